@@ -1,0 +1,59 @@
+// The BIOS services the program uses: video (int 10h), keyboard (int 16h) and
+// the data area (parallel port bases at 0040:0008/000A, ticks at 0040:006C).
+#pragma once
+
+#include <cstdint>
+
+namespace tar::platform {
+
+// Key codes as the BIOS returns them: scan code in the high byte, character
+// code in the low byte (0 for extended keys).
+namespace key {
+inline constexpr std::uint16_t kEsc = 0x011B;
+inline constexpr std::uint16_t kEnter = 0x1C0D;
+inline constexpr std::uint16_t kSpace = 0x3920;
+inline constexpr std::uint16_t kUp = 0x4800;
+inline constexpr std::uint16_t kDown = 0x5000;
+inline constexpr std::uint16_t kLeft = 0x4B00;
+inline constexpr std::uint16_t kRight = 0x4D00;
+inline constexpr std::uint16_t kF1 = 0x3B00;  // F1..F10 are 0x3B00..0x4400
+inline constexpr std::uint16_t kF11 = 0x8500;
+inline constexpr std::uint16_t kF12 = 0x8600;
+// The code a PC keyboard gives for a printable character (with its scan code).
+std::uint16_t forChar(char c);
+}  // namespace key
+
+class Bios {
+ public:
+  static constexpr int kKeyBufferSize = 15;
+
+  virtual ~Bios() = default;
+
+  // ---- int 10h ----
+  // AH=00h: 0x13 (320x200x256) or 0x03 (80x25 text). Loads the mode's default
+  // DAC colours; mode 3 clears the text screen and homes the cursor.
+  virtual void setVideoMode(std::uint8_t mode) = 0;
+  virtual std::uint8_t videoMode() const = 0;
+  // AX=1017h: `count` DAC registers from `first`, three bytes each, into dest.
+  virtual void readDacBlock(std::uint8_t first, std::uint16_t count, std::uint8_t* destination) = 0;
+  // AH=06h, AL=0: blank the window rows top..bottom, columns left..right with
+  // blanks of `attribute`. The cursor does not move.
+  virtual void clearWindow(std::uint8_t top, std::uint8_t left, std::uint8_t bottom,
+                           std::uint8_t right, std::uint8_t attribute) = 0;
+
+  // ---- int 16h ----
+  // AH=01h: is a key waiting (it stays in the buffer)?
+  virtual bool keyAvailable() = 0;
+  // AH=00h: waits for a key and removes it from the buffer.
+  virtual std::uint16_t readKey() = 0;
+  // The host's side: put a key into the buffer (false when it is full).
+  virtual bool pushKey(std::uint16_t code) = 0;
+  virtual int keysWaiting() const = 0;
+
+  // ---- data area ----
+  // One poll of the low byte of the tick counter at 0040:006C (costs pollNs).
+  virtual std::uint8_t pollTickLow() = 0;
+  virtual std::uint32_t tickCount() const = 0;
+};
+
+}  // namespace tar::platform

@@ -1,0 +1,56 @@
+// The DOS services the program uses: memory blocks, files in the current
+// directory, the console, and process exit.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tar::platform {
+
+class Dos {
+ public:
+  using Handle = std::uint16_t;
+
+  // DOS extended error codes the program can see.
+  static constexpr std::uint16_t kFileNotFound = 2;
+  static constexpr std::uint16_t kAccessDenied = 5;
+  static constexpr std::uint16_t kInsufficientMemory = 8;
+  static constexpr std::uint16_t kFileExists = 80;
+
+  virtual ~Dos() = default;
+
+  // ---- memory (paragraphs of 16 bytes) ----
+  // Segment of the program's prefix, the start of its own block.
+  virtual std::uint16_t programSegment() const = 0;
+  // Function 4Ah: resize the block at `segment`. False when it cannot grow.
+  virtual bool resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) = 0;
+  // Function 48h: a new block, or nothing when free memory cannot hold it.
+  virtual std::optional<std::uint16_t> allocate(std::uint16_t paragraphs) = 0;
+
+  // ---- files (names without a path, in the current directory) ----
+  // Function 5Bh: create a new file, failing when it exists (extended error 80).
+  // Never truncates and never follows a link.
+  virtual std::optional<Handle> createNew(const std::string& name, std::uint8_t attributes) = 0;
+  // Function 3Dh: open an existing file; mode 0 read, 1 write, 2 both.
+  virtual std::optional<Handle> open(const std::string& name, std::uint8_t mode) = 0;
+  // Functions 3Fh and 40h: bytes moved (short at end of file; 0 on error).
+  virtual std::uint16_t read(Handle handle, void* destination, std::uint16_t count) = 0;
+  virtual std::uint16_t write(Handle handle, const void* source, std::uint16_t count) = 0;
+  virtual bool close(Handle handle) = 0;
+  // Function 59h: the extended error of the last failed call.
+  virtual std::uint16_t extendedError() const = 0;
+  // The host path behind an open handle (for messages), empty if none.
+  virtual std::string hostPath(Handle handle) const = 0;
+
+  // ---- console ----
+  // Function 09h: prints up to the '$' (not printed).
+  virtual void printString(const char* dollarTerminated) = 0;
+  // Function 02h.
+  virtual void printChar(char c) = 0;
+
+  // Function 4Ch: throws ProcessExit{status}.
+  [[noreturn]] virtual void exit(std::uint8_t status) = 0;
+};
+
+}  // namespace tar::platform

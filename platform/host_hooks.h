@@ -1,0 +1,30 @@
+// What the host side (window, headless runner, recorder) hears from the machine.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tar::platform {
+
+class Machine;
+
+class HostHooks {
+ public:
+  virtual ~HostHooks() = default;
+  // At the start of every refresh of the emulated display (70.086 a second),
+  // when the picture of that refresh is latched (see Vga::picture()).
+  virtual void onRefresh(Machine&) {}
+  // When the show's page flip has returned (Machine::flipCompleted).
+  virtual void onFlip(Machine&, std::uint32_t /*pageOffset*/) {}
+  // The program waits for a key and the keyboard buffer is empty. Return true
+  // to let emulated time go on (a key may come from the host), false when no
+  // key can ever come (the machine then throws NoMoreInput).
+  virtual bool onKeyWait(Machine&) { return false; }
+  // Console output, already turned from code page 437 into UTF-8.
+  virtual void onConsoleOutput(std::string_view utf8);
+};
+
+// Thrown when the program waits for a key that can never come.
+struct NoMoreInput {};
+
+}  // namespace tar::platform

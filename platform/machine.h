@@ -1,0 +1,129 @@
+// The emulated PC: the one object through which the show reaches DOS, the BIOS,
+// the VGA card, the timer and the sound ports.
+//
+// Time is virtual. It advances only through the machine's own costs: every port
+// access costs `portNs`, every poll of the BIOS tick counter costs `pollNs`.
+// Interrupts (the timer's IRQ0, and through the BIOS handler the 1Ch tick) are
+// delivered synchronously, between platform calls, in time order, one at a time
+// and never nested: a handler is a plain C++ callable that runs to its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/audio_sink.h"
+#include "platform/host_hooks.h"
+#include "platform/settings.h"
+
+namespace tar::platform {
+
+class Bios;
+class Dos;
+class Vga;
+class Timer;
+class Interrupts;
+class SoundDevices;
+class TextScreen;
+
+// Emulated nanoseconds since power-on.
+using Nanos = std::int64_t;
+
+// Thrown by Dos::exit: the emulated process has ended with `status`.
+// The host catches it at the top; nothing in the show catches it.
+struct ProcessExit {
+  int status;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineSettings& settings = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineSettings& settings() const;
+
+  // ---- time ----
+  Nanos now() const;
+  // Lets emulated time pass with no bus activity (used by hosts and tests;
+  // pending interrupts are delivered on the way).
+  void idle(Nanos duration);
+
+  // ---- I/O ports (each access costs one bus time) ----
+  std::uint8_t in(std::uint16_t port);
+  void out(std::uint16_t port, std::uint8_t value);
+  // One 16-bit write: low byte to `port`, high byte to `port + 1` (one bus time).
+  void outw(std::uint16_t port, std::uint16_t value);
+
+  // Polling loops. Each behaves exactly as the plain loop of `in` calls it
+  // names (same reads, same bus time per read, interrupts delivered between
+  // reads), but runs in time proportional to the number of state changes of
+  // the port rather than the number of reads.
+  //
+  // readUntil: reads until (value & mask) == want; returns the number of reads
+  // (at least 1).
+  std::uint32_t readUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
+  // readWhile: reads while (value & mask) == want, but at most `maxMatches`
+  // matching reads; a non-matching read ends it and is consumed. Returns the
+  // number of matching reads.
+  std::uint32_t readWhile(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
+                          std::uint32_t maxMatches);
+
+  // ---- conventional memory and the video window ----
+  // 1 MB of real-mode address space. Segment:offset s:o is byte s * 16 + o.
+  std::span<std::uint8_t> memory();
+  std::uint8_t* at(std::uint16_t segment, std::uint16_t offset = 0);
+  std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) const;
+  void pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
+
+  // The 128 KB VGA window at A0000h (valid while graphics controller
+  // register 6 maps it; the show sets it before drawing).
+  static constexpr std::size_t kVideoWindowSize = 128 * 1024;
+  std::span<std::uint8_t, kVideoWindowSize> videoWindow();
+
+  // ---- subsystems ----
+  Dos& dos();
+  Bios& bios();
+  Vga& vga();
+  Timer& timer();
+  Interrupts& interrupts();
+  SoundDevices& sound();
+  TextScreen& textScreen();
+
+  // ---- host side ----
+  void setHostHooks(HostHooks* hooks);  // not owned; nullptr for none
+  HostHooks* hostHooks() const;
+  void setAudioSink(AudioSink* sink);   // not owned; nullptr for none
+
+  // The show calls this when a page flip has returned (instrumentation for
+  // the host: flip dumps, keys at a flip, screenshots). `pageOffset` is the
+  // video-window offset of the page the flip shows.
+  void flipCompleted(std::uint32_t pageOffset);
+  std::uint64_t flipCount() const;
+
+  // A record of port writes, for tests. Off unless enabled.
+  struct PortWrite {
+    Nanos time;
+    std::uint16_t port;
+    std::uint16_t value;
+    bool word;
+  };
+  void recordPortWrites(bool on);
+  const std::vector<PortWrite>& portWrites() const;
+  void clearPortWrites();
+
+  struct Impl;
+  Impl& impl();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tar::platform

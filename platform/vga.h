@@ -1,0 +1,55 @@
+// The emulated VGA card: registers, DAC, display timing, and the picture each
+// refresh shows.
+//
+// Ports: 0x3C8/0x3C9 DAC write index and data (0x3C7 read index), 0x3CE/0x3CF
+// graphics controller, 0x3D4/0x3D5 CRTC (start address 0x0C/0x0D), 0x3C2
+// miscellaneous output, 0x3DA input status 1.
+//
+// Timing of modes 13h and 3: 449 lines of 800 dots at 25.175 MHz, 70.086
+// refreshes a second. Lines 0..399 show the picture (dots 0..639 of each line
+// active, the rest horizontal blanking); lines 400..448 are vertical blanking,
+// with the vertical retrace on lines 412 and 413. Input status 1: bit 0 set
+// while the display is blanked (horizontal or vertical), bit 3 during the
+// vertical retrace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tar::platform {
+
+inline constexpr int kDotsPerLine = 800;
+inline constexpr int kLinesPerFrame = 449;
+inline constexpr double kDotClockHz = 25175000.0;
+inline constexpr double kRefreshHz = kDotClockHz / (kDotsPerLine * kLinesPerFrame);
+
+// What one refresh of the display shows, as RGB pixels.
+struct Picture {
+  int width = 0;   // 320 in mode 13h, 720 in text mode
+  int height = 0;  // 200 in mode 13h, 400 in text mode
+  std::vector<std::uint8_t> rgb;  // width * height * 3, 8-bit components
+  std::uint8_t miscOutput = 0;    // the miscellaneous output register at the time
+  bool textMode = false;
+};
+
+class Vga {
+ public:
+  virtual ~Vga() = default;
+
+  virtual std::uint16_t startAddress() const = 0;
+  virtual std::uint8_t miscOutput() const = 0;
+  virtual std::uint8_t graphicsRegister(std::uint8_t index) const = 0;
+  // The DAC: 256 entries of red, green, blue, 6-bit values.
+  virtual const std::array<std::uint8_t, 768>& dac() const = 0;
+  // The status input 1 would read at the current time (no bus time spent).
+  virtual std::uint8_t status() const = 0;
+  // Number of refreshes begun since power-on.
+  virtual std::uint64_t refreshCount() const = 0;
+  // The picture latched at the start of the latest refresh.
+  virtual const Picture& picture() const = 0;
+  // The picture as it would be latched now.
+  virtual Picture renderNow() const = 0;
+};
+
+}  // namespace tar::platform
