@@ -1,0 +1,31 @@
+// The waits on the display's blanking, through input status 1.
+#include "display/display.h"
+#include "display/ports.h"
+#include "platform/machine.h"
+
+namespace tar::display {
+
+// Returns once a vertical retrace is seen (at once if one is in progress),
+// and then the display blanked.
+void Display::WaitRetrace() {
+  machine_.readUntil(port::kInputStatus1, port::kVerticalRetrace, port::kVerticalRetrace);
+  machine_.readUntil(port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked);
+}
+
+// Once the display has been seen drawing, waits for nine consecutive blanked
+// reads (only vertical blanking lasts that long) and returns after one more
+// read, whatever that read shows. A drawing read starts the count again.
+void Display::WaitBlank() {
+  constexpr std::uint32_t kBlankedReads = 9;
+  machine_.readUntil(port::kInputStatus1, port::kDisplayBlanked, 0);
+  for (;;) {
+    const std::uint32_t blanked = machine_.readWhile(
+        port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked, kBlankedReads);
+    if (blanked == kBlankedReads) {
+      machine_.in(port::kInputStatus1);
+      return;
+    }
+  }
+}
+
+}  // namespace tar::display
