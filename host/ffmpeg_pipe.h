@@ -1,0 +1,72 @@
+// A video encoder run as a child process: ffmpeg, fed raw RGB frames and raw
+// 16-bit audio through two pipes of its own (never through a shell).
+#pragma once
+
+#include <sys/types.h>
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/geometry.h"
+
+namespace tar::host {
+
+struct EncoderSettings {
+  std::filesystem::path output;
+  Size frameSize{1280, 960};
+  std::string preset = "fast";   // x264 preset (mp4, mkv)
+  int crf = 18;
+  int audioRate = 48000;         // mono signed 16-bit samples
+  std::string program = "ffmpeg";
+};
+
+enum class Container { Mp4, WebM, Matroska };
+
+// The container named by the output's extension (.mp4, .webm, .mkv; any
+// case), or nothing.
+std::optional<Container> containerFor(const std::filesystem::path& output);
+
+// File descriptors the child reads video and audio from.
+inline constexpr int kVideoFd = 3;
+inline constexpr int kAudioFd = 4;
+
+// The argument list (program name first). Video: rgb24 frames at
+// 25,175,000 / 359,200 frames a second (the display's refresh, exactly);
+// audio: s16le mono. Everything that could make two runs differ (encoder
+// threads, metadata, version tags, CPU-dependent colour conversion) is fixed.
+std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container);
+
+class FfmpegPipe {
+ public:
+  // Starts the child. On failure returns nothing and sets `error` to one
+  // line for the user (ffmpeg missing, pipes or process unavailable).
+  static std::unique_ptr<FfmpegPipe> start(const EncoderSettings& settings, std::string& error);
+  ~FfmpegPipe();  // kills the child if finish() was not called
+  FfmpegPipe(const FfmpegPipe&) = delete;
+  FfmpegPipe& operator=(const FfmpegPipe&) = delete;
+
+  // One frame of frameSize.width * frameSize.height * 3 bytes. False when the
+  // encoder has gone (error() then says so).
+  bool writeVideo(std::span<const std::uint8_t> rgb);
+  bool writeAudio(std::span<const std::int16_t> samples);
+  // Closes both pipes and waits for the child. True when it ended well.
+  bool finish();
+  const std::string& error() const { return error_; }
+
+ private:
+  FfmpegPipe() = default;
+  bool writeAll(int& fd, const void* data, std::size_t size, const char* what);
+
+  pid_t child_ = -1;
+  int videoFd_ = -1;
+  int audioFd_ = -1;
+  std::string error_;
+};
+
+}  // namespace tar::host

@@ -1,0 +1,49 @@
+// Where a picture goes: 4:3 fitting, letterboxing, and the monitor's height.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tar::host {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// "WxH" with both at least 2 and at most 16384, or nothing.
+std::optional<Size> parseSize(std::string_view text);
+
+// The largest rectangle of shape aspectW:aspectH that fits the area, centred.
+// With `even`, its width and height are rounded down to even numbers (as
+// 4:2:0 video needs).
+Rect fitRect(Size area, int aspectW, int aspectH, bool even = false);
+
+// The pixel aspect a picture of this size has on a 4:3 screen, as the pair
+// of pixels-per-unit of a PNG pHYs chunk (x, y), reduced: 320x200 gives
+// (6, 5): six pixels across take the room of five down, so each pixel is
+// 1.2 times as high as it is wide.
+Size pixelsPerUnitFor4by3(Size picture);
+
+// How tall the picture stands on a period monitor for a value of the
+// miscellaneous output register (0x3C2), as a fraction of the full height.
+// The monitor chooses its vertical size from the sync polarities (bits 6
+// and 7): - vsync + hsync (bit 6 only, BIOS modes 3 and 13h) is the 400-line
+// size the picture was made for (1.0); both negative (bits 6 and 7) the
+// 480-line size, on which 400 lines stand 400/480 as tall; + vsync - hsync
+// (bit 7 only) the 350-line size, on which they overfill it (400/350, the
+// top and bottom cut off); both positive (neither bit) is no standard size,
+// and the monitor keeps to the 480-line one.
+double monitorHeightFactor(std::uint8_t miscOutput);
+
+}  // namespace tar::host

@@ -1,0 +1,95 @@
+#include "host/key_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+#include "platform/bios.h"
+
+namespace tar::host {
+namespace {
+
+namespace key = platform::key;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 21> kNamedKeys{{
+    {"esc", key::kEsc},      {"escape", key::kEsc}, {"enter", key::kEnter},
+    {"return", key::kEnter}, {"space", key::kSpace}, {"tab", 0x0F09},
+    {"backspace", 0x0E08},   {"up", key::kUp},       {"down", key::kDown},
+    {"left", key::kLeft},    {"right", key::kRight}, {"f1", key::kF1},
+    {"f2", key::kF1 + 0x100}, {"f3", key::kF1 + 0x200}, {"f4", key::kF1 + 0x300},
+    {"f5", key::kF1 + 0x400}, {"f6", key::kF1 + 0x500}, {"f7", key::kF1 + 0x600},
+    {"f8", key::kF1 + 0x700}, {"f9", key::kF1 + 0x800}, {"f10", key::kF1 + 0x900},
+}};
+
+}  // namespace
+
+std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
+  if (name.size() == 1) {
+    const unsigned char c = static_cast<unsigned char>(name[0]);
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+    return key::forChar(static_cast<char>(c));
+  }
+  const std::string wanted = lower(name);
+  if (wanted == "f11") return key::kF11;
+  if (wanted == "f12") return key::kF12;
+  for (const auto& [keyName, code] : kNamedKeys) {
+    if (keyName == wanted) return code;
+  }
+  return std::nullopt;
+}
+
+KeyScheduleResult parseKeySchedule(std::string_view text) {
+  KeyScheduleResult result;
+  auto fail = [&](std::string message) {
+    result.keys.clear();
+    result.error = std::move(message);
+    return result;
+  };
+  if (text.empty()) return fail("the key list is empty (expected F:KEY,...)");
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t colon = text.find(':', pos);
+    if (colon == std::string_view::npos) {
+      return fail("\"" + std::string(text.substr(pos)) +
+                  "\" lacks the ':' between flip number and key (expected F:KEY)");
+    }
+    const std::string_view number = text.substr(pos, colon - pos);
+    std::uint64_t flip = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), flip);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size()) {
+      return fail("\"" + std::string(number) + "\" is not a flip number (0 or more)");
+    }
+    const std::string_view rest = text.substr(colon + 1);
+    std::size_t keyLength = 0;
+    if (rest.empty()) return fail("no key after \"" + std::string(number) + ":\"");
+    if (rest.size() == 1 || rest[1] == ',') {
+      keyLength = 1;
+    } else {
+      keyLength = std::min(rest.find(','), rest.size());
+    }
+    const std::string_view name = rest.substr(0, keyLength);
+    const auto code = keyCodeForName(name);
+    if (!code) {
+      return fail("unknown key \"" + std::string(name) +
+                  "\" (use esc, enter, space, tab, backspace, up, down, left, right, "
+                  "f1..f12 or one printable character)");
+    }
+    result.keys.push_back({flip, *code});
+    pos = colon + 1 + keyLength;
+    if (pos == text.size()) break;
+    ++pos;  // the comma after the key
+    if (pos == text.size()) return fail("the key list ends with a comma");
+  }
+  return result;
+}
+
+}  // namespace tar::host

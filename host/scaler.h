@@ -1,0 +1,59 @@
+// Scaling the emulated display's picture for a window, a video or a PNG.
+//
+// "Crisp" scaling: every source pixel is first repeated a whole number of
+// times in each direction (the smallest factors that reach the target size),
+// then the enlarged picture is averaged down over the exact area each target
+// pixel covers. No source pixel comes out wider or taller than another, and
+// the edges between pixels are at most one target pixel soft.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/image.h"
+
+namespace tar::host {
+
+// The smallest whole factor that makes `source` at least `target` long (>= 1).
+int prescaleFactor(int source, int target);
+
+// Repeats every pixel kx times across and ky times down.
+void prescale(const std::uint8_t* rgb, int width, int height, int kx, int ky, Image& out);
+
+class Resampler {
+ public:
+  // For pictures of sourceW x sourceH into targetW x targetH.
+  Resampler(int sourceW, int sourceH, int targetW, int targetH);
+
+  int sourceWidth() const { return sourceW_; }
+  int sourceHeight() const { return sourceH_; }
+  int targetWidth() const { return targetW_; }
+  int targetHeight() const { return targetH_; }
+
+  // `rgb` holds sourceW * sourceH * 3 bytes; `out` is resized to the target.
+  void run(const std::uint8_t* rgb, Image& out);
+
+  // One source-to-target weight. Weights of one target pixel sum to kOne.
+  struct Tap {
+    int source;
+    std::uint32_t weight;
+  };
+  static constexpr std::uint32_t kOne = 1u << 12;
+  // The taps of target column x / row y (for tests).
+  std::vector<Tap> columnTaps(int x) const;
+  std::vector<Tap> rowTaps(int y) const;
+
+ private:
+  struct Axis {
+    std::vector<int> first;     // index into taps of each target pixel's first tap
+    std::vector<Tap> taps;      // target pixel i owns taps[first[i] .. first[i+1])
+  };
+  static Axis makeAxis(int source, int target);
+  static std::vector<Tap> tapsOf(const Axis& axis, int i);
+
+  int sourceW_, sourceH_, targetW_, targetH_;
+  Axis columns_, rows_;
+  std::vector<std::uint16_t> across_;  // source rows scaled across, 8.4 fixed point
+};
+
+}  // namespace tar::host
