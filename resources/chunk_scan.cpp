@@ -1,0 +1,15 @@
+#include <cstring>
+
+#include "resources/logo_picture.h"
+
+namespace tar::resources {
+
+std::optional<std::size_t> FindChunk(std::span<const std::uint8_t> scratch, std::size_t first,
+                                     const char (&id)[5]) {
+  for (std::size_t i = first; i + 4 <= scratch.size(); ++i) {
+    if (std::memcmp(&scratch[i], id, 4) == 0) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tar::resources

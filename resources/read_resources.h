@@ -1,0 +1,32 @@
+// Reading the program file's appended resources, in stream order.
+#pragma once
+
+#include <cstddef>
+
+#include "resources/resource_data.h"
+#include "resources/resource_stream.h"
+
+namespace tar::sound {
+struct MusicState;
+}
+
+namespace tar::resources {
+
+// Scratch for stepping over the load image: the pixel pool, not yet in use.
+inline constexpr std::size_t kLoadImageScratch = BitmapSet::kPoolSize;
+inline constexpr std::size_t kFaceRecordBytes = 67;
+inline constexpr int kStoredFaces = 6;
+inline constexpr std::size_t kFontSheetWidth = 90;
+inline constexpr std::size_t kFontSheetBytes = kFontSheetWidth * 44;
+
+// Opens the program file, steps over its load image and reads the driver
+// image, the faces, the sine table, both bitmap sets (each stashed) and the
+// font. Returns the stream, open and standing at the logo picture.
+ResourceStream ReadResources(platform::Machine& machine, ResourceData& data);
+
+// Reads the rest of the stream (the music module) into the PlayerBlock's
+// module area in three reads of up to 65,520 bytes and sets MusicPlaying.
+// Returns the module's length in bytes.
+std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock, sound::MusicState& music);
+
+}  // namespace tar::resources
