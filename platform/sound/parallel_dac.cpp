@@ -1,0 +1,40 @@
+#include "platform/sound/parallel_dac.h"
+
+#include <algorithm>
+
+namespace tar::platform::sound {
+
+ParallelDacs::ParallelDacs(const MachineSettings& settings) {
+  for (std::uint16_t port : {std::uint16_t{0x378}, std::uint16_t{0x278}, std::uint16_t{0x3BC},
+                             settings.lpt1, settings.lpt2}) {
+    if (port == 0 || find(port) != nullptr) continue;
+    dacs_.push_back({port, 0, LevelTrack(0.0f)});
+  }
+}
+
+ParallelDacs::Dac* ParallelDacs::find(std::uint16_t port) {
+  auto it = std::find_if(dacs_.begin(), dacs_.end(), [&](const Dac& d) { return d.port == port; });
+  return it == dacs_.end() ? nullptr : &*it;
+}
+
+bool ParallelDacs::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
+  Dac* dac = find(port);
+  if (dac == nullptr) return false;
+  dac->data = value;
+  dac->track.set(units, (static_cast<float>(value) - 128.0f) / 128.0f);
+  ++received_;
+  return true;
+}
+
+std::optional<std::uint8_t> ParallelDacs::read(std::uint16_t port) const {
+  for (const Dac& d : dacs_) {
+    if (d.port == port) return d.data;
+  }
+  return std::nullopt;
+}
+
+void ParallelDacs::addAverages(std::int64_t firstSample, std::span<float> out) {
+  for (Dac& d : dacs_) d.track.addAverages(firstSample, out);
+}
+
+}  // namespace tar::platform::sound

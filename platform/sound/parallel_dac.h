@@ -1,0 +1,37 @@
+// 8-bit DACs on parallel ports' data registers: each byte written becomes
+// the level (byte - 128) / 128 until the next one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/settings.h"
+#include "platform/sound/level_track.h"
+
+namespace tar::platform::sound {
+
+class ParallelDacs {
+ public:
+  // Decodes the data registers at 0x378, 0x278 and 0x3BC, and at the LPT
+  // bases of the settings.
+  explicit ParallelDacs(const MachineSettings& settings);
+
+  bool write(std::int64_t units, std::uint16_t port, std::uint8_t value);
+  std::optional<std::uint8_t> read(std::uint16_t port) const;
+  void addAverages(std::int64_t firstSample, std::span<float> out);
+  std::uint64_t samplesReceived() const { return received_; }
+
+ private:
+  struct Dac {
+    std::uint16_t port;
+    std::uint8_t data = 0;
+    LevelTrack track;  // centred until the first write
+  };
+  Dac* find(std::uint16_t port);
+  std::vector<Dac> dacs_;
+  std::uint64_t received_ = 0;
+};
+
+}  // namespace tar::platform::sound

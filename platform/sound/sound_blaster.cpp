@@ -1,0 +1,86 @@
+#include "platform/sound/sound_blaster.h"
+
+namespace tar::platform::sound {
+
+namespace {
+constexpr std::uint16_t kReset = SoundBlaster::kBase + 0x6;
+constexpr std::uint16_t kReadData = SoundBlaster::kBase + 0xA;
+constexpr std::uint16_t kWrite = SoundBlaster::kBase + 0xC;
+constexpr std::uint16_t kReadStatus = SoundBlaster::kBase + 0xE;
+
+// Argument bytes of the DSP commands this model knows by length.
+int argumentBytes(std::uint8_t command) {
+  switch (command) {
+    case 0x10: case 0x40: case 0xE0: case 0xE4: return 1;
+    case 0x14: case 0x16: case 0x17: case 0x24: case 0x48: case 0x74: case 0x75:
+    case 0x76: case 0x77: case 0x80: return 2;
+    default: return 0;
+  }
+}
+}  // namespace
+
+bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
+  if (!present_) return false;
+  if (port == kReset) {
+    const bool high = (value & 1) != 0;
+    if (resetHigh_ && !high) {
+      answers_.assign(1, 0xAA);
+      pendingCommand_ = 0;
+      argumentsLeft_ = 0;
+      speakerOn_ = true;
+      sample_ = 0x80;
+      setLevel(units);
+    }
+    resetHigh_ = high;
+    return true;
+  }
+  if (port == kWrite) {
+    command(units, value);
+    return true;
+  }
+  return false;
+}
+
+void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
+  if (argumentsLeft_ > 0) {
+    --argumentsLeft_;
+    if (pendingCommand_ == 0x10) {
+      sample_ = value;
+      ++received_;
+      setLevel(units);
+    }
+    return;
+  }
+  pendingCommand_ = value;
+  argumentsLeft_ = argumentBytes(value);
+  switch (value) {
+    case 0xD1: speakerOn_ = true; setLevel(units); break;
+    case 0xD3: speakerOn_ = false; setLevel(units); break;
+    case 0xE1: answers_.push_back(0x02); answers_.push_back(0x01); break;
+    default: break;
+  }
+}
+
+void SoundBlaster::setLevel(std::int64_t units) {
+  track_.set(units, speakerOn_ ? (static_cast<float>(sample_) - 128.0f) / 128.0f : 0.0f);
+}
+
+std::optional<std::uint8_t> SoundBlaster::read(std::uint16_t port) {
+  if (!present_) return std::nullopt;
+  switch (port) {
+    case kReadStatus:
+      return static_cast<std::uint8_t>(answers_.empty() ? 0x7F : 0xFF);
+    case kReadData:
+      if (!answers_.empty()) {
+        lastAnswer_ = answers_.front();
+        answers_.pop_front();
+      }
+      return lastAnswer_;
+    case kWrite:
+      return std::uint8_t{0x7F};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace tar::platform::sound

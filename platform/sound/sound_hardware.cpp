@@ -1,0 +1,115 @@
+// The machine's sound devices together: port decoding, and the sum of their
+// levels through each one's output stage into the audio sink.
+#include "platform/sound_hardware.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/sound/output_filter.h"
+#include "platform/sound/parallel_dac.h"
+#include "platform/sound/pc_speaker.h"
+#include "platform/sound/sound_blaster.h"
+
+namespace tar::platform {
+
+namespace {
+
+using sound::kUnitsPerNs;
+using sound::kUnitsPerSample;
+
+class EmulatedSoundHardware final : public SoundHardware {
+ public:
+  explicit EmulatedSoundHardware(const MachineSettings& settings)
+      : dacs_(settings),
+        blaster_(settings.soundBlaster),
+        filters_{sound::OutputFilter(sound::filterFor(SoundDevice::ParallelDac)),
+                 sound::OutputFilter(sound::filterFor(SoundDevice::SoundBlaster)),
+                 sound::OutputFilter(sound::filterFor(SoundDevice::Speaker))} {}
+
+  void setOutputFilter(bool on) override { filtered_ = on; }
+  bool outputFilter() const override { return filtered_; }
+
+  std::uint64_t samplesReceived(SoundDevice device) const override {
+    switch (device) {
+      case SoundDevice::ParallelDac: return dacs_.samplesReceived();
+      case SoundDevice::SoundBlaster: return blaster_.samplesReceived();
+      case SoundDevice::Speaker: return speaker_.samplesReceived();
+    }
+    return 0;
+  }
+
+  bool write(std::int64_t timeNs, std::uint16_t port, std::uint8_t value) override {
+    const std::int64_t units = timeNs * kUnitsPerNs;
+    if (port == sound::PcSpeaker::kControlPort) {
+      speaker_.writeControl(units, value);
+      return true;
+    }
+    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
+      return blaster_.write(units, port, value);
+    }
+    return dacs_.write(units, port, value);
+  }
+
+  std::optional<std::uint8_t> read(std::int64_t timeNs, std::uint16_t port) override {
+    if (port == sound::PcSpeaker::kControlPort) return speaker_.readControl(timeNs * kUnitsPerNs);
+    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
+      return blaster_.read(port);
+    }
+    return dacs_.read(port);
+  }
+
+  void channel2Loaded(std::int64_t timeNs, std::uint16_t count, std::uint8_t mode) override {
+    speaker_.channel2Loaded(timeNs * kUnitsPerNs, count, mode);
+  }
+
+  void renderUntil(std::int64_t timeNs, AudioSink* sink) override {
+    const std::int64_t target = timeNs * kUnitsPerNs / kUnitsPerSample;
+    while (rendered_ < target) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(target - rendered_, kBlock));
+      renderBlock(n);
+      if (sink != nullptr) sink->onAudio(std::span<const std::int16_t>(out_.data(), n));
+      rendered_ += static_cast<std::int64_t>(n);
+    }
+  }
+
+ private:
+  static constexpr std::int64_t kBlock = 1024;
+
+  void renderBlock(std::size_t n) {
+    std::array<float, kBlock> mix{};
+    std::array<float, kBlock> part{};
+    const std::span<float> partSpan(part.data(), n);
+    for (int d = 0; d < 3; ++d) {
+      std::fill_n(part.begin(), n, 0.0f);
+      switch (d) {
+        case 0: dacs_.addAverages(rendered_, partSpan); break;
+        case 1: blaster_.addAverages(rendered_, partSpan); break;
+        default: speaker_.addAverages(rendered_, partSpan); break;
+      }
+      filters_[static_cast<std::size_t>(d)].process(partSpan, filtered_);
+      for (std::size_t i = 0; i < n; ++i) mix[i] += part[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = std::clamp(mix[i] * 32767.0f, -32768.0f, 32767.0f);
+      out_[i] = static_cast<std::int16_t>(std::lrint(v));
+    }
+  }
+
+  sound::ParallelDacs dacs_;
+  sound::SoundBlaster blaster_;
+  sound::PcSpeaker speaker_;
+  std::array<sound::OutputFilter, 3> filters_;
+  bool filtered_ = true;
+  std::int64_t rendered_ = 0;  // samples rendered so far
+  std::array<std::int16_t, kBlock> out_{};
+};
+
+}  // namespace
+
+std::unique_ptr<SoundHardware> makeSoundHardware(const MachineSettings& settings) {
+  return std::make_unique<EmulatedSoundHardware>(settings);
+}
+
+}  // namespace tar::platform
