@@ -1,0 +1,77 @@
+#include "show/program.h"
+
+#include <memory>
+#include <optional>
+
+#include "effects/scroll_text.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "resources/logo_picture.h"
+#include "resources/read_resources.h"
+#include "show/data_area.h"
+#include "show/show.h"
+#include "show/sound_calls.h"
+
+namespace tar::show {
+
+namespace {
+
+// Trims the program's block and requests the four others. False when they
+// are not all there.
+bool RequestMemory(platform::Machine& machine, DataArea& data) {
+  platform::Dos& dos = machine.dos();
+  ControlState& control = data.Control;
+  dos.resizeBlock(dos.programSegment(), kProgramParagraphs);
+  const std::optional<std::uint16_t> background = dos.allocate(kBackgroundParagraphs);
+  const std::optional<std::uint16_t> stashA = dos.allocate(kStashAParagraphs);
+  const std::optional<std::uint16_t> stashB = dos.allocate(kStashBParagraphs);
+  const std::optional<std::uint16_t> playerBlock = dos.allocate(kPlayerBlockParagraphs);
+  // The last request is the largest: it fails whenever an earlier one did.
+  if (!playerBlock || !background || !stashA || !stashB) {
+    control.MemoryFailure = 1;
+    return false;
+  }
+  control.BackgroundBufferSegment = *background;
+  control.BitmapStashASegment = *stashA;
+  control.BitmapStashBSegment = *stashB;
+  control.PlayerBlockSegment = *playerBlock;
+  data.Display.BackgroundBuffer = machine.at(*background);
+  data.Resources.BitmapStashA = machine.at(*stashA);
+  data.Resources.BitmapStashB = machine.at(*stashB);
+  data.Resources.PlayerBlock = machine.at(*playerBlock);
+  return true;
+}
+
+}  // namespace
+
+void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
+  auto data = std::make_unique<DataArea>();
+  if (!RequestMemory(machine, *data)) {
+    machine.dos().printString(kMemoryMessage);
+    machine.dos().exit(kMemoryFailureStatus);
+  }
+
+  SelectOutputDevice(machine, data->Music);
+  std::unique_ptr<sound::PlayerDriver> ownPlayer;
+  if (player == nullptr) {
+    ownPlayer = MakeModulePlayer(machine, data->Resources.PlayerBlock);
+    player = ownPlayer.get();
+  }
+  resources::ResourceStream stream = resources::ReadResources(machine, data->Resources);
+  data->Render.Object.FaceCount = static_cast<std::int16_t>(data->Resources.FaceCount);
+
+  Show show(machine, *data, *player, {effects::kScrollText, effects::kScrollTextSize});
+  display::Display& display = show.display();
+  display.ReadTextColours();
+  display.CopyTargetRange(0, 256);
+  display.FadeToBlack();
+  display.EnterGraphicsMode();
+  display.BlackPalette();
+  resources::ReadLogoPicture(stream, data->Display, data->Music, data->Resources.PlayerBlock);
+  show.music().Initialise(data->Resources.PlayerBlock + resources::kModuleOffset,
+                          resources::kModuleAreaSize);
+  show.music().StartAfterInitialise();
+  show.RunShow();
+}
+
+}  // namespace tar::show
