@@ -6,18 +6,6 @@ namespace tar::render3d {
 
 Renderer::Renderer(RenderState& state, const resources::PointSet& modelPoints,
                    const resources::SineTable& sineTable, const resources::BitmapSet& bitmaps,
-                   display::Display& display)
-    : state_(state),
-      obj_(state.Object),
-      raster_(state.Raster),
-      model_(modelPoints),
-      sine_(sineTable),
-      bitmaps_(bitmaps),
-      ownOutput_(std::make_unique<DisplayOutput>(display)),
-      out_(*ownOutput_) {}
-
-Renderer::Renderer(RenderState& state, const resources::PointSet& modelPoints,
-                   const resources::SineTable& sineTable, const resources::BitmapSet& bitmaps,
                    SceneOutput& output)
     : state_(state),
       obj_(state.Object),

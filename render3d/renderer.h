@@ -93,7 +93,7 @@ class Renderer {
   const resources::PointSet& model_;
   const resources::SineTable& sine_;
   const resources::BitmapSet& bitmaps_;
-  std::unique_ptr<DisplayOutput> ownOutput_;
+  std::unique_ptr<SceneOutput> ownOutput_;  // set when built on a Display
   SceneOutput& out_;
 };
 
