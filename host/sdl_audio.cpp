@@ -1,0 +1,91 @@
+#include "host/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+namespace tar::host {
+
+namespace {
+SDL_AudioStream* asStream(void* p) { return static_cast<SDL_AudioStream*>(p); }
+}  // namespace
+
+SdlAudio::SdlAudio(Options options) : options_(options) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = platform::kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = 512;
+  want.callback = &SdlAudio::callback;
+  want.userdata = this;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                    SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (device_ == 0) {
+    std::cerr << "warning: no audio device opens (" << SDL_GetError()
+              << "); the show goes on silent\n";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format, have.channels,
+                               have.freq);
+  if (stream_ == nullptr) {
+    std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  hostRate_ = have.freq;
+  frameBytes_ = SDL_AUDIO_BITSIZE(have.format) / 8 * have.channels;
+  latencyBytes_ = std::max(1, have.freq * options_.latencyMs / 1000) * frameBytes_;
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    SDL_FreeAudioStream(asStream(stream_));
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+void SdlAudio::callback(void* self, std::uint8_t* out, int bytes) {
+  static_cast<SdlAudio*>(self)->fill(out, bytes);
+}
+
+void SdlAudio::fill(std::uint8_t* out, int bytes) {
+  const int got = std::max(0, SDL_AudioStreamGet(asStream(stream_), out, bytes));
+  if (got < bytes) {
+    std::memset(out + got, 0, static_cast<std::size_t>(bytes - got));
+    underruns_.fetch_add(1);
+  }
+}
+
+void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
+  if (device_ == 0 || samples.empty()) return;
+  SDL_LockAudioDevice(device_);
+  SDL_AudioStreamPut(asStream(stream_), samples.data(), static_cast<int>(samples.size_bytes()));
+  const int available = SDL_AudioStreamAvailable(asStream(stream_));
+  if (started_ && available > 4 * latencyBytes_) {
+    // The machine ran ahead of the device: keep the latency, drop the rest.
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(available - latencyBytes_));
+    const int dropped = SDL_AudioStreamGet(asStream(stream_), scratch.data(),
+                                           static_cast<int>(scratch.size()));
+    dropped_ += static_cast<std::uint64_t>(std::max(0, dropped) / frameBytes_);
+  }
+  SDL_UnlockAudioDevice(device_);
+  if (!started_ && available >= latencyBytes_) {
+    started_ = true;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+}
+
+}  // namespace tar::host

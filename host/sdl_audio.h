@@ -1,0 +1,50 @@
+// An audio sink that plays through the host's sound output with SDL2: the
+// machine's 48 kHz mono samples are resampled to the device's own rate and
+// format by an SDL audio stream and played with a set latency. When no audio
+// device opens, the show goes on silent after one warning on stderr.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+
+#include "platform/audio_sink.h"
+
+namespace tar::host {
+
+class SdlAudio final : public platform::AudioSink {
+ public:
+  struct Options {
+    int latencyMs = 80;  // buffered before playing starts, and kept
+  };
+
+  explicit SdlAudio(Options options);
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  void onAudio(std::span<const std::int16_t> samples) override;
+
+  bool opened() const { return device_ != 0; }
+  int hostRate() const { return hostRate_; }
+  // Device callbacks that found too little audio (after playing started).
+  std::uint64_t underruns() const { return underruns_.load(); }
+  // Audio thrown away because the machine ran ahead of the device.
+  std::uint64_t droppedFrames() const { return dropped_; }
+
+ private:
+  static void callback(void* self, std::uint8_t* out, int bytes);
+  void fill(std::uint8_t* out, int bytes);
+
+  Options options_;
+  std::uint32_t device_ = 0;
+  void* stream_ = nullptr;  // SDL_AudioStream
+  int hostRate_ = 0;
+  int frameBytes_ = 0;
+  int latencyBytes_ = 0;
+  bool started_ = false;
+  std::atomic<std::uint64_t> underruns_{0};
+  std::uint64_t dropped_ = 0;
+};
+
+}  // namespace tar::host

@@ -1,0 +1,240 @@
+#include "sound/module_player.h"
+
+#include <xmp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "platform/machine.h"
+#include "platform/timer.h"
+#include "sound/stm_module.h"
+
+namespace tar::sound {
+
+namespace {
+constexpr std::uint16_t kBlasterBase = 0x220;
+constexpr std::uint16_t kFallbackDacPort = 0x0378;
+constexpr std::uint16_t kSpeakerPort = 0x0042;
+constexpr std::uint8_t kSilence = 0x80;
+constexpr std::size_t kSilentBlock = 256;
+constexpr int kFormat = XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO;
+
+xmp_context context(void* p) { return static_cast<xmp_context>(p); }
+}  // namespace
+
+ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
+    : machine_(machine), warn_(std::move(warn)), xmp_(xmp_create_context()) {
+  if (!warn_) warn_ = [](std::string_view text) { std::cerr << text << '\n'; };
+}
+
+ModulePlayer::~ModulePlayer() {
+  Stop();
+  if (xmp_ != nullptr) {
+    if (playerStarted_) xmp_end_player(context(xmp_));
+    if (loaded_) xmp_release_module(context(xmp_));
+    xmp_free_context(context(xmp_));
+  }
+}
+
+std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {
+  return static_cast<std::uint8_t>(120 - (sample * 118 + 127) / 255);
+}
+
+void ModulePlayer::SetOutput(std::uint16_t port) {
+  if (playing_) return;
+  port_ = port;
+  if (port == 0x0000) {
+    // DSP reset: 1, a short wait, 0; then the answer 0xAA within ~100 us.
+    machine_.out(kBlasterBase + 0x6, 1);
+    for (int i = 0; i < 4; ++i) machine_.in(kBlasterBase + 0x6);
+    machine_.out(kBlasterBase + 0x6, 0);
+    bool answered = false;
+    for (int i = 0; i < 100 && !answered; ++i) {
+      if ((machine_.in(kBlasterBase + 0xE) & 0x80) != 0) {
+        answered = machine_.in(kBlasterBase + 0xA) == 0xAA;
+        if (!answered) break;
+      }
+    }
+    if (answered) {
+      output_ = OutputKind::SoundBlaster;
+      machine_.out(kBlasterBase + 0xC, 0xD1);  // output on
+    } else {
+      output_ = OutputKind::ParallelDac;
+      port_ = kFallbackDacPort;
+    }
+  } else if (port == kSpeakerPort) {
+    output_ = OutputKind::Speaker;
+  } else if (port == 0x00FF) {
+    output_ = OutputKind::None;
+  } else {
+    output_ = OutputKind::ParallelDac;
+  }
+}
+
+void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
+                              std::uint16_t playCount) {
+  if (playing_) return;
+  if (playerStarted_) {
+    xmp_end_player(context(xmp_));
+    playerStarted_ = false;
+  }
+  if (loaded_) {
+    xmp_release_module(context(xmp_));
+    loaded_ = false;
+  }
+  block_.clear();
+  blockPos_ = 0;
+  playCount_ = playCount;
+  const StmInfo info = CheckStmModule(module, areaBytes);
+  bool ok = info.check == StmCheck::Ok;
+  if (ok) {
+    ok = xmp_load_module_from_memory(context(xmp_), module, static_cast<long>(areaBytes)) == 0;
+  }
+  if (!ok) {
+    if (!warned_) {
+      std::string program = machine_.settings().programFileName;
+      std::transform(program.begin(), program.end(), program.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const StmCheck why = info.check == StmCheck::Ok ? StmCheck::NotAModule : info.check;
+      warn_(program + " " + DescribeStmCheck(why) + "; the show goes on without music.");
+      warned_ = true;
+    }
+    return;
+  }
+  loaded_ = true;
+}
+
+void ModulePlayer::SetRate(std::uint16_t hz) {
+  if (playing_ || hz == 0) return;
+  rate_ = hz;
+}
+
+void ModulePlayer::applyVolume() {
+  if (playerStarted_) {
+    xmp_set_player(context(xmp_), XMP_PLAYER_VOLUME, (volume_ * 100 + 32) / 64);
+  }
+}
+
+void ModulePlayer::setDivisor(std::uint32_t divisor) {
+  machine_.out(0x43, 0x36);  // channel 0, low then high byte, mode 3
+  machine_.out(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
+  machine_.out(0x40, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
+}
+
+void ModulePlayer::Start() {
+  if (playing_ || !loaded_ || rate_ == 0 || output_ == OutputKind::None) return;
+  const std::uint32_t divisor = platform::kPitHz / rate_;
+  if (!playerStarted_ || startedRate_ != rate_) {
+    // Mix at the rate the interrupts really come, so one sample each keeps
+    // pitch and tempo.
+    const int mixRate = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
+    if (playerStarted_) xmp_end_player(context(xmp_));
+    playerStarted_ = xmp_start_player(context(xmp_), mixRate, kFormat) == 0;
+    if (!playerStarted_) return;
+    xmp_set_tempo_factor(context(xmp_), kStmTickFactor);
+    startedRate_ = rate_;
+    block_.clear();
+    blockPos_ = 0;
+    applyVolume();
+  }
+  passEvery_ = std::max<std::uint32_t>(1, rate_ / 18);
+  sincePass_ = 0;
+
+  platform::Interrupts& interrupts = machine_.interrupts();
+  if (!handlerInstalled_) {
+    handler_ = interrupts.install([this] { onTimerInterrupt(); });
+    handlerInstalled_ = true;
+  }
+  const bool wasEnabled = interrupts.enabled();
+  interrupts.disable();
+  if (output_ == OutputKind::Speaker) {
+    machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) | 0x03));
+    machine_.out(0x43, 0x90);  // channel 2, low byte only, mode 0
+  }
+  previous_ = interrupts.vector(0x08);
+  interrupts.setVector(0x08, handler_);
+  setDivisor(divisor);
+  playing_ = true;
+  if (wasEnabled) interrupts.enable();
+}
+
+void ModulePlayer::Stop() {
+  if (!playing_) return;
+  platform::Interrupts& interrupts = machine_.interrupts();
+  const bool wasEnabled = interrupts.enabled();
+  interrupts.disable();
+  setDivisor(0);  // 65536
+  interrupts.setVector(0x08, previous_);
+  playing_ = false;
+  switch (output_) {
+    case OutputKind::Speaker:
+      machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) & 0xFC));
+      break;
+    case OutputKind::ParallelDac:
+    case OutputKind::SoundBlaster:
+      sendSample(kSilence);
+      break;
+    case OutputKind::None:
+      break;
+  }
+  if (wasEnabled) interrupts.enable();
+}
+
+void ModulePlayer::SetVolume(std::uint8_t volume) {
+  volume_ = std::min<std::uint8_t>(volume, 64);
+  applyVolume();
+}
+
+void ModulePlayer::onTimerInterrupt() {
+  if (playing_) sendSample(nextSample());
+  if (sincePass_ == 0) {
+    machine_.interrupts().call(previous_);
+  } else {
+    machine_.interrupts().endOfInterrupt();
+  }
+  if (++sincePass_ >= passEvery_) sincePass_ = 0;
+}
+
+std::uint8_t ModulePlayer::nextSample() {
+  if (blockPos_ >= block_.size()) renderFrame();
+  return block_[blockPos_++];
+}
+
+void ModulePlayer::renderFrame() {
+  blockPos_ = 0;
+  xmp_context ctx = context(xmp_);
+  xmp_frame_info info{};
+  bool ok = playerStarted_ && xmp_play_frame(ctx) == 0;
+  if (ok) {
+    xmp_get_frame_info(ctx, &info);
+    ok = info.buffer != nullptr && info.buffer_size > 0 &&
+         (playCount_ == 0 || info.loop_count < playCount_);
+  }
+  if (!ok) {
+    // Past the end (or no frame): silence, never the mixer's zero fill.
+    block_.assign(kSilentBlock, kSilence);
+    return;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(info.buffer);
+  block_.assign(bytes, bytes + info.buffer_size);
+}
+
+void ModulePlayer::sendSample(std::uint8_t sample) {
+  switch (output_) {
+    case OutputKind::ParallelDac:
+      machine_.out(port_, sample);
+      break;
+    case OutputKind::SoundBlaster:
+      machine_.out(kBlasterBase + 0xC, 0x10);
+      machine_.out(kBlasterBase + 0xC, sample);
+      break;
+    case OutputKind::Speaker:
+      machine_.out(kSpeakerPort, SpeakerCount(sample));
+      break;
+    case OutputKind::None:
+      break;
+  }
+}
+
+}  // namespace tar::sound

@@ -1,0 +1,80 @@
+// The module player: mixes the module with libxmp to unsigned 8-bit mono
+// samples and sends one to the chosen device on every timer interrupt, the
+// timer running at the mixing rate while it plays.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/interrupts.h"
+#include "sound/player_driver.h"
+
+namespace tar::platform {
+class Machine;
+}
+
+namespace tar::sound {
+
+enum class OutputKind { None, ParallelDac, SoundBlaster, Speaker };
+
+class ModulePlayer final : public PlayerDriver {
+ public:
+  using Warn = std::function<void(std::string_view)>;
+
+  // `warn` hears the one message about a module that cannot be played
+  // (default: standard error).
+  explicit ModulePlayer(platform::Machine& machine, Warn warn = {});
+  ~ModulePlayer() override;
+  ModulePlayer(const ModulePlayer&) = delete;
+  ModulePlayer& operator=(const ModulePlayer&) = delete;
+
+  void SetOutput(std::uint16_t port) override;
+  void LoadModule(const std::uint8_t* module, std::size_t areaBytes,
+                  std::uint16_t playCount) override;
+  void SetRate(std::uint16_t hz) override;
+  void Start() override;
+  void Stop() override;
+  void SetVolume(std::uint8_t volume) override;
+
+  bool playing() const { return playing_; }
+  bool moduleLoaded() const { return loaded_; }
+  OutputKind output() const { return output_; }
+  std::uint16_t outputPort() const { return port_; }
+
+  // The speaker's one-shot count for a sample: 2 (loudest) .. 120.
+  static std::uint8_t SpeakerCount(std::uint8_t sample);
+
+ private:
+  void onTimerInterrupt();
+  std::uint8_t nextSample();
+  void renderFrame();
+  void sendSample(std::uint8_t sample);
+  void setDivisor(std::uint32_t divisor);
+  void applyVolume();
+
+  platform::Machine& machine_;
+  Warn warn_;
+  void* xmp_ = nullptr;
+  bool loaded_ = false;
+  bool warned_ = false;
+  bool playerStarted_ = false;
+  bool playing_ = false;
+  std::uint16_t playCount_ = 0;
+  std::uint16_t rate_ = 0;
+  std::uint16_t startedRate_ = 0;
+  std::uint8_t volume_ = 64;
+  OutputKind output_ = OutputKind::None;
+  std::uint16_t port_ = 0;
+  platform::FarPtr handler_{};
+  bool handlerInstalled_ = false;
+  platform::FarPtr previous_{};
+  std::uint32_t passEvery_ = 1;
+  std::uint32_t sincePass_ = 0;
+  std::vector<std::uint8_t> block_;
+  std::size_t blockPos_ = 0;
+};
+
+}  // namespace tar::sound

@@ -1,0 +1,89 @@
+#include "sound/output_device.h"
+
+#include <cstdio>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "sound/speed.h"
+
+namespace tar::sound {
+
+std::uint8_t SpeedClassOf(std::uint16_t speedCount) {
+  if (speedCount < 20) return 0;
+  if (speedCount < 33) return 1;
+  if (speedCount < 44) return 2;
+  if (speedCount < 60) return 3;
+  return 4;
+}
+
+std::uint8_t ReadDeviceKey(platform::Bios& bios, platform::Dos& dos, std::uint8_t highest) {
+  for (;;) {
+    const auto character = static_cast<std::uint8_t>(bios.readKey() & 0xFF);
+    const auto value = static_cast<std::uint8_t>(character - 0x30);
+    if (value > highest) continue;
+    dos.printChar(static_cast<char>(character));
+    return value;
+  }
+}
+
+void ReadParallelPortBases(platform::Machine& machine, DevicePortTable& table) {
+  table[1] = machine.peekWord(0x0040, 0x0008);
+  table[2] = machine.peekWord(0x0040, 0x000A);
+}
+
+namespace {
+
+void noMusicBecause(platform::Dos& dos, const std::string& why) {
+  const std::string text = why + ": no music.\n\r$";
+  dos.printString(text.c_str());
+}
+
+}  // namespace
+
+void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
+                      const DevicePortTable& table, MusicState& state) {
+  platform::Dos& dos = machine.dos();
+  std::uint8_t device = 0;
+  if (auto handle = dos.open(fileName, 0)) {
+    dos.read(*handle, &device, 1);
+    dos.close(*handle);
+  } else {
+    noMusicBecause(dos, fileName + " cannot be read");
+  }
+  if (device > kHighestDevice) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", device);
+    noMusicBecause(dos, fileName + " holds " + byte + ", not an output device 0 to 4");
+    state.OutputPort = kNoMusicPort;
+  } else {
+    state.OutputPort = table[device];
+  }
+  if (state.OutputPort == kNoMusicPort) state.MusicAvailable = 0;
+
+  const std::uint16_t speedCount = MeasureSpeed(machine.bios());
+  state.MixingRate = static_cast<std::uint16_t>(100 * kRateTable[SpeedClassOf(speedCount)]);
+  if (state.MixingRate == 0) {
+    state.MusicPlaying = 0;
+    state.MusicAvailable = 0;
+  }
+}
+
+void SelectOutputDevice(platform::Machine& machine, MusicState& state) {
+  platform::Dos& dos = machine.dos();
+  if (auto handle = dos.createNew(kConfigFileName, kConfigAttributes)) {
+    machine.bios().clearWindow(0, 0, 24, 79, 0x07);
+    dos.printString(kDevicePrompt);
+    const std::uint8_t device = ReadDeviceKey(machine.bios(), dos, kHighestDevice);
+    dos.write(*handle, &device, 1);
+    dos.close(*handle);
+  } else if (dos.extendedError() != platform::Dos::kFileExists) {
+    dos.printString(kFileCreateError);
+    dos.exit(kFileCreateErrorStatus);
+  }
+  DevicePortTable table = kDevicePortTable;
+  ReadParallelPortBases(machine, table);
+  ReadDeviceConfig(machine, kConfigFileName, table, state);
+}
+
+}  // namespace tar::sound

@@ -1,0 +1,39 @@
+// What the player checks in a Scream Tracker 2 module before handing it to
+// the mixer: the header, and that the area holds every pattern and sample
+// the header names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tar::sound {
+
+inline constexpr std::size_t kStmHeaderBytes = 48;
+inline constexpr std::size_t kStmInstruments = 31;
+inline constexpr std::size_t kStmInstrumentBytes = 32;
+inline constexpr std::size_t kStmOrderBytes = 128;
+inline constexpr std::size_t kStmPatternBytes = 1024;
+inline constexpr std::size_t kStmPatternsOffset =
+    kStmHeaderBytes + kStmInstruments * kStmInstrumentBytes + kStmOrderBytes;
+
+enum class StmCheck { Ok, Missing, NotAModule, CutShort };
+
+struct StmInfo {
+  StmCheck check = StmCheck::Missing;
+  std::uint8_t tempo = 0;      // header tempo byte: speed in the high nibble
+  std::uint8_t patterns = 0;
+  std::size_t bytesNeeded = 0;  // end of the last pattern or sample
+};
+
+StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes);
+
+// Describes a failed check for a message ("is not a module" ...).
+std::string DescribeStmCheck(StmCheck check);
+
+// The format's own tracker ticks at 23863 / 477 Hz (about 50.03 Hz) for a
+// tempo byte whose low nibble is 0; a mixer running at 125 BPM ticks at
+// exactly 50 Hz. The factor that scales the mixer's tick length to match.
+inline constexpr double kStmTickFactor = 50.0 * 477.0 / 23863.0;
+
+}  // namespace tar::sound
