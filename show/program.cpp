@@ -10,7 +10,8 @@
 #include "resources/read_resources.h"
 #include "show/data_area.h"
 #include "show/show.h"
-#include "show/sound_calls.h"
+#include "sound/module_player.h"
+#include "sound/output_device.h"
 
 namespace tar::show {
 
@@ -51,10 +52,10 @@ void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
     machine.dos().exit(kMemoryFailureStatus);
   }
 
-  SelectOutputDevice(machine, data->Music);
+  sound::SelectOutputDevice(machine, data->Music);
   std::unique_ptr<sound::PlayerDriver> ownPlayer;
   if (player == nullptr) {
-    ownPlayer = MakeModulePlayer(machine, data->Resources.PlayerBlock);
+    ownPlayer = std::make_unique<sound::ModulePlayer>(machine);
     player = ownPlayer.get();
   }
   resources::ResourceStream stream = resources::ReadResources(machine, data->Resources);
