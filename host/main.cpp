@@ -1,1 +1,153 @@
-int main() { return 0; }
+// tarmelin: the show on its emulated PC, in a window or headless.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "host/audio_fanout.h"
+#include "host/ffmpeg_pipe.h"
+#include "host/options.h"
+#include "host/recorder.h"
+#include "host/sdl_audio.h"
+#include "host/session.h"
+#include "host/wav_writer.h"
+#include "host/window.h"
+#include "platform/host_hooks.h"
+#include "platform/machine.h"
+#include "show/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tar;
+
+fs::path executableFolder(const char* argv0) {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) self = fs::absolute(argv0, ec);
+  return self.parent_path();
+}
+
+platform::MachineSettings machineSettings(const host::Options& o, const char* argv0) {
+  platform::MachineSettings s;
+  s.freeMemoryBytes = o.freeMemory;
+  s.pollNs = o.pollNs;
+  s.lpt1 = o.lpt1;
+  s.lpt2 = o.lpt2;
+  s.soundBlaster = !o.noSoundBlaster;
+  s.currentDirectory = ".";
+  s.programDirectory = executableFolder(argv0);
+  return s;
+}
+
+int fail(const std::string& message) {
+  std::cerr << "tarmelin: " << message << "\n";
+  return 1;
+}
+
+int run(int argc, char** argv) {
+  host::Options options;
+  if (const auto status = host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
+    return *status;
+  }
+
+  host::Session session(options);
+  if (const std::string error = session.open(); !error.empty()) return fail(error);
+
+  std::unique_ptr<host::Recorder> recorder;
+  if (!options.record.empty()) {
+    host::EncoderSettings encoder;
+    encoder.output = options.record;
+    encoder.frameSize = options.recordSize;
+    encoder.preset = options.preset;
+    std::string error;
+    auto pipe = host::FfmpegPipe::start(encoder, error);
+    if (!pipe) return fail(error);
+    recorder = std::make_unique<host::Recorder>(std::move(pipe), options.recordSize);
+    session.attachRecorder(recorder.get());
+  }
+
+  std::unique_ptr<host::Window> window;
+  if (!options.windowless()) {
+    std::string error;
+    window = host::Window::open(options, error);
+    if (!window) {
+      return fail(error + "; to run without one use --headless (with --keys, --stop-after-flips, "
+                          "--dump-flips, --screenshot) or --record FILE");
+    }
+    session.attachWindow(window.get());
+  }
+
+  host::AudioFanout audio;
+  std::unique_ptr<host::SdlAudio> speaker;
+  if (window && !options.mute) {
+    speaker = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
+    audio.add(speaker.get());
+  }
+  std::unique_ptr<host::WavWriter> wav;
+  if (!options.wav.empty()) {
+    try {
+      wav = std::make_unique<host::WavWriter>(options.wav);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    audio.add(wav.get());
+  }
+  audio.add(recorder.get());
+
+  platform::Machine machine(machineSettings(options, argv[0]));
+  machine.setHostHooks(&session);
+  if (!audio.empty()) machine.setAudioSink(&audio);
+  session.powerOn(machine);
+
+  int status = 0;
+  bool ended = false;
+  try {
+    show::RunProgram(machine);
+  } catch (const platform::ProcessExit& exit) {
+    status = exit.status;
+    ended = true;
+  } catch (const host::EndRun& end) {
+    status = end.status;
+  } catch (const platform::NoMoreInput&) {
+    session.finish();
+    std::cerr << "tarmelin: the program waits for a key, and in a headless run none can come; "
+                 "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device prompt)\n";
+    status = 3;
+  } catch (const host::HostFailure& failure) {
+    std::cerr << "tarmelin: " << failure.message << "\n";
+    status = 1;
+  }
+  machine.setHostHooks(nullptr);
+  machine.setAudioSink(nullptr);
+
+  if (const std::string error = session.finish(); !error.empty()) status = fail(error);
+  if (recorder && !recorder->finish()) status = fail(options.record.string() + ": " + recorder->error());
+  if (wav) {
+    try {
+      wav->finish();
+    } catch (const std::exception& e) {
+      status = fail(e.what());
+    }
+  }
+  if (window && ended) {
+    try {
+      window->linger(machine);
+    } catch (const host::HostFailure&) {
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "tarmelin: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,66 @@
+// The command line of `tarmelin`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/geometry.h"
+#include "host/key_names.h"
+#include "platform/settings.h"
+
+namespace tar::host {
+
+enum class ScaleMode { Crisp, Nearest };
+
+struct Screenshot {
+  std::uint64_t flip = 0;
+  std::filesystem::path file;
+};
+
+struct Options {
+  bool headless = false;
+  std::optional<std::uint64_t> stopAfterFlips;
+  std::vector<ScheduledKey> keys;
+  std::filesystem::path dumpFlips;
+  std::filesystem::path wav;
+
+  // Machine settings.
+  std::uint32_t freeMemory = platform::MachineSettings{}.freeMemoryBytes;
+  std::int64_t pollNs = platform::MachineSettings{}.pollNs;
+  std::uint16_t lpt1 = platform::MachineSettings{}.lpt1;
+  std::uint16_t lpt2 = platform::MachineSettings{}.lpt2;
+  bool noSoundBlaster = false;
+
+  // Capture.
+  std::filesystem::path record;
+  Size recordSize{1280, 960};
+  std::string preset = "fast";
+  std::optional<double> durationSeconds;
+  std::vector<Screenshot> screenshots;
+  std::filesystem::path pngDir;
+  std::uint64_t pngEvery = 0;
+  std::optional<Size> pngScale;
+
+  // The window.
+  ScaleMode scale = ScaleMode::Crisp;
+  bool squarePixels = false;
+  bool fullscreen = false;
+  Size windowSize{960, 720};
+  int latencyMs = 60;
+  bool mute = false;
+
+  // Whether the run uses no window.
+  bool windowless() const { return headless || !record.empty(); }
+};
+
+// Parses the arguments (program name first). Returns the exit status when
+// the program should end at once (help: 0; a bad argument: 2, with one
+// message on `err` naming the flag and what is wrong).
+std::optional<int> parseCommandLine(const std::vector<std::string>& args, Options& options,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace tar::host

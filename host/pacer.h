@@ -1,0 +1,37 @@
+// Keeps emulated time in step with the wall clock in the window.
+//
+// The show runs as fast as the host can until it is ahead of the wall clock,
+// then sleeps. When the host falls behind (a slow stretch), emulated time
+// runs ahead unthrottled until it has caught up, so that the show keeps its
+// pace over the long run instead of drifting; only a lag longer than
+// `kMaxLag` (the process was stopped, the machine suspended) is forgiven.
+#pragma once
+
+#include <cstdint>
+
+namespace tar::host {
+
+class Pacer {
+ public:
+  static constexpr std::int64_t kMaxLagNs = 1'000'000'000;
+
+  // The wall-clock reading (any monotonic nanoseconds) at emulated time 0.
+  Pacer(std::int64_t wallStartNs, std::int64_t emulatedStartNs = 0)
+      : wallBase_(wallStartNs), emulatedBase_(emulatedStartNs) {}
+
+  // How long to sleep now (0 when behind) for the emulated clock at
+  // `emulatedNs`, the wall clock at `wallNs`.
+  std::int64_t sleepFor(std::int64_t emulatedNs, std::int64_t wallNs);
+  // How far the emulated clock trails the wall clock (0 when ahead).
+  std::int64_t lag(std::int64_t emulatedNs, std::int64_t wallNs) const;
+
+ private:
+  std::int64_t wallBase_;
+  std::int64_t emulatedBase_;
+};
+
+// The host's monotonic clock in nanoseconds, and a sleep on it.
+std::int64_t monotonicNs();
+void sleepNs(std::int64_t ns);
+
+}  // namespace tar::host

@@ -1,0 +1,139 @@
+#include "host/session.h"
+
+#include <cstdio>
+#include <cmath>
+#include <iostream>
+
+#include "host/pacer.h"
+#include "host/png_writer.h"
+#include "host/recorder.h"
+#include "host/window.h"
+#include "platform/bios.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+
+namespace tar::host {
+namespace {
+
+constexpr std::size_t kPageBytes = 64000;
+
+std::optional<std::int64_t> endOf(const Options& o) {
+  if (!o.durationSeconds) return std::nullopt;
+  return static_cast<std::int64_t>(std::llround(*o.durationSeconds * 1e9));
+}
+
+}  // namespace
+
+std::int64_t refreshStartNs(std::uint64_t refresh) {
+  return static_cast<std::int64_t>(static_cast<unsigned __int128>(refresh) * 359200u * 1'000'000'000u / 25175000u);
+}
+
+Session::Session(const Options& options)
+    : options_(options), endNs_(endOf(options)), progress_(options.windowless() ? endOf(options) : std::nullopt,
+                                                          monotonicNs()) {
+  for (const auto& k : options.keys) keys_.emplace(k.flip, k.code);
+  for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
+  if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
+}
+
+Session::~Session() = default;
+
+std::string Session::open() {
+  if (!options_.dumpFlips.empty()) {
+    dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
+    if (!dump_) return options_.dumpFlips.string() + ": cannot create the flip dump";
+  }
+  if (!options_.pngDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.pngDir, ec);
+    if (ec) return options_.pngDir.string() + ": cannot create the folder (" + ec.message() + ")";
+  }
+  return {};
+}
+
+void Session::powerOn(platform::Machine& machine) {
+  const auto [first, last] = keys_.equal_range(0);
+  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+}
+
+void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
+  std::string error;
+  if (pngScaler_) {
+    const Image& image = pngScaler_->scale(picture);
+    // The picture stands at 4:3 in the frame: its pixels are square.
+    error = writePng(file, image, Size{1, 1});
+  } else {
+    error = writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
+  }
+  if (!error.empty()) throw HostFailure{error};
+}
+
+void Session::onRefresh(platform::Machine& machine) {
+  auto& vga = machine.vga();
+  const std::uint64_t refresh = vga.refreshCount() - 1;
+  if (endNs_ && refreshStartNs(refresh) >= *endNs_) throw EndRun{0};
+  const platform::Picture& picture = vga.picture();
+
+  for (const auto& file : pendingShots_) writePicture(file, picture);
+  pendingShots_.clear();
+  if (options_.pngEvery > 0 && refresh % options_.pngEvery == 0) {
+    char name[40];
+    std::snprintf(name, sizeof name, "refresh-%07llu.png", static_cast<unsigned long long>(refresh));
+    writePicture(options_.pngDir / name, picture);
+  }
+  if (recorder_ && !recorder_->addFrame(refresh, picture)) {
+    throw HostFailure{options_.record.string() + ": " + recorder_->error()};
+  }
+  if (stopAtRefresh_) throw EndRun{0};
+  if (window_) {
+    window_->onRefresh(machine);
+  } else {
+    progress_.update(machine.now(), monotonicNs());
+  }
+}
+
+void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
+  const std::uint64_t flip = machine.flipCount();
+  if (dump_.is_open()) {
+    const auto window = machine.videoWindow();
+    if (pageOffset + kPageBytes > window.size()) {
+      throw HostFailure{"flip " + std::to_string(flip) + " shows a page outside the video window"};
+    }
+    dump_.write(reinterpret_cast<const char*>(window.data() + pageOffset), kPageBytes);
+    const auto& dac = machine.vga().dac();
+    dump_.write(reinterpret_cast<const char*>(dac.data()), static_cast<std::streamsize>(dac.size()));
+    if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
+  }
+  {
+    const auto [first, last] = keys_.equal_range(flip);
+    for (auto it = first; it != last; ++it) {
+      if (!machine.bios().pushKey(it->second)) {
+        std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip << "; a key of --keys is lost\n";
+      }
+    }
+  }
+  {
+    const auto [first, last] = shots_.equal_range(flip);
+    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+  }
+  if (options_.stopAfterFlips && flip >= *options_.stopAfterFlips) {
+    // A screenshot of this flip is taken in the refresh that shows it.
+    if (pendingShots_.empty()) throw EndRun{0};
+    stopAtRefresh_ = true;
+  }
+}
+
+bool Session::onKeyWait(platform::Machine& machine) {
+  return window_ ? window_->waitForKey(machine) : false;
+}
+
+std::string Session::finish() {
+  progress_.done();
+  if (dump_.is_open()) {
+    dump_.close();
+    if (!dump_) return options_.dumpFlips.string() + ": write failed";
+  }
+  return {};
+}
+
+}  // namespace tar::host

@@ -1,0 +1,78 @@
+// One run of the emulated PC as the command line asks for it: keys at
+// flips, flip dumps, screenshots, recording, the end of the run, and the
+// window when there is one. It is the machine's HostHooks.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/frame_scaler.h"
+#include "host/options.h"
+#include "host/progress.h"
+#include "platform/host_hooks.h"
+
+namespace tar::platform {
+struct Picture;
+}
+
+namespace tar::host {
+
+class Recorder;
+class Window;
+
+// Thrown from a hook to end the run early with `status` (the flip or time
+// bound was reached, the window was closed).
+struct EndRun {
+  int status = 0;
+};
+
+// Thrown from a hook when an output of the host fails; `message` names the
+// file and what went wrong.
+struct HostFailure {
+  std::string message;
+};
+
+// Emulated start of refresh number `refresh` in nanoseconds, rounded down.
+std::int64_t refreshStartNs(std::uint64_t refresh);
+
+class Session : public platform::HostHooks {
+ public:
+  explicit Session(const Options& options);
+  ~Session() override;
+
+  // Opens the outputs the options name. An empty string, or what is wrong.
+  std::string open();
+  void attachWindow(Window* window) { window_ = window; }
+  void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
+  // The keys of flip 0, before the program starts.
+  void powerOn(platform::Machine& machine);
+
+  void onRefresh(platform::Machine& machine) override;
+  void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
+  bool onKeyWait(platform::Machine& machine) override;
+
+  // Closes the outputs; ends the progress line. Empty, or what went wrong.
+  std::string finish();
+
+ private:
+  void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
+
+  const Options& options_;
+  Window* window_ = nullptr;
+  Recorder* recorder_ = nullptr;
+  std::multimap<std::uint64_t, std::uint16_t> keys_;             // by flip
+  std::multimap<std::uint64_t, std::filesystem::path> shots_;    // by flip
+  std::vector<std::filesystem::path> pendingShots_;
+  std::ofstream dump_;
+  std::unique_ptr<FrameScaler> pngScaler_;
+  std::optional<std::int64_t> endNs_;
+  ProgressLine progress_;
+  bool stopAtRefresh_ = false;
+};
+
+}  // namespace tar::host

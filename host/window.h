@@ -1,0 +1,62 @@
+// The SDL window: shows every refresh as it comes, keeps emulated time in
+// step with the wall clock, and feeds the window's keys to the emulated BIOS.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/pacer.h"
+#include "host/presenter.h"
+
+namespace tar::platform {
+class Machine;
+}
+
+namespace tar::host {
+
+class Window {
+ public:
+  // Opens the window. Nothing, with `error` set to one line, when there is
+  // no display (or SDL cannot make a window on it).
+  static std::unique_ptr<Window> open(const Options& options, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // A refresh has begun: handle the window's events, wait for the wall clock
+  // to come up to the refresh, and show its picture. Throws EndRun when the
+  // window is closed (or Ctrl+C).
+  void onRefresh(platform::Machine& machine);
+  // The program waits for a key: handle events. Always true (keys come from
+  // the window).
+  bool waitForKey(platform::Machine& machine);
+  // After the program has ended: keep its last screen up until a key, a
+  // close or ten seconds.
+  void linger(platform::Machine& machine);
+
+ private:
+  Window(const Options& options, SDL_Window* window, SDL_Renderer* renderer);
+  // Handles waiting events; returns true when one of them was a key press
+  // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
+  bool pollEvents(platform::Machine* machine, bool closeReturns);
+  void show(const platform::Picture& picture, bool force);
+  void saveScreenshot(platform::Machine& machine);
+
+  const Options& options_;
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  Presenter presenter_;
+  std::unique_ptr<Pacer> pacer_;
+  std::vector<std::uint8_t> shown_;  // the pixels last presented
+  std::uint8_t shownMisc_ = 0;
+  bool redraw_ = true;
+  bool closed_ = false;
+  std::int64_t lastShowWall_ = 0;
+};
+
+}  // namespace tar::host
