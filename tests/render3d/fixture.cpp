@@ -69,7 +69,7 @@ FakeScreen::FakeScreen()
   std::fill(window.begin() + PageTarget::kWindowSize, window.end(), kGuardValue);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      background[y * 320 + x] = static_cast<std::uint8_t>(120 + ((x + 2 * y) / 4) % 120);
+      background[y * 320 + x] = static_cast<std::uint8_t>(((x / 20 + y / 20) % 2 ? 126 : 121) - (x % 40 == 0));
   for (int i = 0; i < 256; ++i) {
     palette[3 * i] = static_cast<std::uint8_t>(i % 64);
     palette[3 * i + 1] = static_cast<std::uint8_t>((i * 7) % 64);
@@ -111,6 +111,10 @@ namespace {
 
 // A viewing palette: colour index i as a distinct colour.
 void ViewColour(int i, png_color& c) {
+  if (i >= 113 && i <= 127) {  // the grey ramp the shadows darken through
+    c.red = c.green = c.blue = static_cast<png_byte>(40 + (i - 113) * 12);
+    return;
+  }
   const double h = (i * 137) % 360 / 60.0;
   const double v = 0.45 + 0.55 * ((i % 16) / 15.0);
   const double x = v * (1 - std::fabs(std::fmod(h, 2.0) - 1));
