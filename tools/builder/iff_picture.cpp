@@ -1,0 +1,224 @@
+#include "tools/builder/iff_picture.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "resources/layout.h"
+#include "tools/builder/byte_writer.h"
+
+namespace tar::tools {
+namespace layout = resources::layout;
+
+namespace {
+
+constexpr int kMaxVariant = 4;
+
+// Longest literal and repeat run for a variant.
+int RunCap(int variant) {
+  static constexpr int kCaps[kMaxVariant + 1] = {128, 127, 64, 33, 17};
+  return kCaps[variant];
+}
+
+std::size_t FindId(const std::vector<std::uint8_t>& b, std::string_view id, std::size_t from) {
+  for (std::size_t i = from; i + id.size() <= b.size(); ++i)
+    if (std::memcmp(&b[i], id.data(), id.size()) == 0) return i;
+  return std::string::npos;
+}
+
+std::size_t CountId(const std::vector<std::uint8_t>& b, std::string_view id) {
+  std::size_t n = 0;
+  for (std::size_t i = FindId(b, id, 0); i != std::string::npos; i = FindId(b, id, i + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width, int variant) {
+  const int cap = RunCap(std::clamp(variant, 0, kMaxVariant));
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> literal;
+  auto flush = [&] {
+    if (literal.empty()) return;
+    out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
+    out.insert(out.end(), literal.begin(), literal.end());
+    literal.clear();
+  };
+  int x = 0;
+  while (x < width) {
+    int run = 1;
+    while (x + run < width && row[x + run] == row[x] && run < cap) ++run;
+    // A run of two between literals costs as much as the literal bytes, so
+    // only runs of three or more (or two at a literal's start) repeat.
+    if (run >= 3 || (run == 2 && literal.empty())) {
+      flush();
+      out.push_back(static_cast<std::uint8_t>(-(run - 1)));
+      out.push_back(row[x]);
+      x += run;
+    } else {
+      literal.push_back(row[x]);
+      ++x;
+      if (static_cast<int>(literal.size()) == cap) flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+bool DecodeByteRun1(const std::vector<std::uint8_t>& src, std::size_t start, std::size_t count,
+                    std::vector<std::uint8_t>& out) {
+  out.clear();
+  std::size_t i = start;
+  while (out.size() < count) {
+    if (i >= src.size()) return false;
+    const auto n = static_cast<std::int8_t>(src[i++]);
+    if (n >= 0) {
+      for (int k = 0; k <= n && out.size() < count; ++k) {
+        if (i >= src.size()) return false;
+        out.push_back(src[i++]);
+      }
+    } else if (n != -128) {
+      if (i >= src.size()) return false;
+      const std::uint8_t v = src[i++];
+      for (int k = 0; k < -n + 1 && out.size() < count; ++k) out.push_back(v);
+    }
+  }
+  return true;
+}
+
+std::string PictureFormProblem(const std::vector<std::uint8_t>& form, std::size_t* offset) {
+  *offset = 0;
+  for (std::size_t b = 0; b + layout::kPictureBlock <= form.size(); b += layout::kPictureBlock) {
+    if (form[b + 14] == layout::kMarkS && form[b + 15] == layout::kMarkP) {
+      *offset = b + 14;
+      return "a 16-byte block of the picture ends in \"SP\" and would end the section early";
+    }
+  }
+  for (const char* id : {"CMAP", "BODY"}) {
+    const auto n = CountId(form, id);
+    if (n != 1) {
+      // Point at the second occurrence, which is the one to mend.
+      const auto first = FindId(form, id, 0);
+      *offset = first == std::string::npos ? 0 : FindId(form, id, first + 1);
+      if (*offset == std::string::npos) *offset = 0;
+      return std::string("\"") + id + "\" occurs " + std::to_string(n) +
+             " times in the picture; the reader needs it once";
+    }
+  }
+  return {};
+}
+
+EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
+  EncodedSection out;
+  if (logo.width != layout::kPictureWidth || logo.height != layout::kPictureHeight) {
+    out.errors.push_back("logo picture is " + std::to_string(logo.width) + " x " +
+                         std::to_string(logo.height) + "; it must be 320 x 200");
+    return out;
+  }
+  std::vector<int> variant(logo.height, 0);
+  for (int attempt = 0; attempt < 4 * logo.height; ++attempt) {
+    ByteWriter body;
+    std::vector<std::size_t> row_start(logo.height);
+    for (int y = 0; y < logo.height; ++y) {
+      row_start[y] = body.size();
+      body.Bytes(EncodeByteRun1Row(&logo.pixels[static_cast<std::size_t>(y) * logo.width],
+                                   logo.width, variant[y]));
+    }
+    ByteWriter w;
+    w.Text("FORM");
+    w.U32BE(0);  // filled below
+    w.Text("PBM ");
+    w.Text("BMHD");
+    w.U32BE(20);
+    w.U16BE(320);
+    w.U16BE(200);
+    w.U16BE(0);  // x origin
+    w.U16BE(0);  // y origin
+    w.U8(8);     // planes
+    w.U8(0);     // no masking
+    w.U8(1);     // ByteRun1
+    w.U8(0);
+    w.U16BE(0);  // transparent colour
+    w.U8(5);     // aspect 5:6
+    w.U8(6);
+    w.U16BE(320);
+    w.U16BE(200);
+    w.Text("CMAP");
+    w.U32BE(768);
+    for (const Rgb& c : palette) {
+      w.U8(Cmap8(c.r));
+      w.U8(Cmap8(c.g));
+      w.U8(Cmap8(c.b));
+    }
+    w.Text("BODY");
+    w.U32BE(static_cast<std::uint32_t>(body.size()));
+    const std::size_t body_at = w.size();
+    w.Bytes(body.bytes());
+    if (body.size() % 2) w.U8(0);  // chunks are padded to even length
+    auto form = w.Take();
+    const auto form_len = static_cast<std::uint32_t>(form.size() - 8);
+    form[4] = static_cast<std::uint8_t>(form_len >> 24);
+    form[5] = static_cast<std::uint8_t>(form_len >> 16);
+    form[6] = static_cast<std::uint8_t>(form_len >> 8);
+    form[7] = static_cast<std::uint8_t>(form_len);
+
+    std::size_t at = 0;
+    const std::string problem = PictureFormProblem(form, &at);
+    if (problem.empty()) {
+      out.bytes = std::move(form);
+      return out;
+    }
+    if (at < body_at) {
+      out.errors.push_back("picture: " + problem + " (at byte " + std::to_string(at) +
+                           ", in the chunk headers or colour map, which cannot be re-encoded)");
+      return out;
+    }
+    // Re-encode the row holding the offending bytes (the row that starts at
+    // or before them).
+    const std::size_t in_body = at - body_at;
+    int y = static_cast<int>(std::upper_bound(row_start.begin(), row_start.end(), in_body) -
+                             row_start.begin()) - 1;
+    y = std::clamp(y, 0, logo.height - 1);
+    if (variant[y] == kMaxVariant) {
+      out.errors.push_back("picture: " + problem + " (row " + std::to_string(y) +
+                           "), and no other encoding of that row avoids it");
+      return out;
+    }
+    ++variant[y];
+  }
+  out.errors.push_back("picture: the section rules could not be met by re-encoding rows");
+  return out;
+}
+
+EncodedSection BuildPictureSection(const Image& logo, const Palette& palette,
+                                   std::string_view free_text) {
+  EncodedSection out = BuildPictureForm(logo, palette);
+  if (!out.errors.empty()) return out;
+  std::vector<std::uint8_t>& s = out.bytes;
+  if (s.size() % 2) {
+    out.errors.push_back("picture: the FORM has odd length; the \"SP\" run must start at an even offset");
+    return out;
+  }
+  // Enough "SP" pairs to finish the block the FORM ends in plus one full
+  // block, so that a block always ends in "SP".
+  const std::size_t run = 16;
+  for (std::size_t i = 0; i < run / 2; ++i) {
+    s.push_back(layout::kMarkS);
+    s.push_back(layout::kMarkP);
+  }
+  if (free_text.size() % 2) {
+    out.errors.push_back("picture: the free text has odd length; \"!!\" must be an even distance on");
+    return out;
+  }
+  for (std::size_t i = 0; i < free_text.size(); i += 2) {
+    if (free_text[i] == '!' && free_text[i + 1] == '!') {
+      out.errors.push_back("picture: the free text holds \"!!\" at an even offset, which would end it early");
+      return out;
+    }
+  }
+  s.insert(s.end(), free_text.begin(), free_text.end());
+  s.push_back(layout::kTextEnd);
+  s.push_back(layout::kTextEnd);
+  return out;
+}
+
+}  // namespace tar::tools

@@ -1,0 +1,78 @@
+// tarmelin_builder --output FILE [--preview DIR]: writes the program file
+// with all the show's data appended, and optionally previews of its content.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "tools/builder/content.h"
+#include "tools/builder/palette_plan.h"
+#include "tools/builder/preview.h"
+
+namespace {
+
+int WritePreviews(const std::string& dir, const tar::tools::ShowContent& c) {
+  using namespace tar::tools;
+  std::vector<std::string> errors;
+  auto png = [&](const std::string& name, const Image& img, const Palette& pal, int scale) {
+    const auto e = WritePng(dir + "/" + name, img, pal, scale);
+    if (!e.empty()) errors.push_back(e);
+  };
+  const Palette& pal = c.program.palette;
+  png("logo.png", c.program.logo, pal, 2);
+  png("logo_grey.png", c.program.logo, WithGreyRamp(pal), 2);
+  std::vector<Image> set;
+  for (const auto& t : c.textures) set.push_back(t.image);
+  png("textures.png", SideBySide(set, 4, 0), pal, 3);
+  set.clear();
+  for (const auto& p : c.portraits) set.push_back(p.image);
+  png("portraits.png", SideBySide(set, 4, 0), WithGreyRamp(pal), 3);
+  png("font.png", c.program.font_sheet, pal, 6);
+  Image ramps(256, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 256; ++x) ramps.at(x, y) = static_cast<std::uint8_t>(x);
+  png("palette.png", ramps, pal, 3);
+  double seconds = 0;
+  const auto e = WriteModuleWav(dir + "/module.wav", c.program.module, 600, &seconds);
+  if (!e.empty()) errors.push_back(e);
+  for (const auto& m : errors) std::cerr << "tarmelin_builder: " << m << "\n";
+  if (errors.empty())
+    std::cout << "previews in " << dir << " (module " << seconds << " s before it loops)\n";
+  return errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Writes tarmelin.exe: the DOS stub and the show's data"};
+  std::string output;
+  std::string preview;
+  app.add_option("--output", output, "the program file to write")->required();
+  app.add_option("--preview", preview, "a folder for PNG and WAV previews")->check(CLI::ExistingDirectory);
+  CLI11_PARSE(app, argc, argv);
+
+  const auto content = tar::tools::MakeShowContent();
+  const auto built = tar::tools::BuildProgramFile(content.program);
+  if (!built.errors.empty()) {
+    for (const auto& e : built.errors) std::cerr << "tarmelin_builder: " << e << "\n";
+    std::cerr << "tarmelin_builder: " << output << " not written\n";
+    return 1;
+  }
+  const std::string tmp = output + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(built.bytes.data()),
+              static_cast<std::streamsize>(built.bytes.size()));
+    if (!out) {
+      std::cerr << "tarmelin_builder: " << tmp << ": cannot write\n";
+      return 1;
+    }
+  }
+  if (std::rename(tmp.c_str(), output.c_str()) != 0) {
+    std::cerr << "tarmelin_builder: " << output << ": cannot write\n";
+    return 1;
+  }
+  if (!preview.empty()) return WritePreviews(preview, content);
+  return 0;
+}
