@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "sound/stm_module.h"
+#include "stm_fixture.h"
+
+namespace tar::sound {
+namespace {
+
+struct Case {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&)> change;
+  StmCheck expected;
+};
+
+TEST(StmCheck, TellsModulesFromMissingBrokenAndCutShortOnes) {
+  const Case cases[] = {
+      {"as built", [](auto&) {}, StmCheck::Ok},
+      {"inside a larger zero-filled area", [](auto& m) { m.resize(m.size() + 5000, 0); },
+       StmCheck::Ok},
+      {"no bytes", [](auto& m) { m.clear(); }, StmCheck::Missing},
+      {"all zeros", [](auto& m) { std::fill(m.begin(), m.end(), 0); }, StmCheck::Missing},
+      {"song, not module", [](auto& m) { m[29] = 1; }, StmCheck::NotAModule},
+      {"no end-of-text mark", [](auto& m) { m[28] = ' '; }, StmCheck::NotAModule},
+      {"too many patterns", [](auto& m) { m[33] = 65; }, StmCheck::NotAModule},
+      {"text file", [](auto& m) { std::fill(m.begin(), m.end(), 'x'); }, StmCheck::NotAModule},
+      {"last sample cut", [](auto& m) { m.resize(m.size() - 1); }, StmCheck::CutShort},
+      {"cut in the pattern", [](auto& m) { m.resize(1300); }, StmCheck::CutShort},
+      {"header only", [](auto& m) { m.resize(40); }, StmCheck::CutShort},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> m = testing::MakeStm();
+    c.change(m);
+    const StmInfo info = CheckStmModule(m.data(), m.size());
+    EXPECT_EQ(info.check, c.expected) << c.name;
+  }
+}
+
+TEST(StmCheck, ReadsTempoAndPatternCount) {
+  const auto m = testing::MakeStm({.tempo = 0x30});
+  const StmInfo info = CheckStmModule(m.data(), m.size());
+  EXPECT_EQ(info.tempo, 0x30);
+  EXPECT_EQ(info.patterns, 1);
+  EXPECT_EQ(info.bytesNeeded, m.size());
+}
+
+}  // namespace
+}  // namespace tar::sound
