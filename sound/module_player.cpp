@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <iostream>
 
 #include "platform/machine.h"
@@ -128,11 +129,13 @@ void ModulePlayer::Start() {
   if (!playerStarted_ || startedRate_ != rate_) {
     // Mix at the rate the interrupts really come, so one sample each keeps
     // pitch and tempo.
-    const int mixRate = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
+    mixRate_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
     if (playerStarted_) xmp_end_player(context(xmp_));
-    playerStarted_ = xmp_start_player(context(xmp_), mixRate, kFormat) == 0;
+    playerStarted_ = xmp_start_player(context(xmp_), mixRate_, kFormat) == 0;
     if (!playerStarted_) return;
-    xmp_set_tempo_factor(context(xmp_), kStmTickFactor);
+    samplesPerTick_ = static_cast<double>(platform::kPitHz) / divisor / kStmTickHz;
+    tickPhase_ = 0.0;
+    bpm_ = 125;
     startedRate_ = rate_;
     block_.clear();
     blockPos_ = 0;
@@ -205,9 +208,16 @@ void ModulePlayer::renderFrame() {
   blockPos_ = 0;
   xmp_context ctx = context(xmp_);
   xmp_frame_info info{};
+  // The mixer's ticks last a whole number of samples, truncated; choose each
+  // tick's length so that the ticks keep the tracker's own rate on average.
+  const double next = tickPhase_ + samplesPerTick_ * 125.0 / bpm_;
+  const double samples = std::floor(next) - std::floor(tickPhase_);
+  tickPhase_ = next - std::floor(next);
+  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRate_ * 2.5));
   bool ok = playerStarted_ && xmp_play_frame(ctx) == 0;
   if (ok) {
     xmp_get_frame_info(ctx, &info);
+    if (info.bpm > 0) bpm_ = info.bpm;
     ok = info.buffer != nullptr && info.buffer_size > 0 &&
          (playCount_ == 0 || info.loop_count < playCount_);
   }

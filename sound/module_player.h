@@ -73,6 +73,10 @@ class ModulePlayer final : public PlayerDriver {
   platform::FarPtr previous_{};
   std::uint32_t passEvery_ = 1;
   std::uint32_t sincePass_ = 0;
+  int mixRate_ = 0;
+  double samplesPerTick_ = 0.0;  // interrupts per tracker tick at 125 BPM
+  double tickPhase_ = 0.0;
+  int bpm_ = 125;
   std::vector<std::uint8_t> block_;
   std::size_t blockPos_ = 0;
 };

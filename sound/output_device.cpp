@@ -9,14 +9,6 @@
 
 namespace tar::sound {
 
-std::uint8_t SpeedClassOf(std::uint16_t speedCount) {
-  if (speedCount < 20) return 0;
-  if (speedCount < 33) return 1;
-  if (speedCount < 44) return 2;
-  if (speedCount < 60) return 3;
-  return 4;
-}
-
 std::uint8_t ReadDeviceKey(platform::Bios& bios, platform::Dos& dos, std::uint8_t highest) {
   for (;;) {
     const auto character = static_cast<std::uint8_t>(bios.readKey() & 0xFF);

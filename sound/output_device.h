@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sound/music_state.h"
+#include "sound/speed.h"
 
 namespace tar::platform {
 class Bios;
@@ -33,11 +34,6 @@ inline constexpr char kFileCreateError[] = "File create error.$";
 // OutputPort by OutputDevice; entries 1 and 2 come from the BIOS each run.
 using DevicePortTable = std::array<std::uint16_t, 5>;
 inline constexpr DevicePortTable kDevicePortTable{kNoMusicPort, 0x0000, 0x0000, 0x0000, 0x0042};
-
-// Mixing rate in hundreds of Hz by speed class.
-inline constexpr std::array<std::uint8_t, 5> kRateTable{0, 70, 90, 120, 150};
-
-std::uint8_t SpeedClassOf(std::uint16_t speedCount);
 
 // Waits for a digit key 0..highest (others are neither echoed nor kept),
 // echoes it and returns its value.

@@ -4,6 +4,14 @@
 
 namespace tar::sound {
 
+std::uint8_t SpeedClassOf(std::uint16_t speedCount) {
+  if (speedCount < 20) return 0;
+  if (speedCount < 33) return 1;
+  if (speedCount < 44) return 2;
+  if (speedCount < 60) return 3;
+  return 4;
+}
+
 std::uint16_t MeasureSpeed(platform::Bios& bios) {
   const std::uint8_t t = bios.pollTickLow();
   const auto start = static_cast<std::uint8_t>(t + 1);

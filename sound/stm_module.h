@@ -32,8 +32,8 @@ StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes);
 std::string DescribeStmCheck(StmCheck check);
 
 // The format's own tracker ticks at 23863 / 477 Hz (about 50.03 Hz) for a
-// tempo byte whose low nibble is 0; a mixer running at 125 BPM ticks at
-// exactly 50 Hz. The factor that scales the mixer's tick length to match.
-inline constexpr double kStmTickFactor = 50.0 * 477.0 / 23863.0;
+// tempo byte whose low nibble is 0, where a mixer running at 125 BPM ticks
+// at exactly 50 Hz.
+inline constexpr double kStmTickHz = 23863.0 / 477.0;
 
 }  // namespace tar::sound
