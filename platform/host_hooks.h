@@ -11,8 +11,8 @@ class Machine;
 class HostHooks {
  public:
   virtual ~HostHooks() = default;
-  // At the start of every refresh of the emulated display (70.086 a second),
-  // when the picture of that refresh is latched (see Vga::picture()).
+  // At the start of every refresh of the emulated display (70.086 a second).
+  // A host that wants the picture of this refresh calls Vga::renderNow() here.
   virtual void onRefresh(Machine&) {}
   // When the show's page flip has returned (Machine::flipCompleted).
   virtual void onFlip(Machine&, std::uint32_t /*pageOffset*/) {}

@@ -75,6 +75,11 @@ class Machine {
   // number of matching reads.
   std::uint32_t readWhile(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
                           std::uint32_t maxMatches);
+  // readUntilRun: reads until `runLength` consecutive reads have matched
+  // (value & mask) == want; a non-matching read starts the count again.
+  // Returns the number of reads (0 when runLength is 0).
+  std::uint32_t readUntilRun(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
+                             std::uint32_t runLength);
 
   // ---- conventional memory and the video window ----
   // 1 MB of real-mode address space. Segment:offset s:o is byte s * 16 + o.

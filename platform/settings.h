@@ -31,6 +31,9 @@ struct MachineSettings {
   std::string commandLine = "C:\\>tarmelin";
   // Whether console output is mirrored to the host's standard output (as UTF-8).
   bool mirrorConsole = true;
+  // The 8x16 code page 437 console font (PSF1, gzip-compressed). When it cannot
+  // be read the text screen uses a plain built-in font (with one warning).
+  std::filesystem::path fontFile = "/usr/share/consolefonts/default8x16.psf.gz";
 };
 
 }  // namespace tar::platform

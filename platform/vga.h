@@ -46,10 +46,12 @@ class Vga {
   virtual std::uint8_t status() const = 0;
   // Number of refreshes begun since power-on.
   virtual std::uint64_t refreshCount() const = 0;
-  // The picture latched at the start of the latest refresh.
+  // The picture last rendered by renderNow (empty before the first render).
+  // Nothing is rendered unless asked: a host that wants the picture of a
+  // refresh calls renderNow from HostHooks::onRefresh.
   virtual const Picture& picture() const = 0;
-  // The picture as it would be latched now.
-  virtual Picture renderNow() const = 0;
+  // Renders the picture the display shows now (kept until the next render).
+  virtual const Picture& renderNow() const = 0;
 };
 
 }  // namespace tar::platform

@@ -1,0 +1,14 @@
+// Code page 437 as Unicode, for the console mirror and the text screen's rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tar::platform {
+
+// The character's code point (0x01..0x1F and 0x7F as their graphic symbols).
+char32_t cp437ToUnicode(std::uint8_t c);
+// Appends the character as UTF-8.
+void appendCp437AsUtf8(std::uint8_t c, std::string& out);
+
+}  // namespace tar::platform

@@ -1,0 +1,63 @@
+// DOS: memory blocks, files in the current directory, the console, exit.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/memory_arena.h"
+#include "platform/settings.h"
+
+namespace tar::platform {
+
+class Machine;
+class TextConsole;
+
+class DosServices final : public Dos {
+ public:
+  DosServices(Machine& machine, const MachineSettings& settings, TextConsole& text);
+  ~DosServices() override;
+
+  std::uint16_t programSegment() const override { return arena_.programSegment(); }
+  bool resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) override;
+  std::optional<std::uint16_t> allocate(std::uint16_t paragraphs) override;
+
+  std::optional<Handle> createNew(const std::string& name, std::uint8_t attributes) override;
+  std::optional<Handle> open(const std::string& name, std::uint8_t mode) override;
+  std::uint16_t read(Handle handle, void* destination, std::uint16_t count) override;
+  std::uint16_t write(Handle handle, const void* source, std::uint16_t count) override;
+  bool close(Handle handle) override;
+  std::uint16_t extendedError() const override { return error_; }
+  std::string hostPath(Handle handle) const override;
+
+  void printString(const char* dollarTerminated) override;
+  void printChar(char c) override;
+  [[noreturn]] void exit(std::uint8_t status) override;
+
+ private:
+  struct OpenFile {
+    int fd;
+    std::filesystem::path path;
+  };
+  std::optional<Handle> fail(std::uint16_t error);
+  // The host file a DOS name stands for in `directory` (an exact match, else
+  // one that differs only in case); empty if none.
+  static std::filesystem::path findFile(const std::filesystem::path& directory, const std::string& name);
+  std::optional<Handle> keep(int fd, std::filesystem::path path);
+  void console(const std::string& bytes);
+
+  Machine& machine_;
+  const MachineSettings& settings_;
+  TextConsole& text_;
+  MemoryArena arena_;
+  std::map<Handle, OpenFile> files_;
+  std::uint16_t error_ = 0;
+  bool afterLineFeed_ = false;  // a carriage return right after a line feed adds nothing
+};
+
+// 0 when `name` is a plain file name (no drive, no path, no "..", no
+// wildcard), else the DOS error to report for it.
+std::uint16_t dosNameError(const std::string& name);
+
+}  // namespace tar::platform

@@ -1,0 +1,12 @@
+#include "platform/host_hooks.h"
+
+#include <cstdio>
+
+namespace tar::platform {
+
+void HostHooks::onConsoleOutput(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace tar::platform

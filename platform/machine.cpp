@@ -1,0 +1,125 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+#include "platform/display_timing.h"
+#include "platform/machine_impl.h"
+
+namespace tar::platform {
+
+namespace {
+constexpr std::size_t kMemorySize = 1024 * 1024;
+constexpr std::size_t kVideoWindowAddress = 0xA0000;
+}  // namespace
+
+Machine::Impl::Impl(Machine& m, const MachineSettings& s)
+    : owner(m),
+      settings(s),
+      memory(kMemorySize, 0),
+      vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile),
+      interrupts(m, memory.data()),
+      dos(m, settings, text),
+      bios(m),
+      sound(makeSoundHardware(settings)) {}
+
+void Machine::Impl::powerOn() {
+  interrupts.powerOn();
+  bios.powerOn();
+  // The DOS prompt with the command that started the program; the cursor below it.
+  for (std::size_t i = 0; i < settings.commandLine.size() && i < std::size_t{kTextColumns}; ++i) {
+    text.setCell(0, static_cast<int>(i), TextCell{static_cast<std::uint8_t>(settings.commandLine[i]), 0x07});
+  }
+  text.setCursor(1, 0);
+  nextRefresh = clock::nsOfDot(timing::kDotsPerFrame);
+  updateNextEvent();
+}
+
+Machine::Machine(const MachineSettings& settings) : impl_(std::make_unique<Impl>(*this, settings)) {
+  impl_->powerOn();
+}
+Machine::~Machine() = default;
+
+const MachineSettings& Machine::settings() const { return impl_->settings; }
+Machine::Impl& Machine::impl() { return *impl_; }
+
+Nanos Machine::now() const { return impl_->now; }
+
+void Machine::idle(Nanos duration) {
+  Impl& m = *impl_;
+  const Nanos end = m.now + std::max<Nanos>(duration, 0);
+  // Event by event, so that handlers and hooks run at their time.
+  while (m.now < end) m.advance(std::min(end, std::max(m.nextEvent, m.now)) - m.now);
+  m.advance(0);
+}
+
+std::uint8_t Machine::in(std::uint16_t port) {
+  Impl& m = *impl_;
+  const std::uint8_t value = m.readPort(m.now, port);
+  m.advance(m.settings.portNs);
+  return value;
+}
+
+void Machine::out(std::uint16_t port, std::uint8_t value) {
+  Impl& m = *impl_;
+  if (m.recording) m.writes.push_back(PortWrite{m.now, port, value, false});
+  m.writePort(m.now, port, value);
+  m.advance(m.settings.portNs);
+  if (port == 0x21) m.interruptsMayRun();
+}
+
+void Machine::outw(std::uint16_t port, std::uint16_t value) {
+  Impl& m = *impl_;
+  if (m.recording) m.writes.push_back(PortWrite{m.now, port, value, true});
+  m.writePort(m.now, port, static_cast<std::uint8_t>(value));
+  m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  m.advance(m.settings.portNs);
+  if (port == 0x20 || port == 0x21) m.interruptsMayRun();
+}
+
+std::span<std::uint8_t> Machine::memory() { return impl_->memory; }
+
+std::uint8_t* Machine::at(std::uint16_t segment, std::uint16_t offset) {
+  return impl_->memory.data() + ((std::size_t{segment} * 16 + offset) % kMemorySize);
+}
+
+std::uint16_t Machine::peekWord(std::uint16_t segment, std::uint16_t offset) const {
+  const auto& mem = impl_->memory;
+  const std::size_t a = std::size_t{segment} * 16 + offset;
+  return static_cast<std::uint16_t>(mem[a % kMemorySize] | mem[(a + 1) % kMemorySize] << 8);
+}
+
+void Machine::pokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+  auto& mem = impl_->memory;
+  const std::size_t a = std::size_t{segment} * 16 + offset;
+  mem[a % kMemorySize] = static_cast<std::uint8_t>(value);
+  mem[(a + 1) % kMemorySize] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::span<std::uint8_t, Machine::kVideoWindowSize> Machine::videoWindow() {
+  return std::span<std::uint8_t, kVideoWindowSize>(impl_->memory.data() + kVideoWindowAddress,
+                                                   kVideoWindowSize);
+}
+
+Dos& Machine::dos() { return impl_->dos; }
+Bios& Machine::bios() { return impl_->bios; }
+Vga& Machine::vga() { return impl_->vga; }
+Timer& Machine::timer() { return impl_->pit; }
+Interrupts& Machine::interrupts() { return impl_->interrupts; }
+SoundDevices& Machine::sound() { return *impl_->sound; }
+TextScreen& Machine::textScreen() { return impl_->text; }
+
+void Machine::setHostHooks(HostHooks* hooks) { impl_->hooks = hooks; }
+HostHooks* Machine::hostHooks() const { return impl_->hooks; }
+void Machine::setAudioSink(AudioSink* sink) { impl_->sink = sink; }
+
+void Machine::flipCompleted(std::uint32_t pageOffset) {
+  ++impl_->flips;
+  if (impl_->hooks != nullptr) impl_->hooks->onFlip(*this, pageOffset);
+}
+std::uint64_t Machine::flipCount() const { return impl_->flips; }
+
+void Machine::recordPortWrites(bool on) { impl_->recording = on; }
+const std::vector<Machine::PortWrite>& Machine::portWrites() const { return impl_->writes; }
+void Machine::clearPortWrites() { impl_->writes.clear(); }
+
+}  // namespace tar::platform

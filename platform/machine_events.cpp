@@ -1,0 +1,67 @@
+// The machine's event delivery: refresh starts and the timer's IRQ0, in time
+// order, after the platform call during which their time passed.
+#include <algorithm>
+
+#include "platform/display_timing.h"
+#include "platform/machine_impl.h"
+
+namespace tar::platform {
+
+bool Machine::Impl::irqMayRun() const {
+  return irqRequested && interrupts.enabled() && !interrupts.inHandler() && (picMask & 0x01) == 0;
+}
+
+void Machine::Impl::updateNextEvent() { nextEvent = std::min(nextRefresh, pit.nextIrqTime()); }
+
+void Machine::Impl::refresh(Nanos at) {
+  vga.countRefresh();
+  nextRefresh = clock::nsOfDot(static_cast<std::int64_t>(vga.refreshCount() + 1) * timing::kDotsPerFrame);
+  updateNextEvent();
+  sound->renderUntil(at, sink);
+  if (hooks != nullptr) hooks->onRefresh(owner);
+}
+
+void Machine::Impl::handleDue(bool stopForIrq) {
+  for (;;) {
+    if (stopForIrq && irqMayRun()) return;
+    const Nanos irqAt = pit.nextIrqTime();
+    const Nanos refreshAt = nextRefresh;
+    if (std::min(irqAt, refreshAt) > now) return;
+    if (irqAt <= refreshAt) {
+      // A second request before the first is taken is lost, as in the PIC.
+      irqRequested = true;
+      pit.irqRaised();
+      updateNextEvent();
+    } else {
+      refresh(refreshAt);
+    }
+  }
+}
+
+void Machine::Impl::deliverEvents() {
+  if (delivering) {
+    // Inside a handler or a host hook: note what came due; the outer
+    // delivery runs any interrupt once the handler has returned.
+    handleDue(false);
+    updateNextEvent();
+    return;
+  }
+  delivering = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{delivering};
+  for (;;) {
+    handleDue(true);
+    if (!irqMayRun()) break;
+    irqRequested = false;
+    interrupts.takeIrq0();
+  }
+  updateNextEvent();
+}
+
+void Machine::Impl::interruptsMayRun() {
+  if (irqRequested && !delivering) deliverEvents();
+}
+
+}  // namespace tar::platform

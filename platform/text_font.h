@@ -1,0 +1,25 @@
+// The 8x16 code page 437 font of the text screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+
+namespace tar::platform {
+
+inline constexpr int kGlyphHeight = 16;
+
+struct TextFont {
+  // Row y of character c is rows[c * 16 + y]; bit 7 is the leftmost dot.
+  std::array<std::uint8_t, 256 * kGlyphHeight> rows{};
+  bool builtIn = false;  // true when the plain built-in font is in use
+};
+
+// Reads a gzip-compressed PSF1 font of 8x16 glyphs; when that fails, warns
+// once on stderr (naming the file and the fault) and gives the built-in font.
+TextFont loadTextFont(const std::filesystem::path& file);
+// The plain built-in font: box-drawing and block characters drawn by rule,
+// every other visible character a hollow box.
+TextFont builtInTextFont();
+
+}  // namespace tar::platform

@@ -1,0 +1,81 @@
+// The VGA card's registers, DAC and picture, behind the Vga view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "platform/text_font.h"
+#include "platform/vga.h"
+
+namespace tar::platform {
+
+class TextConsole;
+
+class VgaCard final : public Vga {
+ public:
+  // `window` is the 128 KB video window; `clock` the machine's time.
+  VgaCard(const std::uint8_t* window, const std::int64_t* clock, const TextConsole& text,
+          std::filesystem::path fontFile);
+
+  // ---- the port side ----
+  void writePort(std::uint16_t port, std::uint8_t value);
+  std::uint8_t readPort(std::uint16_t port);
+
+  // ---- the BIOS side ----
+  void setGraphicsMode();  // registers and DAC of mode 13h
+  void setTextMode();      // registers and DAC of mode 3
+  std::array<std::uint8_t, 768>& dacEntries() { return dac_; }
+
+  // ---- Vga ----
+  std::uint16_t startAddress() const override;
+  std::uint8_t miscOutput() const override { return misc_; }
+  std::uint8_t graphicsRegister(std::uint8_t index) const override;
+  const std::array<std::uint8_t, 768>& dac() const override { return dac_; }
+  std::uint8_t status() const override;
+  std::uint64_t refreshCount() const override { return refreshes_; }
+  const Picture& picture() const override { return picture_; }
+  const Picture& renderNow() const override;
+
+  void countRefresh() { ++refreshes_; }
+  std::uint8_t crtcRegister(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
+
+ private:
+  void renderGraphics() const;
+  void renderText() const;
+
+  const std::uint8_t* window_;
+  const std::int64_t* clock_;
+  const TextConsole& text_;
+  std::filesystem::path fontFile_;
+  mutable std::unique_ptr<TextFont> font_;  // read at the first text render
+
+  std::array<std::uint8_t, 768> dac_{};
+  std::uint8_t dacWriteIndex_ = 0, dacWriteComponent_ = 0;
+  std::uint8_t dacReadIndex_ = 0, dacReadComponent_ = 0;
+  bool dacReading_ = false;
+  std::array<std::uint8_t, 32> crtc_{};
+  std::uint8_t crtcIndex_ = 0;
+  std::array<std::uint8_t, 16> graphics_{};
+  std::uint8_t graphicsIndex_ = 0;
+  std::array<std::uint8_t, 8> sequencer_{};
+  std::uint8_t sequencerIndex_ = 0;
+  std::uint8_t misc_ = 0x67;
+  std::uint64_t refreshes_ = 0;
+  mutable Picture picture_;
+};
+
+// The standard colours of the text modes: the EGA's 64 colours as 6-bit DAC
+// values, and the mapping of the 16 attribute colours onto them.
+std::array<std::uint8_t, 3> egaColour(int index);
+inline constexpr std::array<std::uint8_t, 16> kAttributePalette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+
+// A 6-bit DAC value as an 8-bit component.
+constexpr std::uint8_t expandDac(std::uint8_t v) {
+  v &= 0x3F;
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+}  // namespace tar::platform
