@@ -24,9 +24,11 @@ constexpr std::uint16_t Abs16(std::int16_t v) {
   return static_cast<std::uint16_t>(v < 0 ? -std::int32_t{v} : std::int32_t{v});
 }
 
-// A quotient truncated toward zero and taken to 16 bits; divisor non-zero.
+// A quotient truncated toward zero and taken to 16 bits; divisor non-zero
+// (every dividend here is a 16-bit value times at most 256, so the 32-bit
+// division cannot overflow).
 constexpr std::int16_t Quotient16(std::int32_t dividend, std::int32_t divisor) {
-  return Wrap16(static_cast<std::int32_t>(std::int64_t{dividend} / divisor));
+  return Wrap16(dividend / divisor);
 }
 
 }  // namespace tar::render3d

@@ -21,6 +21,32 @@ void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowSt
   std::uint16_t u = 0;
   const PageTarget t = out_.DrawTarget();
   const auto& pool = bitmaps_.pool;
+
+  // Points on the page and a bitmap row inside the pool (all the show ever
+  // draws): no position wraps, so the corners bound every pixel and byte.
+  auto onPage = [](const ScreenPoint& p) { return p.x >= 0 && p.x <= 255 && p.y >= 0 && p.y <= 255; };
+  if (onPage(from) && onPage(to) && columns < 256) {
+    const std::int64_t lastPixel =
+        WindowOffset(t, std::max(from.x, to.x) + 1, std::max(from.y, to.y));
+    const std::uint32_t lastByte = rowStart + columns + 1;
+    if (lastPixel < static_cast<std::int64_t>(PageTarget::kWindowSize) && lastByte < pool.size()) {
+      std::uint8_t* page = t.window + t.pageOffset;
+      const std::uint8_t* row = pool.data() + rowStart;
+      std::int32_t fx = x, fy = y;
+      std::uint32_t fu = u;
+      for (std::uint32_t i = 0; i < m; ++i) {
+        std::uint8_t* d = page + (fy >> 8) * PageTarget::kRowBytes + (fx >> 8);
+        const std::uint8_t* src = row + (fu >> 8);
+        d[0] = src[0];
+        d[1] = src[1];
+        fx += sx;
+        fy += sy;
+        fu += uStep;
+      }
+      return;
+    }
+  }
+
   for (std::uint32_t i = 0; i < m; ++i) {
     const std::int64_t at = WindowOffset(t, x >> 8, y >> 8);
     const std::uint32_t src = rowStart + (u >> 8);
