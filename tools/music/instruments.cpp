@@ -75,8 +75,8 @@ StmSample MakeTone(const std::string& name, const Tone& t, std::uint8_t volume) 
       amp = t.sustain + (1.0 - t.sustain) * fall;
     }
     const double bright = t.brightStart + (t.brightEnd - t.brightStart) * std::sqrt(x);
-    // The second voice's phase is 0 where the loop starts, so the loop holds
-    // whole cycles of both voices.
+    // The second voice makes loopCycles + 1 cycles over the loop's length,
+    // so the loop holds whole cycles of both voices and joins without a step.
     const double second = static_cast<double>(i - envelopeLength) / t.period *
                           (t.loopCycles + 1.0) / t.loopCycles;
     double v = 0.0;
@@ -177,12 +177,14 @@ std::vector<Instrument> SynthesizeInstruments() {
   bass.brightEnd = 1.6;
   bass.harmonics = 24;
   bass.spectrum = [](int n) { return (n == 1 ? 1.6 : 1.0) / n; };  // saw with a firm root
-  out.push_back(Tonal(MakeTone("bass", bass, 60), bass.period));
+  out.push_back(Tonal(MakeTone("bass", bass, 46), bass.period));
 
+  // The lead's short cycle keeps it at moderate sample rates, where the
+  // players' vibrato and portamento steps are fine enough for a melody.
   Tone lead;
-  lead.period = 64;
+  lead.period = 32;
   lead.attackCycles = 3;
-  lead.decayCycles = 60;
+  lead.decayCycles = 90;
   lead.loopCycles = 100;
   lead.sustain = 0.7;
   lead.brightStart = 6.0;
@@ -192,7 +194,7 @@ std::vector<Instrument> SynthesizeInstruments() {
   lead.spectrum = [](int n) {  // pulse of a quarter duty
     return std::abs(std::sin(std::numbers::pi * n * 0.25)) / n + (n == 1 ? 0.3 : 0.0);
   };
-  out.push_back(Tonal(MakeTone("lead", lead, 52), lead.period));
+  out.push_back(Tonal(MakeTone("lead", lead, 64), lead.period));
 
   Tone chord;
   chord.period = 64;
@@ -203,7 +205,7 @@ std::vector<Instrument> SynthesizeInstruments() {
   chord.brightEnd = 3.5;
   chord.harmonics = 15;
   chord.spectrum = [](int n) { return n % 2 == 1 ? 1.0 / n : 0.0; };  // square
-  out.push_back(Tonal(MakeTone("chord", chord, 38), chord.period));
+  out.push_back(Tonal(MakeTone("chord", chord, 36), chord.period));
   return out;
 }
 

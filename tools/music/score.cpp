@@ -200,6 +200,12 @@ class ScoreParser {
     if (head.words.size() == 3) phrase.instrument = FindInstrument(head.words[2], head.number);
     std::size_t i = at + 1;
     for (; i < lines.size() && !IsKeyword(lines[i].words[0]); ++i) {
+      const std::string& first = lines[i].words[0];
+      if (first.size() > 1 && std::all_of(first.begin(), first.end(), [](char c) {
+            return std::islower(static_cast<unsigned char>(c));
+          })) {
+        Fail(lines[i].number, "\"" + first + "\" is not a score keyword");
+      }
       for (const std::string& word : lines[i].words) ParseCell(word, phrase, lines[i].number);
     }
     if (phrase.cells.empty()) Fail(head.number, "phrase \"" + name + "\" has no cells");

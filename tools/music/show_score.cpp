@@ -5,7 +5,7 @@ namespace tar::music {
 // A minor, 125 beats a minute: speed 6 at 50 ticks a second, four rows a
 // beat, a bar of 16 rows on each line, four bars to a pattern.
 // Instruments' own levels (used when a cell gives no volume): kick 64,
-// snare 56, hat 40, openhat 36, bass 60, lead 52, chord 38.
+// snare 56, hat 40, openhat 36, bass 46, lead 64, chord 36.
 std::string_view ShowScoreText() {
   return R"(
 title Tarmelion
@@ -51,13 +51,13 @@ phrase long bass
 phrase pulse bass
   E-1 E-2 E-1 E-2 E-1 E-2 E-1 E-2 E-1 E-2 E-1 E-2 E-1 E-2 E-1 E-2
 phrase rise bass
-  E-1 .F02*15
+  E-1 .F04*15
 
 # ---------------------------------------------------------------- chords
 # Arpeggios on the chord's root: J37 minor, J47 major.
 phrase swell chord                  # fades in from silence to the own level
-  A-4v02J37 .v04J37 .v06J37 .v08J37 .v11J37 .v14J37 .v17J37 .v20J37
-  .v23J37   .v26J37 .v29J37 .v32J37 .v34J37 .v36J37 .v38J37 .v38J37
+  A-4v02J37 .v04J37 .v06J37 .v08J37 .v10J37 .v13J37 .v16J37 .v19J37
+  .v22J37   .v25J37 .v28J37 .v30J37 .v32J37 .v34J37 .v36J37 .v36J37
 phrase stabmin chord                # 3 + 3 + 2, twice
   A-4J37 .J37*2  A-4J37 .J37*2  A-4J37 .J37  A-4J37 .J37*2  A-4J37 .J37*2  A-4J37 .J37
 phrase stabmaj chord
@@ -69,48 +69,48 @@ phrase arpmaj chord
 
 # ---------------------------------------------------------------- lead
 phrase verse1 lead
-  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H44*3
-  C-5 .   A-4 .   C-5 .   F-5 .   .   .   E-5 .   C-5 .H44*3
-  G-5 .   .   E-5 .   .   C-5 .   E-5 .   G-5 .   A-5 .H44*3
-  G-5 .H44*5              F-5 .   E-5 .   D-5 .   B-4 .   D-5 .
+  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H62*3
+  C-5 .   A-4 .   C-5 .   F-5 .   .   .   E-5 .   C-5 .H62*3
+  G-5 .   .   E-5 .   .   C-5 .   E-5 .   G-5 .   A-5 .H62*3
+  G-5 .H62*5              F-5 .   E-5 .   D-5 .   B-4 .   D-5 .
 phrase verse2 lead
-  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H44*3
+  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H62*3
   C-5 .   A-4 .   C-5 .   F-5 .   .   .   A-5 .   G-5 .   F-5 .
   E-5 .   .   G-5 .   .   C-6 .   .   .   B-5 .   G-5 .   E-5 .
-  D-5G20  .G20*3  .H46*6                  B-4 .   D-5 .   G-5 .
+  D-5G03  .G03*3  .H63*6                  B-4 .   D-5 .   G-5 .
 phrase bridge1 lead
   A-5 .   .   .   G-5 .   F-5 .   E-5 .   .   .   F-5 .   E-5 .
-  D-5 .H44*5              B-4 .   D-5 .   G-5 .   .   .   F-5 .
+  D-5 .H62*5              B-4 .   D-5 .   G-5 .   .   .   F-5 .
   E-5 .   .   .   G-5 .   .   .   B-5 .   .   .   A-5 .   G-5 .
-  A-5 .H45*7                      .D04*4          ^   .   .   .
+  A-5 .H62*7                      .D04*4          ^   .   .   .
 phrase bridge2 lead
   A-5 .   .   .   C-6 .   .   .   A-5 .   G-5 .   F-5 .   A-5 .
   B-5 .   .   .   D-6 .   .   .   B-5 .   A-5 .   G-5 .   B-5 .
   G-5 .   .   .   E-5 .   .   .   G-5 .   B-5 .   E-6 .   .   .
-  G#5 .H46*7                      B-5G30 .G30*3   E-6 .   .   .
+  G#5 .H63*7                      B-5G03 .G03*3   E-6 .   .   .
 phrase chorus1 lead
   A-5 .   .   .   E-5 .   A-5 .   C-6 .   .   .   B-5 .   A-5 .
   A-5 .   .   .   F-5 .   A-5 .   C-6 .   .   .   D-6 .   C-6 .
   E-6 .   .   .   D-6 .   C-6 .   G-5 .   .   .   A-5 .   B-5 .
-  B-5 .H46*3      A-5 .   G-5 .   D-6 .H46*7
+  B-5 .H63*3      A-5 .   G-5 .   D-6 .H63*7
 phrase chorus2 lead
   A-5 .   .   .   E-5 .   A-5 .   C-6 .   .   .   B-5 .   A-5 .
   A-5 .   .   .   F-5 .   A-5 .   C-6 .   .   .   D-6 .   C-6 .
   E-6 .   .   .   G-6 .   .   .   E-6 .   D-6 .   C-6 .   D-6 .
-  D-6 .H46*3      C-6 .   B-5 .   G#5 .H46*7
+  D-6 .H63*3      C-6 .   B-5 .   G#5 .H63*7
 phrase float lead                   # long notes gliding down
-  E-6 .H34*7                      D-6G18 .G18*3   .H34*4
-  C-6 .H34*7                      B-5G18 .G18*3   .H34*4
-  A-5 .H34*7                      C-6G18 .G18*3   .H34*4
-  B-5 .H36*7                      G#5G18 .G18*3   .D06*4
+  E-6 .H52*7                      D-6G01 .G01*3   .H52*4
+  C-6 .H52*7                      B-5G01 .G01*3   .H52*4
+  A-5 .H52*7                      C-6G02 .G02*3   .H52*4
+  B-5 .H53*7                      G#5G02 .G02*3   .D06*4
 phrase climb lead
   E-5 .   F-5 .   G#5 .   A-5 .   B-5 .   C-6 .   D-6 .   E-6 .
-  E-6 .H46*15
-  E-6 .H48*15
+  E-6 .H63*15
+  E-6 .H64*15
 phrase farewell lead
-  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H44*3
-  C-5 .   A-4 .   C-5 .   F-5 .   .   .   E-5 .   C-5 .H44*3
-  A-5 .H44*15
+  E-5 .   .   D-5 .   .   C-5 .   D-5 .   E-5 .   A-4 .H62*3
+  C-5 .   A-4 .   C-5 .   F-5 .   .   .   E-5 .   C-5 .H62*3
+  A-5 .H62*15
   .D02*16
 
 # ---------------------------------------------------------------- patterns
