@@ -1,0 +1,90 @@
+// Recording the built program to video with the built tarmelin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "program_dir.h"
+#include "show/show.h"
+
+namespace tar::host {
+namespace {
+
+// The stream's fields as ffprobe gives them, by name.
+std::map<std::string, std::string> probe(const ProgramDir& dir, const std::string& stream, const std::string& file) {
+  const auto r = runProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                             "stream=codec_name,width,height,nb_frames,duration,sample_rate", "-of",
+                             "default=noprint_wrappers=1", file},
+                            dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+// Root mean square of the mono sound between two times.
+double loudness(const ProgramDir& dir, const std::string& file, double from, double to) {
+  const auto raw = dir / "sound.raw";
+  const auto r = runProcess({"ffmpeg", "-v", "error", "-y", "-i", file, "-map", "0:a", "-ss", std::to_string(from),
+                             "-t", std::to_string(to - from), "-ac", "1", "-f", "s16le", raw.string()},
+                            dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string bytes = readFile(raw);
+  std::vector<std::int16_t> s(bytes.size() / 2);
+  std::memcpy(s.data(), bytes.data(), s.size() * 2);
+  double sum = 0;
+  for (auto v : s) sum += double(v) * v;
+  return s.empty() ? 0 : std::sqrt(sum / s.size());
+}
+
+TEST(Capture, RecordsOpeningPassAndFinaleWithSound) {
+  if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  }
+  if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  ProgramDir dir(true, 3);  // the music through the Sound Blaster
+  const int escAt = show::kOpeningFlips + show::kPassFlips + 2;
+  const auto r = dir.run({"--record", "show.mp4", "--record-size", "320x240", "--keys",
+                          std::to_string(escAt) + ":esc"},
+                         600);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string file = (dir / "show.mp4").string();
+
+  auto video = probe(dir, "v:0", file);
+  ASSERT_EQ(video["codec_name"], "h264");
+  EXPECT_EQ(video["width"], "320");
+  EXPECT_EQ(video["height"], "240");
+  const long frames = std::stol(video["nb_frames"]);
+  const double duration = std::stod(video["duration"]);
+  // A frame for every refresh: at least one per flip, and the clock's rate.
+  EXPECT_GT(frames, escAt + show::kFinaleFlips);
+  EXPECT_NEAR(duration, frames * 359200.0 / 25175000.0, 0.02);
+
+  auto audio = probe(dir, "a:0", file);
+  ASSERT_EQ(audio["codec_name"], "aac");
+  EXPECT_EQ(audio["sample_rate"], "48000");
+  EXPECT_NEAR(std::stod(audio["duration"]), duration, 0.1);
+  // The music plays during the pass; the credits at the end are silent.
+  EXPECT_GT(loudness(dir, file, duration * 0.3, duration * 0.5), 300.0);
+}
+
+TEST(Capture, NoEncoderIsOneClearMessage) {
+  if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  }
+  ProgramDir dir;
+  const auto r = dir.run({"--record", "x.mp4", "--stop-after-flips", "5"}, 60, {"PATH=/nonexistent"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.mp4"));
+}
+
+}  // namespace
+}  // namespace tar::host

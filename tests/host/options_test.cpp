@@ -1,0 +1,108 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tar::host {
+namespace {
+
+struct Parsed {
+  std::optional<int> exit;
+  Options options;
+  std::string out, err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tarmelin");
+  Parsed p;
+  std::ostringstream out, err;
+  p.exit = parseCommandLine(args, p.options, out, err);
+  p.out = out.str();
+  p.err = err.str();
+  return p;
+}
+
+TEST(Options, NoFlagsMeansTheWindowWithDefaults) {
+  const auto p = parse({});
+  EXPECT_FALSE(p.exit);
+  EXPECT_FALSE(p.options.windowless());
+  EXPECT_EQ(p.options.recordSize, (Size{1280, 960}));
+  EXPECT_EQ(p.options.windowSize, (Size{960, 720}));
+  EXPECT_EQ(p.options.lpt1, 0x378);
+  EXPECT_EQ(p.options.lpt2, 0);
+}
+
+TEST(Options, FlagsReachTheirFields) {
+  const auto p = parse({"--headless", "--stop-after-flips", "12", "--keys", "0:1,40:esc", "--dump-flips",
+                        "d.bin", "--free-memory", "400000", "--poll-ns", "250", "--lpt1", "0x278", "--lpt2",
+                        "3BC", "--no-soundblaster", "--screenshot", "7:a.png", "--screenshot", "9:b/c.png",
+                        "--png-dir", "p", "--png-every", "35", "--png-scale", "640x480"});
+  ASSERT_FALSE(p.exit) << p.err;
+  const Options& o = p.options;
+  EXPECT_TRUE(o.windowless());
+  EXPECT_EQ(o.stopAfterFlips, 12u);
+  ASSERT_EQ(o.keys.size(), 2u);
+  EXPECT_EQ(o.keys[1].flip, 40u);
+  EXPECT_EQ(o.dumpFlips, "d.bin");
+  EXPECT_EQ(o.freeMemory, 400000u);
+  EXPECT_EQ(o.pollNs, 250);
+  EXPECT_EQ(o.lpt1, 0x278);
+  EXPECT_EQ(o.lpt2, 0x3BC);
+  EXPECT_TRUE(o.noSoundBlaster);
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[1].flip, 9u);
+  EXPECT_EQ(o.screenshots[1].file, "b/c.png");
+  EXPECT_EQ(o.pngEvery, 35u);
+  EXPECT_EQ(o.pngScale, (Size{640, 480}));
+}
+
+TEST(Options, RecordingIsWindowless) {
+  const auto p = parse({"--record", "x.webm", "--record-size", "640x480", "--duration", "2.5"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_TRUE(p.options.windowless());
+  EXPECT_EQ(p.options.durationSeconds, 2.5);
+}
+
+TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--keys", "0:escc"}, "unknown key"},
+      {{"--keys", "0esc"}, "--keys"},
+      {{"--stop-after-flips", "many"}, "stop-after-flips"},
+      {{"--lpt1", "37G"}, "\"37G\" is not a port number"},
+      {{"--lpt2", "10000"}, "not a port number"},
+      {{"--record", "x.avi"}, ".mp4, .webm or .mkv"},
+      {{"--record", "x.mp4", "--record-size", "641x480"}, "even"},
+      {{"--record-size", "big"}, "not a size"},
+      {{"--screenshot", "a.png"}, "F:FILE.png"},
+      {{"--screenshot", "3:"}, "F:FILE.png"},
+      {{"--png-dir", "p"}, "go together"},
+      {{"--scale", "blurry"}, "crisp nor nearest"},
+      {{"--poll-ns", "0"}, "poll-ns"},
+      {{"--no-such-flag"}, "no-such-flag"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    const auto p = parse(c.args);
+    EXPECT_EQ(p.exit, 2);
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(Options, HelpListsEveryFlag) {
+  const auto p = parse({"--help"});
+  EXPECT_EQ(p.exit, 0);
+  for (const char* flag : {"--headless", "--stop-after-flips", "--keys", "--dump-flips", "--free-memory",
+                           "--poll-ns", "--lpt1", "--lpt2", "--no-soundblaster", "--wav", "--record",
+                           "--record-size", "--duration", "--screenshot", "--png-dir", "--png-every",
+                           "--png-scale", "--scale", "--square-pixels", "--latency-ms"}) {
+    EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace tar::host

@@ -1,0 +1,112 @@
+#include "host/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace tar::host {
+namespace {
+
+TEST(Recorder, RefreshesMapToSamples) {
+  // 48,000 samples a second at 70.086 refreshes a second: 684.87 a refresh.
+  const struct {
+    std::uint64_t refresh;
+    std::int64_t sample;
+  } cases[] = {{0, 0}, {1, 685}, {2, 1370}, {70, 47941}, {25175000, 359200ll * 48000}};
+  for (const auto& c : cases) EXPECT_EQ(firstSampleOfRefresh(c.refresh), c.sample) << c.refresh;
+}
+
+TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
+  EncoderSettings s;
+  s.output = "out dir/a b.mp4";
+  const auto args = ffmpegArguments(s, Container::Mp4);
+  auto after = [&](const std::string& flag) {
+    const auto it = std::find(args.begin(), args.end(), flag);
+    return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
+  };
+  EXPECT_EQ(args.front(), "ffmpeg");
+  EXPECT_EQ(args.back(), "out dir/a b.mp4");  // one argument, spaces and all
+  EXPECT_EQ(after("-framerate"), "25175000/359200");
+  EXPECT_EQ(after("-video_size"), "1280x960");
+  EXPECT_EQ(after("-pix_fmt"), "rgb24");
+  EXPECT_EQ(after("-preset"), "fast");
+  EXPECT_EQ(after("-c:a"), "aac");
+  EXPECT_EQ(ffmpegArguments(s, Container::WebM)[std::find(args.begin(), args.end(), "-c:v") - args.begin() + 1],
+            "libvpx-vp9");
+  EXPECT_EQ(containerFor("x.MKV"), Container::Matroska);
+  EXPECT_EQ(containerFor("x.webm"), Container::WebM);
+  EXPECT_FALSE(containerFor("x.avi"));
+}
+
+TEST(Recorder, MissingEncoderSaysSo) {
+  EncoderSettings s;
+  s.output = "/tmp/never.mp4";
+  s.program = "no-such-ffmpeg-here";
+  std::string error;
+  EXPECT_FALSE(FfmpegPipe::start(s, error));
+  EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
+  EXPECT_NE(error.find("not found"), std::string::npos) << error;
+}
+
+// A lossless recording read back: the frame count, and sound that starts
+// with the first recorded refresh and ends with the last.
+TEST(Recorder, SoundAndFramesLineUp) {
+  if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  EncoderSettings s;
+  s.output = dir.path() / "r.mkv";
+  s.frameSize = {64, 48};
+  std::string error;
+  auto pipe = FfmpegPipe::start(s, error);
+  ASSERT_TRUE(pipe) << error;
+  Recorder recorder(std::move(pipe), s.frameSize);
+
+  platform::Picture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.rgb.assign(320 * 200 * 3, 90);
+  // Sound as a ramp: sample n holds n % 20000, delivered in uneven pieces.
+  std::int64_t delivered = 0;
+  auto deliver = [&](std::int64_t upTo) {
+    std::vector<std::int16_t> piece;
+    for (; delivered < upTo; ++delivered) piece.push_back(static_cast<std::int16_t>(delivered % 20000));
+    recorder.onAudio(piece);
+  };
+  constexpr std::uint64_t kFirst = 3, kFrames = 150;
+  deliver(1000);  // before the first recorded refresh (which starts at 2055)
+  for (std::uint64_t r = kFirst; r < kFirst + kFrames; ++r) {
+    deliver(firstSampleOfRefresh(r) + 17);
+    ASSERT_TRUE(recorder.addFrame(r, picture)) << recorder.error();
+  }
+  ASSERT_TRUE(recorder.finish()) << recorder.error();
+
+  const auto frames = runProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", s.output.string()},
+                                 dir.path());
+  EXPECT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(std::stoi(frames.out), static_cast<int>(kFrames));
+
+  const auto raw = dir.path() / "a.raw";
+  const auto decode = runProcess({"ffmpeg", "-v", "error", "-i", s.output.string(), "-map", "0:a", "-f", "s16le",
+                                  "-acodec", "pcm_s16le", raw.string()},
+                                 dir.path());
+  ASSERT_EQ(decode.status, 0) << decode.err;
+  const std::string bytes = readFile(raw);
+  const std::int64_t start = firstSampleOfRefresh(kFirst), end = firstSampleOfRefresh(kFirst + kFrames);
+  ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), (end - start) * 2);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), bytes.size());
+  // Delivered up to the last frame's start + 17; the rest is silence.
+  const std::int64_t last = firstSampleOfRefresh(kFirst + kFrames - 1) + 17;
+  for (std::int64_t n = start; n < end; ++n) {
+    const std::int16_t want = n < last ? static_cast<std::int16_t>(n % 20000) : 0;
+    ASSERT_EQ(samples[n - start], want) << "sample " << n;
+  }
+}
+
+}  // namespace
+}  // namespace tar::host

@@ -1,0 +1,150 @@
+// The built tarmelin in a window on a virtual X display (Xvfb).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "png_read.h"
+#include "program_dir.h"
+
+namespace tar::host {
+namespace {
+
+using Colour = std::uint32_t;
+constexpr int kScreenW = 1024, kScreenH = 768;
+
+Colour colourAt(const Image& image, std::size_t i) {
+  return Colour(image.rgb[i * 3]) << 16 | Colour(image.rgb[i * 3 + 1]) << 8 | image.rgb[i * 3 + 2];
+}
+
+void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
+      GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+    }
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    // Xvfb picks a free display and writes its number to standard output.
+    xvfb_ = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-br",
+                                 "-nolisten", "tcp"},
+        dir_.path());
+    for (int i = 0; i < 200 && display_.empty(); ++i) {
+      sleepSeconds(0.05);
+      const std::string out = xvfb_->outputSoFar();
+      if (!out.empty() && out.back() == '\n') display_ = ":" + out.substr(0, out.size() - 1);
+    }
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+  }
+
+  std::vector<std::string> env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+
+  std::unique_ptr<Process> startTarmelin(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), builtTarmelin().string());
+    return std::make_unique<Process>(args, dir_.path(), env());
+  }
+
+  // The window's id once it is mapped, or "".
+  std::string findWindow() {
+    for (int i = 0; i < 100; ++i) {
+      const auto r = runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
+      if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+      sleepSeconds(0.1);
+    }
+    return "";
+  }
+
+  Image screenshot() {
+    const auto file = dir_ / "screen.png";
+    const auto r = runProcess({"import", "-window", "root", "-depth", "8", file.string()}, dir_.path(), 20, env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return readPng(file).image;
+  }
+
+  ProgramDir dir_;
+  std::unique_ptr<Process> xvfb_;
+  std::string display_;
+};
+
+// The colours of the scene loop's logo, as the headless run draws them.
+std::set<Colour> sceneColours(const ProgramDir& dir) {
+  std::set<Colour> colours;
+  const auto r = dir.run({"--headless", "--stop-after-flips", "400", "--screenshot", "400:ref.png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto ref = readPng(dir / "ref.png");
+  EXPECT_TRUE(ref.ok);
+  for (std::size_t i = 0; i < ref.image.rgb.size() / 3; ++i) colours.insert(colourAt(ref.image, i));
+  return colours;
+}
+
+TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
+  const std::set<Colour> expected = sceneColours(dir_);
+  ASSERT_GT(expected.size(), 8u);
+
+  auto tarmelin = startTarmelin();
+  const std::string window = findWindow();
+  ASSERT_FALSE(window.empty()) << tarmelin->wait(1).err;
+
+  // Once the scenes run, the window's commonest colours are the logo's (a
+  // flash to white or a fade may be caught: look again).
+  bool found = false;
+  std::string seen;
+  for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+    sleepSeconds(attempt == 0 ? 6.0 : 0.5);
+    ASSERT_TRUE(tarmelin->running());
+    const Image screen = screenshot();
+    ASSERT_EQ(screen.width, kScreenW);
+    std::map<Colour, int> count;
+    for (std::size_t i = 0; i < screen.rgb.size() / 3; ++i) ++count[colourAt(screen, i)];
+    std::vector<std::pair<int, Colour>> common;
+    for (const auto& [c, n] : count) {
+      if (c != 0) common.push_back({n, c});
+    }
+    std::sort(common.rbegin(), common.rend());
+    if (common.size() < 5) continue;
+    found = std::all_of(common.begin(), common.begin() + 5,
+                        [&](const auto& entry) { return expected.count(entry.second) > 0; });
+    seen = std::to_string(common.size()) + " colours";
+  }
+  EXPECT_TRUE(found) << seen;
+
+  EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status, 0);
+  EXPECT_EQ(runProcess({"xdotool", "key", "Escape"}, dir_.path(), 10, env()).status, 0);
+  // The finale, the credits, then up to ten seconds with the credits shown.
+  const auto r = tarmelin->wait(30);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const auto& stretch : creditsStretches()) EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
+}
+
+TEST_F(WindowTest, CtrlCEndsAtOnce) {
+  auto tarmelin = startTarmelin();
+  ASSERT_FALSE(findWindow().empty());
+  sleepSeconds(1.0);
+  ::kill(tarmelin->pid(), SIGINT);
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = tarmelin->wait(5);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(WindowTest, WithoutADisplayItSaysSoInOneLine) {
+  const auto r = dir_.run({}, 30, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+}  // namespace
+}  // namespace tar::host
