@@ -8,7 +8,7 @@ ParallelDacs::ParallelDacs(const MachineSettings& settings) {
   for (std::uint16_t port : {std::uint16_t{0x378}, std::uint16_t{0x278}, std::uint16_t{0x3BC},
                              settings.lpt1, settings.lpt2}) {
     if (port == 0 || find(port) != nullptr) continue;
-    dacs_.push_back({port, 0, LevelTrack(0.0f)});
+    dacs_.push_back({port, 0, false, LevelTrack(0.0f)});
   }
 }
 
@@ -21,6 +21,7 @@ bool ParallelDacs::write(std::int64_t units, std::uint16_t port, std::uint8_t va
   Dac* dac = find(port);
   if (dac == nullptr) return false;
   dac->data = value;
+  dac->written = true;
   dac->track.set(units, (static_cast<float>(value) - 128.0f) / 128.0f);
   ++received_;
   return true;
@@ -34,7 +35,9 @@ std::optional<std::uint8_t> ParallelDacs::read(std::uint16_t port) const {
 }
 
 void ParallelDacs::addAverages(std::int64_t firstSample, std::span<float> out) {
-  for (Dac& d : dacs_) d.track.addAverages(firstSample, out);
+  for (Dac& d : dacs_) {
+    if (d.written) d.track.addAverages(firstSample, out);
+  }
 }
 
 }  // namespace tar::platform::sound

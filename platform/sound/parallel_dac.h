@@ -22,11 +22,13 @@ class ParallelDacs {
   std::optional<std::uint8_t> read(std::uint16_t port) const;
   void addAverages(std::int64_t firstSample, std::span<float> out);
   std::uint64_t samplesReceived() const { return received_; }
+  bool active() const { return received_ != 0; }
 
  private:
   struct Dac {
     std::uint16_t port;
     std::uint8_t data = 0;
+    bool written = false;
     LevelTrack track;  // centred until the first write
   };
   Dac* find(std::uint16_t port);

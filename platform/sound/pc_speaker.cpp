@@ -13,6 +13,7 @@ constexpr double kUnitsPerPitCount = 1e9 * static_cast<double>(kUnitsPerNs) / kP
 // Sets the cone's level from `units` on, and schedules OUT2's rise if it is
 // still to come.
 void PcSpeaker::follow(std::int64_t units) {
+  touched_ = true;
   track_.dropFrom(units);
   const bool data = (control_ & 2) != 0;
   track_.set(units, data && out2At(units) ? 1.0f : 0.0f);

@@ -25,12 +25,14 @@ class PcSpeaker {
     track_.addAverages(firstSample, out);
   }
   std::uint64_t samplesReceived() const { return received_; }
+  bool active() const { return touched_; }
 
  private:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
   bool out2At(std::int64_t units) const { return units >= out2HighAt_; }
   void follow(std::int64_t units);
 
+  bool touched_ = false;
   std::uint8_t control_ = 0;
   std::int64_t out2HighAt_ = 0;  // OUT2 is high from here on (kNever: stays low)
   std::int64_t countUnits_ = 0;  // length of the last count loaded

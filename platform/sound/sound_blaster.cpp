@@ -62,6 +62,7 @@ void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
 }
 
 void SoundBlaster::setLevel(std::int64_t units) {
+  touched_ = true;
   track_.set(units, speakerOn_ ? (static_cast<float>(sample_) - 128.0f) / 128.0f : 0.0f);
 }
 

@@ -28,12 +28,14 @@ class SoundBlaster {
     track_.addAverages(firstSample, out);
   }
   std::uint64_t samplesReceived() const { return received_; }
+  bool active() const { return touched_; }
 
  private:
   void command(std::int64_t units, std::uint8_t value);
   void setLevel(std::int64_t units);
 
   bool present_;
+  bool touched_ = false;
   bool resetHigh_ = false;
   std::deque<std::uint8_t> answers_;
   std::uint8_t lastAnswer_ = 0xFF;

@@ -81,7 +81,9 @@ class EmulatedSoundHardware final : public SoundHardware {
     std::array<float, kBlock> mix{};
     std::array<float, kBlock> part{};
     const std::span<float> partSpan(part.data(), n);
+    const bool active[3] = {dacs_.active(), blaster_.active(), speaker_.active()};
     for (int d = 0; d < 3; ++d) {
+      if (!active[d]) continue;  // never touched: silent, filter at rest
       std::fill_n(part.begin(), n, 0.0f);
       switch (d) {
         case 0: dacs_.addAverages(rendered_, partSpan); break;
@@ -93,7 +95,7 @@ class EmulatedSoundHardware final : public SoundHardware {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const float v = std::clamp(mix[i] * 32767.0f, -32768.0f, 32767.0f);
-      out_[i] = static_cast<std::int16_t>(std::lrint(v));
+      out_[i] = static_cast<std::int16_t>(v < 0.0f ? v - 0.5f : v + 0.5f);
     }
   }
 
