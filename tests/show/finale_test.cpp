@@ -20,13 +20,14 @@ std::vector<std::int16_t> FinaleZooms() {
   return zooms;
 }
 
+// The console turns each line feed and carriage return pair into one "\n".
 const char kCreditsUtf8[] =
-    "╔══════════════════════════╗\n\r"
-    "║ Code:      Ardo/Quillen  ║\n\r"
-    "║ Logo:      Mirt/Quillen  ║\n\r"
-    "║ Moozak:    Sefa/Quillen  ║\n\r"
-    "╚══════════════════════════╝\n\r"
-    "\n\r";
+    "╔══════════════════════════╗\n"
+    "║ Code:      Ardo/Quillen  ║\n"
+    "║ Logo:      Mirt/Quillen  ║\n"
+    "║ Moozak:    Sefa/Quillen  ║\n"
+    "╚══════════════════════════╝\n"
+    "\n";
 
 TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
   struct Case {

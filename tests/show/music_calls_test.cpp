@@ -61,7 +61,9 @@ TEST(MusicCalls, KeyVolumeAndShutdownFollowTheFlags) {
     calls.FollowVolume();
     calls.StopAtShutdown();
     EXPECT_EQ(player.calls, c.all);
-    if (c.playing) EXPECT_EQ(player.volumes, std::vector<std::uint8_t>{17});
+    if (c.playing) {
+      EXPECT_EQ(player.volumes, std::vector<std::uint8_t>{17});
+    }
   }
 }
 

@@ -69,7 +69,7 @@ TEST_F(ProgramRun, ShortMemoryGivesTheMessageBeforeAnythingElse) {
     RecordingPlayer player;
     EXPECT_EQ(Run(machine, console, &player), kMemoryFailureStatus) << free;
     EXPECT_EQ(console.text,
-              "Sorry, there is not enough memory to execute Tarmelion.\n\r"
+              "Sorry, there is not enough memory to execute Tarmelion.\n"
               "Please, remove some TSR drivers!")
         << free;
     EXPECT_TRUE(fs::is_empty(dir)) << free;  // no intro.cfg

@@ -76,11 +76,8 @@ class Recorder final : public platform::HostHooks {
   const DataArea& data_;
 };
 
-inline platform::MachineSettings QuietMachine() {
-  platform::MachineSettings settings;
-  settings.mirrorConsole = false;
-  return settings;
-}
+// Console output goes to the host hooks, which the tests always set.
+inline platform::MachineSettings QuietMachine() { return {}; }
 
 // A box of six faces (normals -z, +x, +y, -x, +z, -y, length 100), six
 // bitmaps per set, a logo of stripes and its colours, a font of blocks.

@@ -99,7 +99,12 @@ TEST_F(TimelineRun, SevenFlashesToWhiteAPass) {
 }
 
 TEST_F(TimelineRun, PassesRepeatWithoutDrift) {
-  const std::vector<Snapshot> first = PassFlips(flips(), 0);
+  std::vector<Snapshot> first = PassFlips(flips(), 0);
+  // The floor distance is 60 until the first phase 10 sets it to 62 for good.
+  for (int i = 0; i < 868; ++i) {
+    ASSERT_EQ(first[i].FloorDistance, 60) << "pass flip " << i + 1;
+    first[i].FloorDistance = 62;
+  }
   for (std::uint64_t pass = 1; pass < kPasses; ++pass) {
     const std::vector<Snapshot> later = PassFlips(flips(), pass);
     for (int i = 0; i < kPassFlips; ++i) {
