@@ -43,12 +43,21 @@ class DisplayTest : public ::testing::Test {
   platform::Machine& machine() { return *machine_; }
   Display& display() { return *display_; }
 
-  const std::vector<platform::Machine::PortWrite>& writes() { return machine_->portWrites(); }
+  // The writes since the last clear, without the timer interrupt's
+  // end-of-interrupt writes to the interrupt controller, which fall between
+  // the display's writes.
+  const std::vector<platform::Machine::PortWrite>& writes() {
+    writes_.clear();
+    for (const auto& w : machine_->portWrites()) {
+      if (w.port != 0x20) writes_.push_back(w);
+    }
+    return writes_;
+  }
 
   // The DAC entries written since the last clear; fails on any stray write.
   std::vector<DacEntry> DacEntries() {
     std::vector<DacEntry> out;
-    const auto& w = writes();
+    const auto w = writes();
     for (std::size_t i = 0; i < w.size(); i += 4) {
       EXPECT_TRUE(i + 3 < w.size() && w[i].port == 0x3C8 && !w[i].word && w[i + 1].port == 0x3C9 &&
                   w[i + 2].port == 0x3C9 && w[i + 3].port == 0x3C9)
@@ -77,6 +86,7 @@ class DisplayTest : public ::testing::Test {
   std::unique_ptr<platform::Machine> machine_;
   DisplayState state_;
   std::unique_ptr<Display> display_;
+  std::vector<platform::Machine::PortWrite> writes_;
 };
 
 }  // namespace tar::display::testing

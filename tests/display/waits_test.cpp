@@ -61,14 +61,16 @@ TEST_F(WaitTest, WaitBlankReturnsTenReadsIntoVerticalBlanking) {
 TEST_F(WaitTest, WaitRetraceReturnsInTheRetrace) {
   struct Case {
     const char* name;
-    double line;
+    double line, dot;
     std::uint64_t refreshesLater;
   };
-  const Case cases[] = {{"drawing", 100, 0}, {"vertical blanking before the retrace", 405, 0},
-                        {"just after the retrace", 414, 1}};
+  const Case cases[] = {{"drawing", 100, 0, 0},
+                        {"vertical blanking before the retrace", 405, 0, 0},
+                        {"just before the retrace", 411, 790, 0},
+                        {"just after the retrace", 414, 10, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GoTo(c.line);
+    GoTo(c.line, c.dot);
     const std::uint64_t refresh = machine().vga().refreshCount();
     display().WaitRetrace();
     EXPECT_EQ(machine().vga().refreshCount() - refresh, c.refreshesLater);
@@ -84,10 +86,11 @@ TEST_F(WaitTest, WaitRetraceReturnsInTheRetrace) {
 
 // A fade step costs one refresh.
 TEST_F(WaitTest, EveryPaletteWriteTakesOneRefresh) {
+  GoTo(0);
   const std::uint64_t refresh = machine().vga().refreshCount();
   state_.CurrentPalette.fill(63);
   display().FadeToBlack();
-  EXPECT_EQ(machine().vga().refreshCount() - refresh, 64u);
+  EXPECT_EQ(machine().vga().refreshCount() - refresh, 63u);  // the first in this refresh
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::uint8_t BitmapPixel(int bitmap, std::size_t k) {
 
 std::uint8_t FontSheetByte(std::size_t k) { return static_cast<std::uint8_t>(k * 7 + k / 90); }
 
-std::uint8_t LogoPixel(int x, int y) { return static_cast<std::uint8_t>(x / 64 * 50 + y); }
+std::uint8_t LogoPixel(int x, int y) { return static_cast<std::uint8_t>(x / 128 * 50 + y); }
 
 // Each row: five repeat runs of 64 pixels (control -63).
 Bytes LogoBody(int rows) {

@@ -32,7 +32,8 @@ class ReaderTest : public ::testing::Test {
     if (writeFile) dir_.Write("tarmelin.exe", bytes);
     platform::MachineSettings settings;
     settings.currentDirectory = dir_.path();
-    settings.mirrorConsole = false;
+    // Console output reaches the capture instead of standard output.
+    settings.mirrorConsole = true;
     machine_ = std::make_unique<platform::Machine>(settings);
     machine_->setHostHooks(&console_);
     data_ = std::make_unique<ResourceData>();
