@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "resources/layout.h"
 #include "resources/types.h"
 
 namespace tar::resources {
@@ -13,13 +14,13 @@ namespace tar::resources {
 class ResourceStream;
 
 // The word standing where the next record's row count would be: bytes "S", "P".
-inline constexpr std::uint16_t kSetEndWord = 0x5053;
+inline constexpr std::uint16_t kSetEndWord = layout::kBitmapSetEnd;
 // The byte placed right behind a set's last pixel.
-inline constexpr std::uint8_t kPoolEndByte = 0xFE;
+inline constexpr std::uint8_t kPoolEndByte = layout::kBitmapEndByte;
 // A stash: offsets, columns and rows (ten 16-bit words each), then the pixels.
-inline constexpr std::size_t kStashTableBytes = 3 * BitmapSet::kMaxBitmaps * 2;
+inline constexpr std::size_t kStashTableBytes = layout::kStashTables;
 // Pixel bytes a set may use: the end byte needs the pool's last place.
-inline constexpr std::size_t kMaxPoolPixels = BitmapSet::kPoolSize - 1;
+inline constexpr std::size_t kMaxPoolPixels = layout::kMaxBitmapPixels;
 
 // Stash bytes a set of `pixels` pixel bytes needs (tables, pixels, end byte).
 constexpr std::size_t StashBytesFor(std::size_t pixels) { return kStashTableBytes + pixels + 1; }

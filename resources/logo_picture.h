@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "resources/layout.h"
 #include "resources/resource_stream.h"
 
 namespace tar::display {
@@ -22,10 +23,11 @@ namespace tar::resources {
 // on, in 16-byte blocks, and may fill the page up to its end.
 inline constexpr std::uint32_t kPictureScratchOffset = 64320;
 inline constexpr std::size_t kPictureScratchSize = 64000;
-inline constexpr std::size_t kPictureBlock = 16;
+inline constexpr std::size_t kPictureBlock = layout::kPictureBlock;
 inline constexpr std::size_t kPictureMaxSection = kPictureScratchSize - kPictureBlock;
+static_assert(kPictureMaxSection == layout::kPictureMaxBytes);
 inline constexpr std::size_t kColourMapBytes = 768;
-inline constexpr std::size_t kPicturePixels = 64000;
+inline constexpr std::size_t kPicturePixels = layout::kPicturePixels;
 
 // Where "CMAP" or "BODY" starts in scratch[first, end): byte steps, any
 // alignment, the whole identifier inside the range.

@@ -9,9 +9,9 @@
 namespace tar::resources {
 
 namespace {
-constexpr long kPageBytes = 512;
+constexpr long kPageBytes = layout::kPageSize;
 constexpr long kHeaderBytesRead = 6;
-constexpr std::size_t kModuleRead = 65520;
+constexpr std::size_t kModuleRead = layout::kModuleRead;
 constexpr int kModuleReads = 3;
 
 std::int16_t SignedAt(const std::uint8_t* at) {

@@ -14,10 +14,8 @@ namespace tar::resources {
 
 // Scratch for stepping over the load image: the pixel pool, not yet in use.
 inline constexpr std::size_t kLoadImageScratch = BitmapSet::kPoolSize;
-inline constexpr std::size_t kFaceRecordBytes = 67;
-inline constexpr int kStoredFaces = 6;
-inline constexpr std::size_t kFontSheetWidth = 90;
-inline constexpr std::size_t kFontSheetBytes = kFontSheetWidth * 44;
+inline constexpr std::size_t kFaceRecordBytes = layout::kFaceRecordSize;
+inline constexpr int kStoredFaces = layout::kFaceRecords;
 
 // Opens the program file, steps over its load image and reads the driver
 // image, the faces, the sine table, both bitmap sets (each stashed) and the

@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "resources/layout.h"
 #include "resources/types.h"
 
 namespace tar::resources {
 
 // Sizes of the memory blocks the stream writes into (allocated at start-up).
-inline constexpr std::size_t kBitmapStashASize = 24000;
-inline constexpr std::size_t kBitmapStashBSize = 32000;
+inline constexpr std::size_t kBitmapStashASize = layout::kStashASize;
+inline constexpr std::size_t kBitmapStashBSize = layout::kStashBSize;
 inline constexpr std::size_t kPlayerBlockSize = 224000;
 // Within the PlayerBlock: the driver image at 0, the music module from here.
-inline constexpr std::size_t kPlayerImageSize = 22684;
+inline constexpr std::size_t kPlayerImageSize = layout::kPlayerImageSize;
 inline constexpr std::size_t kModuleOffset = 24000;
 inline constexpr std::size_t kModuleAreaSize = kPlayerBlockSize - kModuleOffset;
 
