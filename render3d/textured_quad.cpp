@@ -37,8 +37,9 @@ void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowSt
       for (std::uint32_t i = 0; i < m; ++i) {
         std::uint8_t* d = page + (fy >> 8) * PageTarget::kRowBytes + (fx >> 8);
         const std::uint8_t* src = row + (fu >> 8);
-        d[0] = src[0];
-        d[1] = src[1];
+        const std::uint8_t left = src[0], right = src[1];
+        d[0] = left;
+        d[1] = right;
         fx += sx;
         fy += sy;
         fu += uStep;
