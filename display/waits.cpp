@@ -18,14 +18,8 @@ void Display::WaitRetrace() {
 void Display::WaitBlank() {
   constexpr std::uint32_t kBlankedReads = 9;
   machine_.readUntil(port::kInputStatus1, port::kDisplayBlanked, 0);
-  for (;;) {
-    const std::uint32_t blanked = machine_.readWhile(
-        port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked, kBlankedReads);
-    if (blanked == kBlankedReads) {
-      machine_.in(port::kInputStatus1);
-      return;
-    }
-  }
+  machine_.readUntilRun(port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked, kBlankedReads);
+  machine_.in(port::kInputStatus1);
 }
 
 }  // namespace tar::display
