@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -134,11 +134,17 @@ TEST(ShowModule, OpenmptReadsItWithoutComplaint) {
   while (std::fgets(buffer, sizeof buffer, run)) output += buffer;
   EXPECT_EQ(pclose(run), 0) << output;
 
-  EXPECT_EQ(std::regex_search(output, std::regex("warn|error", std::regex::icase)), false) << output;
+  std::string lower = output;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(lower.find("warn"), std::string::npos) << output;
+  EXPECT_EQ(lower.find("error"), std::string::npos) << output;
   EXPECT_NE(output.find("Channels...: 4"), std::string::npos) << output;
-  std::smatch duration;
-  ASSERT_TRUE(std::regex_search(output, duration, std::regex(R"(Duration\.*: (\d+):(\d+)\.)"))) << output;
-  EXPECT_GE(std::stoi(duration[1]) * 60 + std::stoi(duration[2]), 90) << output;
+  const std::string label = "Duration...: ";
+  const std::size_t at = output.find(label);
+  ASSERT_NE(at, std::string::npos) << output;
+  int minutes = 0, seconds = 0;
+  ASSERT_EQ(std::sscanf(output.c_str() + at + label.size(), "%d:%d", &minutes, &seconds), 2) << output;
+  EXPECT_GE(minutes * 60 + seconds, 90) << output;
 }
 
 }  // namespace
