@@ -11,14 +11,6 @@ namespace layout = resources::layout;
 
 namespace {
 
-constexpr int kMaxVariant = 4;
-
-// Longest literal and repeat run for a variant.
-int RunCap(int variant) {
-  static constexpr int kCaps[kMaxVariant + 1] = {128, 127, 64, 33, 17};
-  return kCaps[variant];
-}
-
 std::size_t FindId(const std::vector<std::uint8_t>& b, std::string_view id, std::size_t from) {
   for (std::size_t i = from; i + id.size() <= b.size(); ++i)
     if (std::memcmp(&b[i], id.data(), id.size()) == 0) return i;
@@ -33,34 +25,48 @@ std::size_t CountId(const std::vector<std::uint8_t>& b, std::string_view id) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width, int variant) {
-  const int cap = RunCap(std::clamp(variant, 0, kMaxVariant));
+std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
+                                            const std::vector<int>& breaks, std::vector<int>* owner) {
   std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> literal;
+  std::vector<int> own;
+  std::vector<bool> brk(static_cast<std::size_t>(width) + 1, false);
+  for (int b : breaks)
+    if (b > 0 && b < width) brk[b] = true;
+  int lit_start = -1;
+  int lit_len = 0;
   auto flush = [&] {
-    if (literal.empty()) return;
-    out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
-    out.insert(out.end(), literal.begin(), literal.end());
-    literal.clear();
+    if (lit_len == 0) return;
+    out.push_back(static_cast<std::uint8_t>(lit_len - 1));
+    own.push_back(lit_start);
+    for (int i = 0; i < lit_len; ++i) {
+      out.push_back(row[lit_start + i]);
+      own.push_back(lit_start + i);
+    }
+    lit_len = 0;
   };
   int x = 0;
   while (x < width) {
+    if (brk[x]) flush();
     int run = 1;
-    while (x + run < width && row[x + run] == row[x] && run < cap) ++run;
-    // A run of two between literals costs as much as the literal bytes, so
-    // only runs of three or more (or two at a literal's start) repeat.
-    if (run >= 3 || (run == 2 && literal.empty())) {
+    while (x + run < width && row[x + run] == row[x] && run < 128 && !brk[x + run]) ++run;
+    // A run of two inside a literal costs as much as its literal bytes, so
+    // only runs of three or more (or two where no literal is open) repeat.
+    if (run >= 3 || (run == 2 && lit_len == 0)) {
       flush();
       out.push_back(static_cast<std::uint8_t>(-(run - 1)));
+      own.push_back(x);
       out.push_back(row[x]);
+      own.push_back(x);
       x += run;
     } else {
-      literal.push_back(row[x]);
+      if (lit_len == 0) lit_start = x;
+      ++lit_len;
       ++x;
-      if (static_cast<int>(literal.size()) == cap) flush();
+      if (lit_len == 128) flush();
     }
   }
   flush();
+  if (owner) *owner = std::move(own);
   return out;
 }
 
@@ -114,14 +120,15 @@ EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
                          std::to_string(logo.height) + "; it must be 320 x 200");
     return out;
   }
-  std::vector<int> variant(logo.height, 0);
-  for (int attempt = 0; attempt < 4 * logo.height; ++attempt) {
+  std::vector<std::vector<int>> breaks(logo.height);
+  for (int attempt = 0; attempt < 20000; ++attempt) {
     ByteWriter body;
     std::vector<std::size_t> row_start(logo.height);
+    std::vector<std::vector<int>> owners(logo.height);
     for (int y = 0; y < logo.height; ++y) {
       row_start[y] = body.size();
-      body.Bytes(EncodeByteRun1Row(&logo.pixels[static_cast<std::size_t>(y) * logo.width],
-                                   logo.width, variant[y]));
+      body.Bytes(EncodeByteRun1Row(&logo.pixels[static_cast<std::size_t>(y) * logo.width], logo.width,
+                                   breaks[y], &owners[y]));
     }
     ByteWriter w;
     w.Text("FORM");
@@ -167,23 +174,37 @@ EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
       out.bytes = std::move(form);
       return out;
     }
-    if (at < body_at) {
+    if (at < body_at || at >= body_at + body.size()) {
       out.errors.push_back("picture: " + problem + " (at byte " + std::to_string(at) +
-                           ", in the chunk headers or colour map, which cannot be re-encoded)");
+                           ", outside the body, which alone can be re-encoded)");
       return out;
     }
-    // Re-encode the row holding the offending bytes (the row that starts at
-    // or before them).
+    // Mend: start a new packet at the pixel that owns the offending byte (or
+    // the one before, if a packet starts there already). The bytes before it
+    // stay, everything from it on moves by at least one byte.
     const std::size_t in_body = at - body_at;
-    int y = static_cast<int>(std::upper_bound(row_start.begin(), row_start.end(), in_body) -
-                             row_start.begin()) - 1;
-    y = std::clamp(y, 0, logo.height - 1);
-    if (variant[y] == kMaxVariant) {
+    const int y = static_cast<int>(std::upper_bound(row_start.begin(), row_start.end(), in_body) -
+                                   row_start.begin()) - 1;
+    // If no packet of that row can move the byte, a packet of an earlier row can.
+    bool moved = false;
+    for (int ry = y; ry >= 0 && !moved; --ry) {
+      const std::uint8_t* row = &logo.pixels[static_cast<std::size_t>(ry) * logo.width];
+      const int px = ry == y ? owners[y][in_body - row_start[y]] : logo.width - 1;
+      const std::size_t before = EncodeByteRun1Row(row, logo.width, breaks[ry]).size();
+      for (int b = px; b > 0 && !moved; --b) {
+        auto trial = breaks[ry];
+        trial.push_back(b);
+        if (EncodeByteRun1Row(row, logo.width, trial).size() != before) {
+          breaks[ry] = std::move(trial);
+          moved = true;
+        }
+      }
+    }
+    if (!moved) {
       out.errors.push_back("picture: " + problem + " (row " + std::to_string(y) +
                            "), and no other encoding of that row avoids it");
       return out;
     }
-    ++variant[y];
   }
   out.errors.push_back("picture: the section rules could not be met by re-encoding rows");
   return out;

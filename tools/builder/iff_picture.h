@@ -13,9 +13,12 @@
 
 namespace tar::tools {
 
-// ByteRun1 of one row. Variant 0 is the shortest greedy form; higher
-// variants cap the run lengths so that the same pixels give other bytes.
-std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width, int variant);
+// ByteRun1 of one row, greedy, with a new packet forced to start at each
+// pixel listed in `breaks` (the builder's way of moving bytes). `owner`, if
+// given, receives for each output byte the pixel whose packet it belongs to.
+std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
+                                            const std::vector<int>& breaks = {},
+                                            std::vector<int>* owner = nullptr);
 
 // Decodes ByteRun1 until `count` bytes are out; false if the source ends first.
 bool DecodeByteRun1(const std::vector<std::uint8_t>& src, std::size_t start, std::size_t count,
