@@ -1,6 +1,7 @@
 #include "resources/resource_stream.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/machine.h"
 #include "resources/fail.h"
@@ -32,7 +33,13 @@ ResourceStream ResourceStream::Open(platform::Machine& machine, const std::strin
   const auto handle = dos.open(dosName, 0);
   if (!handle) resources::Fail(machine, dosName, NotFoundText(machine, dos.extendedError()));
   std::string file = dos.hostPath(*handle);
-  if (file.empty()) file = dosName;
+  if (file.empty()) {
+    file = dosName;
+  } else {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    if (!error) file = absolute.lexically_normal().string();
+  }
   return ResourceStream(machine, *handle, std::move(file));
 }
 
