@@ -41,6 +41,13 @@ std::vector<Scenario> GoldenScenarios() {
          s.Object.SpeedX = -5;
        },
        &Renderer::DrawTexturedCubeFrame, {1, 10, 33}},
+      {"textured_cube_left_smear",
+       [](RenderState& s, Renderer&) {
+         s.Object.Zoom = 52;
+         s.Object.CentreX = 140;
+         s.Raster.OutlineFaces = 0;
+       },
+       &Renderer::DrawTexturedCubeFrame, {2, 230}},
       {"lit_floor", LitFloorSetUp, &Renderer::DrawLitFloorFrame, {1, 20, 60}},
       {"textured_floor", LitFloorSetUp, &Renderer::DrawTexturedFloorFrame, {1, 30}},
       {"textured_floor_shadow",
