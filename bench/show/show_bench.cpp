@@ -1,10 +1,12 @@
 // The opening and two passes of the shipped program, headless, no dump: the
 // whole emulated PC (status-register waits, the timer and the text scroller's
-// ticks) with the real start-up. Reports flips a second and the peak memory.
+// ticks), after the real start-up. Reports flips a second of the show and the
+// peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -20,13 +22,21 @@ using namespace tar;
 
 constexpr std::uint64_t kFlips = show::kOpeningFlips + 2 * show::kPassFlips;
 
+// Times the show from its first flip (start-up, with its speed measurement,
+// stays outside) to the last flip of the second pass.
 struct StopAt final : platform::HostHooks {
   struct Stopped {};
   void onFlip(platform::Machine&, std::uint32_t) override {
-    if (++flips == kFlips) throw Stopped{};
+    if (++flips == 1) first = Clock::now();
+    if (flips == kFlips) {
+      last = Clock::now();
+      throw Stopped{};
+    }
   }
   void onConsoleOutput(std::string_view) override {}
+  using Clock = std::chrono::steady_clock;
   std::uint64_t flips = 0;
+  Clock::time_point first, last;
 };
 
 void RunShowHeadless(benchmark::State& state, char device) {
@@ -44,7 +54,6 @@ void RunShowHeadless(benchmark::State& state, char device) {
   std::uint64_t flips = 0;
   for (auto _ : state) {
     platform::MachineSettings settings;
-    settings.mirrorConsole = false;
     settings.currentDirectory = dir;
     platform::Machine machine(settings);
     StopAt hooks;
@@ -55,7 +64,13 @@ void RunShowHeadless(benchmark::State& state, char device) {
     } catch (const platform::ProcessExit&) {
     }
     machine.setHostHooks(nullptr);
-    flips += hooks.flips;
+    if (hooks.flips != kFlips) {
+      state.SkipWithError("the show ended early");
+      break;
+    }
+    const std::chrono::duration<double> seconds = hooks.last - hooks.first;
+    state.SetIterationTime(seconds.count());
+    flips += kFlips - 1;
   }
   fs::remove_all(dir);
   state.counters["flips_per_s"] = benchmark::Counter(static_cast<double>(flips), benchmark::Counter::kIsRate);
@@ -67,7 +82,7 @@ void RunShowHeadless(benchmark::State& state, char device) {
 void BM_OpeningAndTwoPassesNoMusic(benchmark::State& state) { RunShowHeadless(state, 0); }
 void BM_OpeningAndTwoPassesDacMusic(benchmark::State& state) { RunShowHeadless(state, 1); }
 
-BENCHMARK(BM_OpeningAndTwoPassesNoMusic)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpeningAndTwoPassesDacMusic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpeningAndTwoPassesNoMusic)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpeningAndTwoPassesDacMusic)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
