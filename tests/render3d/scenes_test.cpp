@@ -267,3 +267,46 @@ TEST(TexturedFloor, ShadowModeDrawsNoFloorKeepsTheLightAndDarkensTheBackground) 
 
 }  // namespace
 }  // namespace tar::render3d::testing
+
+namespace tar::render3d::testing {
+namespace {
+
+TEST(LitFloor, ShadowsFollowTheLightAndFacesTheViewer) {
+  struct Case {
+    const char* what;
+    int boxFace;
+    bool drawn, shadow;
+  };
+  const Case cases[] = {
+      {"-x face: towards the light, away from the viewer", 3, false, true},
+      {"+z face: towards the viewer, away from the light", 4, true, false},
+  };
+  for (const Case& c : cases) {
+    World w;
+    const resources::PointSet box = BoxModel();
+    for (int i = 0; i < 5; ++i) {
+      w.model.x[i] = box.x[5 * c.boxFace + i];
+      w.model.y[i] = box.y[5 * c.boxFace + i];
+      w.model.z[i] = box.z[5 * c.boxFace + i];
+    }
+    auto& o = w.state.Object;
+    auto& f = w.state.Floor;
+    o.FaceCount = 1;
+    o.Zoom = 16;
+    o.SpeedX = o.SpeedY = o.SpeedZ = 0;
+    f.FloorAngleY = f.FloorAngleZ = f.LightAngleY = f.LightAngleZ = 0;
+    f.FloorSpeedY = f.FloorSpeedZ = f.LightSpeedY = f.LightSpeedZ = 0;
+    f.FloorDistance = 62;
+    w.renderer.ResetPointTable();
+    w.renderer.DrawLitFloorFrame();
+    EXPECT_EQ(f.LightPosition, (Point3{-240, 0, 0})) << c.what;
+    EXPECT_EQ(o.PointTable.X[0] != kHiddenMarker, c.drawn) << c.what;
+    EXPECT_EQ(o.PointTable.X[kShadowSlotBase] != kHiddenMarker, c.shadow) << c.what;
+    const auto h = SceneHistogram(w.screen, 0);
+    EXPECT_EQ(h.count(kShadowColour) > 0, c.shadow) << c.what;
+    EXPECT_GT(h.count(kFloorColour), 0u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tar::render3d::testing
