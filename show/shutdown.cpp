@@ -29,8 +29,8 @@ std::string CreditLine(const std::string& label, const std::string& name) {
 }  // namespace
 
 std::string CreditsText() {
-  return BoxLine('\xC9', '\xCD', '\xBB') + CreditLine("Code:", "Ardo/Quillen") +
-         CreditLine("Logo:", "Mirt/Quillen") + CreditLine("Moozak:", "Sefa/Quillen") +
+  return BoxLine('\xC9', '\xCD', '\xBB') + CreditLine("Code:", "Veska/Kiln") +
+         CreditLine("Logo:", "Orven/Kiln") + CreditLine("Moozak:", "Luma/Kiln") +
          BoxLine('\xC8', '\xCD', '\xBC') + kLineEnd + "$";
 }
 

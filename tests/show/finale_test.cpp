@@ -23,9 +23,9 @@ std::vector<std::int16_t> FinaleZooms() {
 // The console turns each line feed and carriage return pair into one "\n".
 const char kCreditsUtf8[] =
     "╔══════════════════════════╗\n"
-    "║ Code:      Ardo/Quillen  ║\n"
-    "║ Logo:      Mirt/Quillen  ║\n"
-    "║ Moozak:    Sefa/Quillen  ║\n"
+    "║ Code:      Veska/Kiln    ║\n"
+    "║ Logo:      Orven/Kiln    ║\n"
+    "║ Moozak:    Luma/Kiln     ║\n"
     "╚══════════════════════════╝\n"
     "\n";
 
@@ -84,7 +84,7 @@ TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
 
     EXPECT_EQ(f.recorder.console, kCreditsUtf8);
     EXPECT_EQ(f.machine.textScreen().rowText(0), "╔══════════════════════════╗");
-    EXPECT_EQ(f.machine.textScreen().rowText(3), "║ Moozak:    Sefa/Quillen  ║");
+    EXPECT_EQ(f.machine.textScreen().rowText(3), "║ Moozak:    Luma/Kiln     ║");
     EXPECT_EQ(f.data->Display.CurrentPalette, f.data->Display.TargetPalette);
   }
 }
@@ -106,7 +106,7 @@ TEST(Credits, FiveLinesOfTwentyEightThenABlankLine) {
     EXPECT_EQ(text.substr(line * 30 + 28, 2), "\x0A\x0D") << "line " << line + 1;
   }
   EXPECT_EQ(text.substr(150, 2), "\x0A\x0D");
-  EXPECT_EQ(text.substr(30, 14), "\xBA Code:      A");  // name at content position 13
+  EXPECT_EQ(text.substr(30, 14), "\xBA Code:      V");  // name at content position 13
 }
 
 }  // namespace

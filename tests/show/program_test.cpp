@@ -115,7 +115,7 @@ TEST_F(ShippedProgram, RunsThroughTheShowAndTheFinaleToStatusZero) {
     EXPECT_EQ(console.flips, console.escAt + kFinaleFlips);
     const std::string wanted = std::string(c.calls) + (c.device ? std::string(63, 'V') + "T" : "");
     EXPECT_EQ(player.calls, wanted);
-    EXPECT_NE(console.text.find("Moozak:    Sefa/Quillen"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find("Moozak:    Luma/Kiln"), std::string::npos) << console.text;
     EXPECT_EQ(machine.bios().videoMode(), 0x03);
   }
 }
