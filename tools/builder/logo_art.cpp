@@ -57,6 +57,7 @@ std::vector<Glyph> TitleGlyphs() {
 
 struct Title {
   std::vector<std::vector<V2>> strokes;  // in pixels
+  std::vector<std::array<double, 4>> boxes;  // each stroke's bounds: x0, y0, x1, y1
   double radius = 0;                     // stroke half-width in pixels
   double top = 0, bottom = 0;            // letter body rows
 };
@@ -84,13 +85,24 @@ Title LayoutTitle() {
     }
     pen += g.width + 2 * kStroke + kGap;
   }
+  for (const auto& s : t.strokes) {
+    std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
+    for (V2 p : s) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+    t.boxes.push_back(b);
+  }
   return t;
 }
 
 double TitleDistance(const Title& t, V2 p) {
   double d = 1e9;
-  for (const auto& s : t.strokes)
+  for (std::size_t k = 0; k < t.strokes.size(); ++k) {
+    const auto& b = t.boxes[k];
+    const double bx = std::max({b[0] - p.x, 0.0, p.x - b[2]});
+    const double by = std::max({b[1] - p.y, 0.0, p.y - b[3]});
+    if (bx * bx + by * by >= d * d) continue;  // no segment of this stroke is nearer
+    const auto& s = t.strokes[k];
     for (std::size_t i = 0; i + 1 < s.size(); ++i) d = std::min(d, raster::SegmentDistance(p, s[i], s[i + 1]));
+  }
   return d - t.radius;
 }
 
@@ -126,11 +138,16 @@ double GroundLevel(double x, double y) {
   const double fade = std::clamp(depth / 60.0, 0.15, 1.0);
   // Lines closer together than a few pixels would only flicker: they fade
   // out towards the horizon.
-  const double near_rows = raster::Smooth(10.0, 24.0, depth);
-  const double near_cols = raster::Smooth(6.0, 18.0, depth);
+  const double near_rows = raster::Smooth(16.0, 30.0, depth);
+  const double near_cols = raster::Smooth(12.0, 28.0, depth);
+  // Columns by their distance across the line, not along the row, so that
+  // the shallow ones at the sides stay solid lines.
+  const double across = dxg * depth / std::sqrt((x - 160.0) * (x - 160.0) + depth * depth);
   const double line = std::max(near_rows * raster::Smooth(1.1, 0.2, rows_px),
-                               near_cols * raster::Smooth(1.1, 0.2, dxg));
-  return base + line * (10.0 + 16.0 * fade);
+                               near_cols * raster::Smooth(0.9, 0.15, across));
+  // Lines are rounded, not dithered, so that faint ones vanish cleanly
+  // instead of breaking into dots.
+  return base + std::round(line * (10.0 + 16.0 * fade));
 }
 
 }  // namespace
@@ -170,9 +187,14 @@ Image DrawLogo() {
 
   // Title: drop shadow, halo, dark outline, then the bevelled chrome body.
   constexpr int kSS = 3;
+  constexpr int kTitleRows = 95;
   const V2 light = {-0.45, -0.75};
-  for (int y = 0; y < 90; ++y) {
+  std::vector<double> centre(static_cast<std::size_t>(kTitleRows) * kW);
+  for (int y = 0; y < kTitleRows; ++y)
+    for (int x = 0; x < kW; ++x) centre[y * kW + x] = TitleDistance(title, {x + 0.5, y + 0.5});
+  for (int y = 0; y < kTitleRows; ++y) {
     for (int x = 0; x < kW; ++x) {
+      if (centre[y * kW + x] > 4.0) continue;  // no part of the title reaches this pixel
       int body = 0, outline = 0, halo = 0;
       double value = 0;
       for (int sy = 0; sy < kSS; ++sy) {
@@ -215,7 +237,7 @@ Image DrawLogo() {
   }
   // Drop shadow to the lower right of the outline, on the backdrop only.
   std::vector<std::uint8_t> copy = img.pixels;
-  for (int y = 0; y < 95; ++y) {
+  for (int y = 0; y < kTitleRows; ++y) {
     for (int x = 0; x < kW; ++x) {
       const int sx = x - 4, sy = y - 5;
       if (sx < 0 || sy < 0) continue;
@@ -223,7 +245,7 @@ Image DrawLogo() {
       const std::uint8_t here = copy[y * kW + x];
       if (src <= plan::kLogoLast && here >= plan::kBackdropFirst && here < plan::kBackdropFirst + 31) {
         // Shadows only where the halo does not already lighten the sky.
-        if (TitleDistance(title, {x + 0.5, y + 0.5}) >= 3.0)
+        if (centre[y * kW + x] >= 3.0)
           img.at(x, y) = plan::Backdrop(std::max(0, here - plan::kBackdropFirst - 6));
       }
     }

@@ -29,6 +29,10 @@ int WritePreviews(const std::string& dir, const tar::tools::ShowContent& c) {
   for (const auto& p : c.portraits) set.push_back(p.image);
   png("portraits.png", SideBySide(set, 4, 0), WithGreyRamp(pal), 3);
   png("font.png", c.program.font_sheet, pal, 6);
+  // As a text line stands: the band turned 18 times.
+  Palette lit = pal;
+  for (int e = 208; e < 240; ++e) lit[e] = pal[208 + ((e - 208 - 18 + 32) % 32)];
+  png("font_lit.png", c.program.font_sheet, lit, 6);
   Image ramps(256, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 256; ++x) ramps.at(x, y) = static_cast<std::uint8_t>(x);
