@@ -61,7 +61,7 @@ TEST(Instruments, WrittenNotesSoundAtConcertPitch) {
     SCOPED_TRACE(std::string(c.instrument) + " " + c.note);
     const std::string score = std::string("title pitch\nchannels a b c d\nphrase n ") + c.instrument +
                               "\n  " + c.note + " .*63\npattern p\n  a n\n  b _\n  c _\n  d _\norder p\n";
-    StmSong song = ParseScore(score, names);
+    StmSong song = ParseScore({.text = score}, names);
     for (const Instrument& i : instruments) song.samples.push_back(i.sample);
     test::XmpSession xmp(WriteStm(song));
     ASSERT_TRUE(xmp.loaded());

@@ -16,7 +16,7 @@ StmCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t volume = k
 }
 
 TEST(Score, TurnsPhrasesIntoPatternCells) {
-  const StmSong song = ParseScore(R"(
+  const StmSong song = ParseScore({.text = R"(
 title Probe Song   # a comment
 speed 4
 volume 50
@@ -40,7 +40,7 @@ pattern cut
   c _
 order cut full
 order cut
-)", kInstruments);
+)"}, kInstruments);
 
   EXPECT_EQ(song.name, "Probe Song");
   EXPECT_EQ(song.speed, 4);
@@ -121,11 +121,11 @@ TEST(Score, NamesTheLineAndTheFault) {
     SCOPED_TRACE(c.body);
     const std::string text = header + c.body + "\n";
     try {
-      ParseScore(text, kInstruments);
+      ParseScore({.file = "probe.txt", .firstLine = 10, .text = text}, kInstruments);
       ADD_FAILURE() << "accepted";
     } catch (const std::runtime_error& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find("line " + std::to_string(c.line) + ":"), std::string::npos) << what;
+      EXPECT_EQ(what.rfind("probe.txt:" + std::to_string(9 + c.line) + ": ", 0), 0u) << what;
       EXPECT_NE(what.find(c.message), std::string::npos) << what;
     }
   }

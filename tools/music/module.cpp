@@ -11,7 +11,7 @@ std::vector<std::uint8_t> BuildModule() {
   std::vector<Instrument> instruments = SynthesizeInstruments();
   std::vector<ScoreInstrument> names;
   for (const Instrument& i : instruments) names.push_back({i.sample.name, i.octaveOffset});
-  StmSong song = ParseScore(ShowScoreText(), names);
+  StmSong song = ParseScore(ShowScore(), names);
   for (Instrument& i : instruments) song.samples.push_back(std::move(i.sample));
   return WriteStm(song);
 }

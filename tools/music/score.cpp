@@ -38,9 +38,13 @@ struct Line {
   std::vector<std::string> words;
 };
 
-[[noreturn]] void Fail(int line, const std::string& what) {
-  throw std::runtime_error("music score line " + std::to_string(line) + ": " + what);
-}
+// A fault at a line of the score's text, told as a position in its file.
+struct ScoreError {
+  int line;
+  std::string what;
+};
+
+[[noreturn]] void Fail(int line, const std::string& what) { throw ScoreError{line, what}; }
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
@@ -392,8 +396,13 @@ class ScoreParser {
 
 }  // namespace
 
-StmSong ParseScore(std::string_view text, const std::vector<ScoreInstrument>& instruments) {
-  return ScoreParser(instruments).Parse(text);
+StmSong ParseScore(const ScoreSource& source, const std::vector<ScoreInstrument>& instruments) {
+  try {
+    return ScoreParser(instruments).Parse(source.text);
+  } catch (const ScoreError& e) {
+    throw std::runtime_error(std::string(source.file) + ":" +
+                             std::to_string(source.firstLine + e.line - 1) + ": " + e.what);
+  }
 }
 
 }  // namespace tar::music

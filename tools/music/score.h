@@ -40,8 +40,16 @@ struct ScoreInstrument {
   int octaveOffset = 0;  // byte octave minus written octave
 };
 
+// Where a score's text comes from, for the messages: `firstLine` is the line
+// of `file` on which the text's first line stands.
+struct ScoreSource {
+  std::string_view file = "score";
+  int firstLine = 1;
+  std::string_view text;
+};
+
 // Instrument i of `instruments` is module instrument i + 1. The result holds
-// everything but the samples. Throws std::runtime_error naming the line.
-StmSong ParseScore(std::string_view text, const std::vector<ScoreInstrument>& instruments);
+// everything but the samples. Throws std::runtime_error as "file:line: what".
+StmSong ParseScore(const ScoreSource& source, const std::vector<ScoreInstrument>& instruments);
 
 }  // namespace tar::music

@@ -6,8 +6,8 @@ namespace tar::music {
 // beat, a bar of 16 rows on each line, four bars to a pattern.
 // Instruments' own levels (used when a cell gives no volume): kick 64,
 // snare 56, hat 40, openhat 36, bass 46, lead 64, chord 36.
-std::string_view ShowScoreText() {
-  return R"(
+ScoreSource ShowScore() {
+  return {"tools/music/show_score.cpp", __LINE__, R"(
 title Tarmelion
 speed 6
 volume 64
@@ -172,7 +172,7 @@ pattern farewell
 
 order intro groove verse1 verse2 bridge1 bridge2 chorus1 chorus2
 order float climb chorus1 chorus2 verse1 verse2 farewell
-)";
+)"};
 }
 
 }  // namespace tar::music

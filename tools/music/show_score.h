@@ -1,10 +1,10 @@
 // The text of the show's score (see score.h for the language).
 #pragma once
 
-#include <string_view>
+#include "tools/music/score.h"
 
 namespace tar::music {
 
-std::string_view ShowScoreText();
+ScoreSource ShowScore();
 
 }  // namespace tar::music
