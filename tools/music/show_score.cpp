@@ -98,6 +98,11 @@ phrase chorus2 lead
   A-5 .   .   .   F-5 .   A-5 .   C-6 .   .   .   D-6 .   C-6 .
   E-6 .   .   .   G-6 .   .   .   E-6 .   D-6 .   C-6 .   D-6 .
   D-6 .H63*3      C-6 .   B-5 .   G#5 .H63*7
+phrase lift lead                    # broken chords up high, one last time
+  C-6 .   A-5 .   F-5 .   A-5 .   C-6 .   F-6 .   E-6 .   C-6 .
+  D-6 .   B-5 .   G-5 .   B-5 .   D-6 .   G-6 .   F-6 .   D-6 .
+  E-6 .   B-5 .   G-5 .   B-5 .   E-6 .   G-6 .   B-6 .H63*3
+  A-6 .H63*7                      E-6G04 .G04*3   .D04*4
 phrase float lead                   # long notes gliding down
   E-6 .H52*7                      D-6G01 .G01*3   .H52*4
   C-6 .H52*7                      B-5G01 .G01*3   .H52*4
@@ -164,6 +169,11 @@ pattern climb                       # three bars, then on at once
   bass   pulse pulse rise
   lead   climb
   chords arpmaj-5*3
+pattern lift
+  drums  drive*3 drivefill
+  bass   push-4 push-2 push-5 push
+  lead   lift
+  chords stabmaj-4 stabmaj-2 stabmin-5 stabmin
 pattern farewell
   drums  beat*3 fourfill
   bass   groove groove-4 groove+3 groove-2
@@ -171,7 +181,7 @@ pattern farewell
   chords stabmin stabmaj-4 stabmaj+3 stabmaj-2
 
 order intro groove verse1 verse2 bridge1 bridge2 chorus1 chorus2
-order float climb chorus1 chorus2 verse1 verse2 farewell
+order float climb chorus1 chorus2 lift verse1 verse2 farewell
 )"};
 }
 
