@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 
@@ -56,7 +57,14 @@ int main(int argc, char** argv) {
   app.add_option("--preview", preview, "a folder for PNG and WAV previews")->check(CLI::ExistingDirectory);
   CLI11_PARSE(app, argc, argv);
 
-  const auto content = tar::tools::MakeShowContent();
+  tar::tools::ShowContent content;
+  try {
+    content = tar::tools::MakeShowContent();
+  } catch (const std::exception& e) {
+    std::cerr << "tarmelin_builder: " << e.what() << "\n";
+    std::cerr << "tarmelin_builder: " << output << " not written\n";
+    return 1;
+  }
   const auto built = tar::tools::BuildProgramFile(content.program);
   if (!built.errors.empty()) {
     for (const auto& e : built.errors) std::cerr << "tarmelin_builder: " << e << "\n";
