@@ -115,6 +115,7 @@ TEST(Score, NamesTheLineAndTheFault) {
       {"pattern p\n  d bar-46*4\n  b _\n  l _\n  c _\norder p", 7, "out of the range"},
       {"pattern p\n  d bar*4\n  b _\n  l _\n  c _\norder p q", 11, "\"q\", which is not defined"},
       {"drum K kick C-4", 6, "one lower-case letter"},
+      {"drum v kick C-4", 6, "other than v"},
       {"drum x snare C-4", 6, "no instrument \"snare\""},
   };
   for (const BadScore& c : cases) {

@@ -184,8 +184,8 @@ class ScoreParser {
   void ParseDrum(const Line& line) {
     Expect(line, 4);
     const std::string& letter = line.words[1];
-    if (letter.size() != 1 || !std::islower(static_cast<unsigned char>(letter[0]))) {
-      Fail(line.number, "a drum is named by one lower-case letter, not \"" + letter + "\"");
+    if (letter.size() != 1 || !std::islower(static_cast<unsigned char>(letter[0])) || letter == "v") {
+      Fail(line.number, "a drum is named by one lower-case letter other than v, not \"" + letter + "\"");
     }
     const auto pitch = ParseNote(line.words[3]);
     if (!pitch || line.words[3].size() != 3) Fail(line.number, "\"" + line.words[3] + "\" is not a note");
