@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display_fixture.h"
 #include "platform/vga.h"
 
@@ -91,6 +93,44 @@ TEST_F(WaitTest, EveryPaletteWriteTakesOneRefresh) {
   state_.CurrentPalette.fill(63);
   display().FadeToBlack();
   EXPECT_EQ(machine().vga().refreshCount() - refresh, 63u);  // the first in this refresh
+}
+
+}  // namespace
+}  // namespace tar::display::testing
+
+namespace tar::display::testing {
+namespace {
+
+// A line's horizontal blanking lasts 160 dots (6.36 us). With reads 800 ns
+// apart at most eight fit in it, so the wait goes on to the vertical
+// blanking; 700 ns apart, nine or more fit and the wait ends in the first
+// line's blanking it sees whole.
+TEST(WaitBlankCount, NineBlankedReadsEndTheWait) {
+  struct Case {
+    std::int64_t portNs;
+    bool inVerticalBlanking;
+  };
+  for (const Case c : {Case{1000, true}, Case{800, true}, Case{700, false}}) {
+    SCOPED_TRACE(c.portNs);
+    platform::MachineSettings settings;
+    settings.mirrorConsole = false;
+    settings.portNs = c.portNs;
+    platform::Machine machine(settings);
+    DisplayState state;
+    Display display(machine, state);
+    display.EnterGraphicsMode();
+    machine.idle(static_cast<platform::Nanos>(100 * kLineNs));  // somewhere in the picture
+    const std::uint64_t refresh = machine.vga().refreshCount();
+    display.WaitBlank();
+    EXPECT_EQ(machine.vga().refreshCount(), refresh);
+    const double line = std::fmod(double(machine.now()), kFrameNs) / kLineNs;
+    if (c.inVerticalBlanking) {
+      EXPECT_GE(line, 399.8);
+      EXPECT_LT(line, 401.0);
+    } else {
+      EXPECT_LT(line, 102.0);
+    }
+  }
 }
 
 }  // namespace
