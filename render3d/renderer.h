@@ -83,8 +83,6 @@ class Renderer {
  private:
   int FacesToDraw() const;
   ScreenPoint Slot(int slot) const;
-  void DrawSpans(std::uint16_t count, std::uint16_t& row, std::uint16_t& e1, std::uint16_t& e2,
-                 std::int16_t s1, std::int16_t s2);
   void ConvergeFaceColour(std::uint8_t own);
 
   RenderState& state_;

@@ -31,25 +31,24 @@ std::int16_t EdgeStep(std::int16_t x0, std::int16_t x1, std::uint16_t y0, std::u
 
 std::uint16_t EdgeStart(std::int16_t x) { return Low16(std::int32_t{x} * 128); }
 
-}  // namespace
-
-void Renderer::FillSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2) {
+// One flat span on a known page.
+void FillRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::uint16_t e2,
+             std::uint8_t colour) {
   ClampRow(row);
   const int x1 = e1 >> 7, x2 = e2 >> 7;
   const int left = std::min(x1, x2);
   const int count = std::abs(x2 - x1) + 1;
-  const PageTarget t = out_.DrawTarget();
   const WindowRun run = ClipRun(WindowOffset(t, left, row), count);
   if (run.last > run.first)
-    std::memset(t.window + run.first, raster_.FillColour, static_cast<std::size_t>(run.last - run.first));
+    std::memset(t.window + run.first, colour, static_cast<std::size_t>(run.last - run.first));
 }
 
-void Renderer::DarkenSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2) {
+// One darkened span on a known page.
+void DarkenRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::uint16_t e2) {
   ClampRow(row);
   const int x1 = e1 >> 7, x2 = e2 >> 7;
   const int left = std::min(x1, x2);
   const int count = std::max(std::abs(x2 - x1), 1);
-  const PageTarget t = out_.DrawTarget();
   const WindowRun run = ClipRun(WindowOffset(t, left, row), count);
   for (std::int64_t i = run.first; i < run.last; ++i) {
     const int p = t.window[i];
@@ -57,19 +56,30 @@ void Renderer::DarkenSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2
   }
 }
 
-void Renderer::DrawSpans(std::uint16_t count, std::uint16_t& row, std::uint16_t& e1,
-                         std::uint16_t& e2, std::int16_t s1, std::int16_t s2) {
-  const bool darken = raster_.ShadowMode != 0;
+// k spans of one triangle half, stepping both edges and the row.
+void DrawSpans(const PageTarget& t, bool darken, std::uint8_t colour, std::uint16_t count,
+               std::uint16_t& row, std::uint16_t& e1, std::uint16_t& e2, std::int16_t s1,
+               std::int16_t s2) {
   for (std::uint32_t k = 0; k < count; ++k) {
     if (darken) {
-      DarkenSpan(row, e1, e2);
+      DarkenRun(t, row, e1, e2);
     } else {
-      FillSpan(row, e1, e2);
+      FillRun(t, row, e1, e2, colour);
     }
     row = Low16(row + 1);
     e1 = Low16(e1 + s1);
     e2 = Low16(e2 + s2);
   }
+}
+
+}  // namespace
+
+void Renderer::FillSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2) {
+  FillRun(out_.DrawTarget(), row, e1, e2, raster_.FillColour);
+}
+
+void Renderer::DarkenSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2) {
+  DarkenRun(out_.DrawTarget(), row, e1, e2);
 }
 
 void Renderer::DrawTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
@@ -84,13 +94,16 @@ void Renderer::DrawTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
   if (row(b) > row(c)) std::swap(b, c);
   const std::uint16_t ya = row(a), yb = row(b), yc = row(c);
 
+  const PageTarget t = out_.DrawTarget();
+  const bool darken = raster_.ShadowMode != 0;
+  const std::uint8_t colour = raster_.FillColour;
   std::uint16_t e1 = 0, e2 = 0, running = ya;
   std::int16_t s1 = 0, s2 = 0;
   if (ya != yb) {
     s1 = EdgeStep(a.x, b.x, ya, yb);
     s2 = EdgeStep(a.x, c.x, ya, yc);
     e1 = e2 = EdgeStart(a.x);
-    DrawSpans(Low16(yb - ya), running, e1, e2, s1, s2);
+    DrawSpans(t, darken, colour, Low16(yb - ya), running, e1, e2, s1, s2);
   } else if (yc != ya) {
     s2 = EdgeStep(a.x, c.x, ya, yc);
     e2 = EdgeStart(a.x);
@@ -98,7 +111,7 @@ void Renderer::DrawTriangle(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
   if (yc != yb) {
     s1 = EdgeStep(b.x, c.x, yb, yc);
     e1 = EdgeStart(b.x);
-    DrawSpans(Low16(yc - yb), running, e1, e2, s1, s2);
+    DrawSpans(t, darken, colour, Low16(yc - yb), running, e1, e2, s1, s2);
   }
 }
 
