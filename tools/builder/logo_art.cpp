@@ -150,6 +150,28 @@ double GroundLevel(double x, double y) {
   return base + std::round(line * (10.0 + 16.0 * fade));
 }
 
+// A ringed planet low in the sky at the left, lit from the upper right:
+// returns the backdrop level, or a negative value where the planet is not.
+double PlanetLevel(double x, double y) {
+  const V2 c{46.0, 80.0};
+  constexpr double kR = 15.0;
+  const double dx = (x - c.x) / kR, dy = (y - c.y) / kR;
+  // The ring: a thin tilted ellipse around the planet.
+  const double rx = dx * 0.94 + dy * 0.34, ry = -dx * 0.34 + dy * 0.94;
+  const double ring = std::sqrt(rx * rx / 3.2 + ry * ry / 0.09);
+  const bool on_ring = ring > 0.78 && ring < 1.0;
+  const bool behind = ry < 0;  // the far half of the ring passes behind the planet
+  const double d2 = dx * dx + dy * dy;
+  if (d2 <= 1 && !(on_ring && !behind)) {
+    const double nz = std::sqrt(1 - d2);
+    const double lit = std::clamp(0.55 * dx - 0.45 * dy + 0.70 * nz, 0.0, 1.0);
+    const double bands = 0.8 * std::sin(dy * 9.0 + 0.6 * std::sin(dx * 4.0));
+    return 2.0 + 24.0 * lit * lit + bands * lit;
+  }
+  if (on_ring) return 8.0 + 12.0 * (1.0 - std::abs(ring - 0.89) / 0.11) * (d2 <= 1.6 && behind ? 0.5 : 1.0);
+  return -1;
+}
+
 }  // namespace
 
 Image DrawLogo() {
@@ -163,7 +185,10 @@ Image DrawLogo() {
       const double cx = x + 0.5, cy = y + 0.5;
       double v;
       const double hill = kHorizon - HillHeight(cx);
-      if (cy < hill - 0.5) {
+      const double planet = PlanetLevel(cx, cy);
+      if (planet >= 0) {
+        v = planet;
+      } else if (cy < hill - 0.5) {
         v = SkyLevel(cx, cy);
         // Stars, sparse and small, fewer near the horizon glow.
         const double n = raster::Noise(x, y, 7);

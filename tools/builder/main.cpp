@@ -2,6 +2,7 @@
 // with all the show's data appended, and optionally previews of its content.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -23,6 +24,17 @@ int WritePreviews(const std::string& dir, const tar::tools::ShowContent& c) {
   const Palette& pal = c.program.palette;
   png("logo.png", c.program.logo, pal, 2);
   png("logo_grey.png", c.program.logo, WithGreyRamp(pal), 2);
+  // The portrait scenes' shadows on the logo: a patch of the scene rectangle
+  // darkened the way the shadow spans darken it.
+  Image shadowed = c.program.logo;
+  for (int y = 60; y < 160; ++y)
+    for (int x = 150; x < 250; ++x) {
+      const double dx = (x - 200) / 50.0, dy = (y - 110) / 50.0;
+      if (dx * dx + dy * dy > 1 || std::abs(dx) + std::abs(dy) < 0.45) continue;
+      auto& p = shadowed.at(x, y);
+      p = p - 5 < 113 ? 113 : static_cast<std::uint8_t>(p - 5);
+    }
+  png("logo_shadow.png", shadowed, WithGreyRamp(pal), 2);
   std::vector<Image> set;
   for (const auto& t : c.textures) set.push_back(t.image);
   png("textures.png", SideBySide(set, 4, 0), pal, 3);

@@ -85,8 +85,26 @@ double Shade(const Ctx& c, double u, double v) {
     out = p.hair_tone + 0.25 * Lit(nx * 0.8, ny * 0.8) + 0.15 * curls;
   }
 
+  // Neck, widening into the shoulders, in shade under the chin and on the right.
+  {
+    const double half = 0.08 + 0.06 * Smooth(0.68, 0.90, v);
+    if (std::abs(u) < half && v > hy + rh * 0.6) {
+      const double chin = Smooth(hy + rh * 0.8, hy + rh * 1.15, v);
+      const double side = Smooth(-0.3, 1.0, u / half);
+      out = p.skin * (0.40 + 0.40 * chin) * (1.0 - 0.35 * side);
+    }
+  }
+
   // Shoulders and clothes.
-  if (InEllipse(u, v, 0.0, 1.13, 0.58, 0.38, &nx, &ny)) {
+  double neckline;  // how far below the shoulder line the opening reaches at u
+  switch (p.clothes) {
+    case Clothes::kVNeck: neckline = 0.20 - 1.6 * std::abs(u); break;
+    case Clothes::kCollar: neckline = 0.10 - 1.2 * std::abs(u); break;
+    case Clothes::kTurtleneck: neckline = -1; break;
+    default: neckline = 0.05 - 4.0 * u * u; break;
+  }
+  const bool opening = v < 0.76 + neckline;
+  if (!opening && InEllipse(u, v, 0.0, 1.13, 0.58, 0.38, &nx, &ny)) {
     double t = p.cloth_tone * (0.55 + 0.6 * Lit(nx * 0.7, ny * 0.7));
     switch (p.clothes) {
       case Clothes::kStripes:
@@ -102,24 +120,21 @@ double Shade(const Ctx& c, double u, double v) {
         if (std::abs(u - 0.05) < 0.006 && v > 0.80 && v < 0.95) t = 0.85;  // drawstring
         break;
       case Clothes::kCollar:
-        if (v < 0.80 && std::abs(u) < 0.16 && std::abs(u) > (0.80 - v) * 0.9) t = 0.90;
+        // White collar points either side of the opening.
+        if (v < 0.90 && std::abs(u) < 0.19 && v < 0.76 + (0.10 - 1.2 * std::abs(u)) + 0.07) t = 0.92 - 0.3 * (u > 0);
         break;
       default:
         break;
     }
+    // A seam of shade along the neckline.
+    if (v < 0.76 + neckline + 0.015) t *= 0.6;
     out = std::clamp(t, 0.0, 1.0);
-    if (p.clothes == Clothes::kVNeck && std::abs(u) < (v - 0.73) * 0.5 && v < 0.95)
-      out = p.skin * (0.55 + 0.3 * Lit(u * 3, 0.2));
   }
 
-  // Neck, shaded under the chin.
   const bool turtleneck = p.clothes == Clothes::kTurtleneck;
-  if (std::abs(u) < 0.09 && v > hy + rh * 0.6 && v < 0.86) {
-    const double shade = Smooth(hy + rh * 0.75, hy + rh * 1.05, v);
-    out = p.skin * (0.45 + 0.35 * shade) * (1 - 0.5 * Smooth(0.05, 0.09, std::abs(u + 0.02)));
-    if (turtleneck && v > 0.66) out = p.cloth_tone * (0.6 + 0.4 * Lit((u / 0.08) * 0.7, 0));
-  }
-  if (turtleneck && std::abs(u) < 0.095 && v > 0.66 && v < 0.80 &&
+  if (turtleneck && std::abs(u) < 0.11 && v > 0.64 && v < 0.80)
+    out = p.cloth_tone * (0.55 + 0.45 * Lit((u / 0.11) * 0.8, 0));
+  if (turtleneck && std::abs(u) < 0.11 && v > 0.64 && v < 0.80 &&
       static_cast<int>(std::floor(v * 60)) % 2 == 0)
     out *= 0.8;  // ribbing
 
