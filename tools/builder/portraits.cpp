@@ -59,7 +59,7 @@ bool InEllipse(double u, double v, double cu, double cv, double ru, double rv, d
 
 struct Ctx {
   const Person& p;
-  double aspect;  // width / height
+  int index;  // which sitter: picks the backdrop
 };
 
 double Shade(const Ctx& c, double u, double v) {
@@ -72,6 +72,17 @@ double Shade(const Ctx& c, double u, double v) {
   double out = p.backdrop * (0.75 + 0.25 * (1 - v)) - 0.18 * std::abs(u);
   const double halo = std::exp(-((u + 0.1) * (u + 0.1) + (v - 0.35) * (v - 0.35)) / 0.08);
   out = std::clamp(out + 0.12 * halo, 0.03, 0.95);
+  // Each sitter has a backdrop of their own.
+  switch (c.index % 3) {
+    case 0:
+      break;
+    case 1:  // soft diagonal stripes
+      if (static_cast<int>(std::floor((u + v) * 9.0)) % 2) out *= 0.88;
+      break;
+    case 2:  // a grid of faint dots
+      if (std::hypot(u * 14 - std::round(u * 14), v * 14 - std::round(v * 14)) < 0.22) out *= 0.8;
+      break;
+  }
 
   // Hair that falls behind the head and shoulders.
   if (p.hair == Hair::kLong && InEllipse(u, v, hx, hy + rh * 0.45, rw * 1.32, rh * 1.25, &nx, &ny) &&
@@ -239,9 +250,9 @@ double Shade(const Ctx& c, double u, double v) {
   return std::clamp(out, 0.0, 1.0);
 }
 
-Image Draw(const Person& person, int rows, int columns) {
+Image Draw(const Person& person, int index, int rows, int columns) {
   Image img(columns, rows);
-  const Ctx c{person, columns / double(rows)};
+  const Ctx c{person, index};
   constexpr int kSS = 3;
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < columns; ++x) {
@@ -264,7 +275,7 @@ std::vector<NamedImage> DrawPortraits() {
   std::vector<NamedImage> out;
   const auto& sizes = resources::layout::kSecondSetSizes;
   for (std::size_t i = 0; i < sizes.size(); ++i)
-    out.push_back({kPeople[i].name, Draw(kPeople[i], sizes[i].rows, sizes[i].columns)});
+    out.push_back({kPeople[i].name, Draw(kPeople[i], static_cast<int>(i), sizes[i].rows, sizes[i].columns)});
   return out;
 }
 
