@@ -84,7 +84,7 @@ const Damage kDamages[] = {
        f[at] = 'S';
        f[at + 1] = 'P';
      },
-     "77,480"},
+     "bitmap set 1: 5 bitmaps"},
     {"an \"SP\" block inside the picture",
      [](std::vector<std::uint8_t>& f) {
        f[92063 + 16 * 40 + 14] = 'S';

@@ -74,6 +74,7 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   for (int i = 0; i < layout::kSineEntries; ++i) in.Word();
 
   const std::size_t stash[2] = {layout::kStashASize, layout::kStashBSize};
+  const layout::BitmapSize* stored[2] = {layout::kFirstSetSizes.data(), layout::kSecondSetSizes.data()};
   for (int set = 0; set < 2; ++set) {
     std::size_t p = 0;
     int i = 0;
@@ -86,6 +87,10 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
       if (rows == 0 || rows > 255 || cols == 0 || cols > 255)
         fail("bitmap set " + std::to_string(set + 1) + ": bitmap " + std::to_string(i) +
              " has rows or columns outside 1..255");
+      if (i < 6 && (rows != stored[set][i].rows || cols != stored[set][i].columns))
+        fail("bitmap set " + std::to_string(set + 1) + ": bitmap " + std::to_string(i) + " is " +
+             std::to_string(rows) + " x " + std::to_string(cols) + ", not the stored " +
+             std::to_string(stored[set][i].rows) + " x " + std::to_string(stored[set][i].columns));
       const std::size_t n = static_cast<std::size_t>(rows & 0xFF) * (cols & 0xFF);
       in.Take(n);
       p += n;
@@ -93,6 +98,8 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
       if (i > 64) break;  // far outside the format; stop scanning
     }
     r.bitmap_counts[set] = i;
+    if (i != 6)
+      fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(i) + " bitmaps; the stored set has 6");
     r.bitmap_pixels[set] = p;
     if (p > layout::kMaxBitmapPixels)
       fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(p) + " pixel bytes, more than 28,899");
