@@ -51,6 +51,10 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
 
 SdlAudio::~SdlAudio() {
   if (device_ != 0) {
+    if (underruns_.load() != 0) {
+      std::cerr << "audio: the sound output ran dry " << underruns_.load()
+                << " times; a larger --latency-ms may help\n";
+    }
     SDL_CloseAudioDevice(device_);
     SDL_FreeAudioStream(asStream(stream_));
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -65,12 +69,14 @@ void SdlAudio::fill(std::uint8_t* out, int bytes) {
   const int got = std::max(0, SDL_AudioStreamGet(asStream(stream_), out, bytes));
   if (got < bytes) {
     std::memset(out + got, 0, static_cast<std::size_t>(bytes - got));
-    underruns_.fetch_add(1);
+    dryCallbacks_.fetch_add(1);
   }
 }
 
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
   if (device_ == 0 || samples.empty()) return;
+  // Dry callbacks followed by more audio were underruns.
+  underruns_.fetch_add(dryCallbacks_.exchange(0));
   SDL_LockAudioDevice(device_);
   SDL_AudioStreamPut(asStream(stream_), samples.data(), static_cast<int>(samples.size_bytes()));
   const int available = SDL_AudioStreamAvailable(asStream(stream_));

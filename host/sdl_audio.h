@@ -27,7 +27,8 @@ class SdlAudio final : public platform::AudioSink {
 
   bool opened() const { return device_ != 0; }
   int hostRate() const { return hostRate_; }
-  // Device callbacks that found too little audio (after playing started).
+  // Device callbacks that found too little audio while the machine was
+  // still sending (the silence after the last audio does not count).
   std::uint64_t underruns() const { return underruns_.load(); }
   // Audio thrown away because the machine ran ahead of the device.
   std::uint64_t droppedFrames() const { return dropped_; }
@@ -44,6 +45,7 @@ class SdlAudio final : public platform::AudioSink {
   int latencyBytes_ = 0;
   bool started_ = false;
   std::atomic<std::uint64_t> underruns_{0};
+  std::atomic<std::uint64_t> dryCallbacks_{0};  // since the last audio came
   std::uint64_t dropped_ = 0;
 };
 

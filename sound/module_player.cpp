@@ -30,7 +30,12 @@ ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
 }
 
 ModulePlayer::~ModulePlayer() {
-  Stop();
+  // Leaves the timer and IRQ0 as they were, also when the program ends in
+  // the middle of the music; nothing may escape a destructor.
+  try {
+    Stop();
+  } catch (...) {
+  }
   if (xmp_ != nullptr) {
     if (playerStarted_) xmp_end_player(context(xmp_));
     if (loaded_) xmp_release_module(context(xmp_));
