@@ -233,6 +233,15 @@ TEST_F(TextScrollerTest, HooksTheTickWithoutChainingAndPutsTheVectorBack) {
   EXPECT_EQ(scrollerState.TextTickCount, 2);
 }
 
+TEST_F(TextScrollerTest, AScrollerDroppedWhileHookedPutsTheVectorBack) {
+  auto& interrupts = machine.interrupts();
+  const platform::FarPtr before = interrupts.vector(kTickVector);
+  Scroller("A/$").InstallTextScroller();
+  scroller.reset();
+  EXPECT_EQ(interrupts.vector(kTickVector), before);
+  machine.idle(200'000'000);  // ticks come and find no dangling handler
+}
+
 TEST_F(TextScrollerTest, RunsFromTheTimerTick) {
   for (int i = 0; i < 768; ++i) displayState.CurrentPalette[i] = static_cast<std::uint8_t>(i % 59);
   const auto start = Band();
