@@ -216,7 +216,7 @@ TEST(ModulePlayer, BadModulesMeanNoMusicAndOneMessage) {
     const char* says;
   };
   auto cut = MakeStm();
-  cut.resize(cut.size() - 20);
+  cut.erase(cut.end() - 20, cut.end());
   std::vector<std::uint8_t> text(3000, 'x');
   const Case cases[] = {
       {"missing", std::vector<std::uint8_t>(3000, 0), "no music module"},
