@@ -29,7 +29,8 @@ struct Image {
 // A bitmap of a set, with the name the previews give it.
 struct NamedImage {
   std::string name;
-  Image image;
+  Image image;    // as stored
+  Image upright;  // as seen on its face of the box (before the square stretch)
 };
 
 }  // namespace tar::tools

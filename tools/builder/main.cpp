@@ -41,6 +41,19 @@ int WritePreviews(const std::string& dir, const tar::tools::ShowContent& c) {
   set.clear();
   for (const auto& p : c.portraits) set.push_back(p.image);
   png("portraits.png", SideBySide(set, 4, 0), WithGreyRamp(pal), 3);
+  // Both sets as they look on the box: upright and square.
+  auto square = [](const Image& img) {
+    Image sq(64, 64);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) sq.at(x, y) = img.at(x * img.width / 64, y * img.height / 64);
+    return sq;
+  };
+  set.clear();
+  for (const auto& t : c.textures) set.push_back(square(t.upright));
+  png("textures_on_faces.png", SideBySide(set, 4, 0), pal, 3);
+  set.clear();
+  for (const auto& p : c.portraits) set.push_back(square(p.upright));
+  png("portraits_on_faces.png", SideBySide(set, 4, 0), WithGreyRamp(pal), 3);
   png("font.png", c.program.font_sheet, pal, 6);
   // As a text line stands: the band turned 18 times.
   Palette lit = pal;

@@ -6,6 +6,7 @@
 
 #include "resources/layout.h"
 #include "tools/builder/art.h"
+#include "tools/builder/face_frame.h"
 #include "tools/builder/raster.h"
 
 namespace tar::tools {
@@ -259,7 +260,8 @@ Image Draw(const Person& person, int index, int rows, int columns) {
       double sum = 0;
       for (int sy = 0; sy < kSS; ++sy)
         for (int sx = 0; sx < kSS; ++sx) {
-          const double u = (x + (sx + 0.5) / kSS - columns / 2.0) / rows;
+          // Square units: the bitmap is stretched to the square face.
+          const double u = (x + (sx + 0.5) / kSS) / columns - 0.5;
           const double v = (y + (sy + 0.5) / kSS) / rows;
           sum += Shade(c, u, v);
         }
@@ -274,8 +276,13 @@ Image Draw(const Person& person, int index, int rows, int columns) {
 std::vector<NamedImage> DrawPortraits() {
   std::vector<NamedImage> out;
   const auto& sizes = resources::layout::kSecondSetSizes;
-  for (std::size_t i = 0; i < sizes.size(); ++i)
-    out.push_back({kPeople[i].name, Draw(kPeople[i], static_cast<int>(i), sizes[i].rows, sizes[i].columns)});
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const int f = static_cast<int>(i);
+    int w, h;
+    UprightSize(f, sizes[i].rows, sizes[i].columns, &w, &h);
+    Image upright = Draw(kPeople[i], f, h, w);
+    out.push_back({kPeople[i].name, PlaceOnFace(upright, f, sizes[i].rows, sizes[i].columns), upright});
+  }
   return out;
 }
 

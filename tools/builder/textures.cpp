@@ -3,7 +3,9 @@
 // orange) stands out around the face.
 #include <functional>
 
+#include "resources/layout.h"
 #include "tools/builder/art.h"
+#include "tools/builder/face_frame.h"
 #include "tools/builder/palette_plan.h"
 #include "tools/builder/raster.h"
 
@@ -11,7 +13,6 @@ namespace tar::tools {
 namespace {
 
 using raster::V2;
-constexpr int kW = 64, kH = 55;
 
 std::uint8_t Ramp(int first, int levels, double v) {
   return static_cast<std::uint8_t>(first + std::clamp(static_cast<int>(std::lround(v * (levels - 1))), 0, levels - 1));
@@ -42,17 +43,17 @@ double Sphere(double x, double y, V2 c, double r) {
   return 0.15 + 0.85 * lit;
 }
 
-Image Make(const std::function<std::uint8_t(int, int)>& f) {
+Image Make(int kW, int kH, const std::function<std::uint8_t(int, int)>& f) {
   Image img(kW, kH);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) img.at(x, y) = f(x, y);
   return img;
 }
 
-Image SteelPlate() {
-  return Make([](int x, int y) {
+Image SteelPlate(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
     const double cx = x + 0.5, cy = y + 0.5;
-    const V2 rivets[] = {{5.5, 5.5}, {58.5, 5.5}, {5.5, 49.5}, {58.5, 49.5}};
+    const V2 rivets[] = {{5.5, 5.5}, {kW - 5.5, 5.5}, {5.5, kH - 5.5}, {kW - 5.5, kH - 5.5}};
     for (V2 r : rivets) {
       const double s = Sphere(cx, cy, r, 3.2);
       if (s >= 0) return Steel(0.25 + 0.75 * s);
@@ -65,7 +66,7 @@ Image SteelPlate() {
     const bool flip = (cellx + celly) % 2;
     const double along = flip ? (u + w) : (u - w);
     const double across = flip ? (u - w) : (u + w);
-    if (x > 9 && x < 54 && y > 9 && y < 45 && std::abs(across) < 1.6 && std::abs(along) < 4.2)
+    if (x > 9 && x < kW - 10 && y > 9 && y < kH - 10 && std::abs(across) < 1.6 && std::abs(along) < 4.2)
       v = across < 0 ? 0.78 : 0.30;
     const double b = Bevel(x, y, 0, 0, kW - 1, kH - 1, 3);
     if (b != 0) v = b > 0 ? 0.80 : 0.18;
@@ -74,8 +75,8 @@ Image SteelPlate() {
   });
 }
 
-Image BrickWall() {
-  return Make([](int x, int y) {
+Image BrickWall(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
     const int row = y / 9;
     const int off = (row % 2) ? 8 : 0;
     const int bx = (x + off) % 16, by = y % 9;
@@ -89,19 +90,20 @@ Image BrickWall() {
   });
 }
 
-Image Emblem() {
-  return Make([](int x, int y) {
-    const double cx = x + 0.5, cy = y + 0.5;
-    const V2 c{32, 27.5};
+Image Emblem(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
+    // Drawn in a square frame: the face is square, the bitmap is not.
+    const double cx = (x + 0.5) * 64.0 / kW, cy = (y + 0.5) * 64.0 / kH;
+    const V2 c{32, 32};
     const double r = raster::Len(V2{cx, cy} - c);
     // Monogram "T" with a bevel.
-    const bool bar = cy > 13 && cy < 21 && cx > 17 && cx < 47;
-    const bool stem = cx > 28 && cx < 36 && cy >= 13 && cy < 43;
+    const bool bar = cy > 17 && cy < 26 && cx > 17 && cx < 47;
+    const bool stem = cx > 28 && cx < 36 && cy >= 17 && cy < 48;
     if (bar || stem) {
-      const bool edge_lit = (bar && cy < 14.5) || (stem && !bar && cx < 29.5) || (bar && cx < 18.5);
-      const bool edge_dark = (bar && cy > 19.5 && !stem) || (stem && cx > 34.5) || (stem && cy > 41.5) ||
+      const bool edge_lit = (bar && cy < 18.5) || (stem && !bar && cx < 29.5) || (bar && cx < 18.5);
+      const bool edge_dark = (bar && cy > 24.5 && !stem) || (stem && cx > 34.5) || (stem && cy > 46.5) ||
                              (bar && cx > 45.5);
-      return Gold(edge_lit ? 1.0 : edge_dark ? 0.15 : 0.62 + 0.25 * (1 - (cy - 13) / 30));
+      return Gold(edge_lit ? 1.0 : edge_dark ? 0.15 : 0.62 + 0.25 * (1 - (cy - 17) / 31));
     }
     if (r > 21.5 && r < 26) {
       // The ring, lit from the upper left.
@@ -117,8 +119,8 @@ Image Emblem() {
   });
 }
 
-Image CircuitBoard() {
-  return Make([](int x, int y) {
+Image CircuitBoard(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
     const double cx = x + 0.5, cy = y + 0.5;
     // The chip in the middle, with pins.
     if (cx > 20 && cx < 44 && cy > 17 && cy < 38) {
@@ -145,8 +147,8 @@ Image CircuitBoard() {
   });
 }
 
-Image WoodCrate() {
-  return Make([](int x, int y) {
+Image WoodCrate(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
     const double cx = x + 0.5, cy = y + 0.5;
     const bool frame = x < 6 || x >= kW - 6 || y < 6 || y >= kH - 6;
     // The brace from lower left to upper right.
@@ -171,11 +173,11 @@ Image WoodCrate() {
   });
 }
 
-Image Checkers() {
-  return Make([](int x, int y) {
+Image Checkers(int kW, int kH) {
+  return Make(kW, kH, [=](int x, int y) {
     // 4 x 4 bevelled tiles, blue and cream, with a lamp in each blue tile.
-    const int tx = x / 16, ty = std::min(y * 4 / kH, 3);
-    const int x0 = tx * 16, x1 = x0 + 15;
+    const int tx = std::min(x * 4 / kW, 3), ty = std::min(y * 4 / kH, 3);
+    const int x0 = tx * kW / 4, x1 = (tx + 1) * kW / 4 - 1;
     const int y0 = ty * kH / 4, y1 = (ty + 1) * kH / 4 - 1;
     const bool dark = (tx + ty) % 2;
     const double b = Bevel(x, y, x0, y0, x1, y1, 2);
@@ -193,8 +195,23 @@ Image Checkers() {
 }  // namespace
 
 std::vector<NamedImage> DrawTextures() {
-  return {{"steel plate", SteelPlate()}, {"brick wall", BrickWall()},  {"emblem", Emblem()},
-          {"circuit board", CircuitBoard()}, {"wooden crate", WoodCrate()}, {"tiles", Checkers()}};
+  // Face by face; each is drawn upright as seen from outside the box.
+  struct Entry {
+    const char* name;
+    Image (*draw)(int, int);
+  };
+  static constexpr Entry kFaces[] = {{"wooden crate", WoodCrate}, {"steel plate", SteelPlate},
+                                     {"emblem", Emblem},           {"brick wall", BrickWall},
+                                     {"tiles", Checkers},          {"circuit board", CircuitBoard}};
+  std::vector<NamedImage> out;
+  for (int f = 0; f < 6; ++f) {
+    const auto size = resources::layout::kFirstSetSizes[f];
+    int w, h;
+    UprightSize(f, size.rows, size.columns, &w, &h);
+    Image upright = kFaces[f].draw(w, h);
+    out.push_back({kFaces[f].name, PlaceOnFace(upright, f, size.rows, size.columns), upright});
+  }
+  return out;
 }
 
 }  // namespace tar::tools
