@@ -24,6 +24,8 @@ void BiosServices::powerOn() {
   machine_.pokeWord(kDataSegment, 0x0008, s.lpt1);
   machine_.pokeWord(kDataSegment, 0x000A, s.lpt2);
   *machine_.at(kDataSegment, kVideoModeByte) = mode_;
+  impl_ = &machine_.impl();
+  tickLow_ = machine_.at(kDataSegment, kTickCounter);
   Interrupts& interrupts = machine_.interrupts();
   interrupts.setVector(0x08, interrupts.install([this] { timerTick(); }));
 }
@@ -91,8 +93,8 @@ bool BiosServices::pushKey(std::uint16_t code) {
 }
 
 std::uint8_t BiosServices::pollTickLow() {
-  Machine::Impl& m = machine_.impl();
-  const std::uint8_t low = m.memory[0x400 + kTickCounter];
+  Machine::Impl& m = *impl_;
+  const std::uint8_t low = *tickLow_;
   m.advance(m.settings.pollNs);
   return low;
 }

@@ -5,10 +5,9 @@
 #include <array>
 
 #include "platform/bios.h"
+#include "platform/machine.h"
 
 namespace tar::platform {
-
-class Machine;
 
 class BiosServices final : public Bios {
  public:
@@ -37,6 +36,8 @@ class BiosServices final : public Bios {
   void timerTick();
 
   Machine& machine_;
+  Machine::Impl* impl_ = nullptr;
+  const std::uint8_t* tickLow_ = nullptr;  // the counter's low byte in memory
   std::uint8_t mode_ = 0x03;
   std::array<std::uint16_t, kKeyBufferSize> keys_{};
   int first_ = 0;

@@ -62,7 +62,11 @@ std::uint8_t Machine::in(std::uint16_t port) {
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   Impl& m = *impl_;
   if (m.recording) m.writes.push_back(PortWrite{m.now, port, value, false});
-  m.writePort(m.now, port, value);
+  if (port == 0x3C9) {
+    m.vga.writeDacData(value);
+  } else {
+    m.writePort(m.now, port, value);
+  }
   m.advance(m.settings.portNs);
   if (port == 0x21) m.interruptsMayRun();
 }

@@ -75,13 +75,7 @@ void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
       dacWriteComponent_ = 0;
       dacReading_ = false;
       break;
-    case 0x3C9:
-      dac_[static_cast<std::size_t>(dacWriteIndex_) * 3 + dacWriteComponent_] = value & 0x3F;
-      if (++dacWriteComponent_ == 3) {
-        dacWriteComponent_ = 0;
-        ++dacWriteIndex_;
-      }
-      break;
+    case 0x3C9: writeDacData(value); break;
     case 0x3CE: graphicsIndex_ = value; break;
     case 0x3CF: graphics_[graphicsIndex_ % graphics_.size()] = value; break;
     case 0x3D4: crtcIndex_ = value; break;

@@ -21,6 +21,15 @@ class VgaCard final : public Vga {
 
   // ---- the port side ----
   void writePort(std::uint16_t port, std::uint8_t value);
+  // The DAC's data port 0x3C9 (the busiest port of all): the component at the
+  // write index; the index steps on after blue.
+  void writeDacData(std::uint8_t value) {
+    dac_[static_cast<std::size_t>(dacWriteIndex_) * 3 + dacWriteComponent_] = value & 0x3F;
+    if (++dacWriteComponent_ == 3) {
+      dacWriteComponent_ = 0;
+      ++dacWriteIndex_;
+    }
+  }
   std::uint8_t readPort(std::uint16_t port);
 
   // ---- the BIOS side ----
