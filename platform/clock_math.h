@@ -31,9 +31,39 @@ constexpr std::int64_t nsOfPitClock(std::int64_t clocks) {
   return mulDivCeil(clocks, kNsPerSecond, kPitClockHz);
 }
 
-// Reads at t0, t0 + p, t0 + 2p, ...: the index of the first one at or after t.
-constexpr std::int64_t firstReadAtOrAfter(std::int64_t t0, std::int64_t p, std::int64_t t) {
-  return t <= t0 ? 0 : (t - t0 + p - 1) / p;
+// ceil(a / p) for a >= 0 and p > 0; in 32 bits when both fit, as they do
+// for the spans between two events (32-bit division is much the quicker).
+constexpr std::int64_t divCeil(std::int64_t a, std::int64_t p) {
+  if (a < (std::int64_t{1} << 31) && p < (std::int64_t{1} << 31)) {
+    return static_cast<std::uint32_t>(a + p - 1) / static_cast<std::uint32_t>(p);
+  }
+  return (a + p - 1) / p;
 }
+
+// The spacing p > 0 of reads at t0, t0 + p, t0 + 2p, ..., with a division by
+// p through a multiplication (exact for 32-bit numerators: the reciprocal
+// method of Lemire, Kaser and Kurz).
+class ReadSpacing {
+ public:
+  explicit constexpr ReadSpacing(std::int64_t p)
+      : p_(p), reciprocal_(p > 1 && p < (std::int64_t{1} << 31) ? ~std::uint64_t{0} / static_cast<std::uint64_t>(p) + 1 : 0) {}
+  constexpr std::int64_t p() const { return p_; }
+  // ceil(a / p) for a >= 0.
+  constexpr std::int64_t divCeil(std::int64_t a) const {
+    if (reciprocal_ != 0 && a < (std::int64_t{1} << 31)) {
+      const auto n = static_cast<std::uint32_t>(a + p_ - 1);
+      return static_cast<std::int64_t>((static_cast<unsigned __int128>(reciprocal_) * n) >> 64);
+    }
+    return clock::divCeil(a, p_);
+  }
+  // The index of the first read at or after t.
+  constexpr std::int64_t firstReadAtOrAfter(std::int64_t t0, std::int64_t t) const {
+    return t <= t0 ? 0 : divCeil(t - t0);
+  }
+
+ private:
+  std::int64_t p_;
+  std::uint64_t reciprocal_;
+};
 
 }  // namespace tar::platform::clock

@@ -15,6 +15,7 @@ constexpr std::size_t kVideoWindowAddress = 0xA0000;
 Machine::Impl::Impl(Machine& m, const MachineSettings& s)
     : owner(m),
       settings(s),
+      readSpacing(std::max<Nanos>(s.portNs, 1)),
       memory(kMemorySize, 0),
       vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile),
       interrupts(m, memory.data()),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bios_services.h"
+#include "platform/clock_math.h"
 #include "platform/dos_services.h"
 #include "platform/interrupt_table.h"
 #include "platform/machine.h"
@@ -36,6 +37,7 @@ struct Machine::Impl {
   MachineSettings settings;
   Nanos now = 0;
   Nanos nextEvent = 0;
+  clock::ReadSpacing readSpacing;  // the bus time, for the polling loops
   std::vector<std::uint8_t> memory;
 
   TextConsole text;

@@ -18,9 +18,8 @@ constexpr std::uint16_t kStatusPort = 0x3DA;
 // The index of the last read before an event comes due: the first k with
 // t0 + (k + 1) p >= next event.
 std::int64_t lastReadBeforeEvent(const Machine::Impl& m) {
-  const Nanos p = m.settings.portNs;
   const Nanos ahead = m.nextEvent - m.now;
-  return ahead <= p ? 0 : (ahead + p - 1) / p - 1;
+  return ahead <= m.settings.portNs ? 0 : m.readSpacing.divCeil(ahead) - 1;
 }
 
 // The dot just past the last read of the stretch of reads 0..kLast.
@@ -31,7 +30,7 @@ std::int64_t dotLimit(const Machine::Impl& m, std::int64_t kLast) {
 // The most reads at spacing p that fit in `dots` dots.
 std::int64_t mostReadsIn(std::int64_t dots, Nanos p) {
   const Nanos length = clock::nsOfDot(dots) + 1;
-  return (length + p - 1) / p;
+  return clock::divCeil(length, p);
 }
 
 bool fastPath(const Machine::Impl& m, std::uint16_t port) {
@@ -62,7 +61,7 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
           matched = true;
           break;
         }
-        k = clock::firstReadAtOrAfter(t0, p, clock::nsOfDot(timing::nextAcceptedStart(dot, test)));
+        k = m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(timing::nextAcceptedStart(dot, test)));
       }
     }
     if (!matched) k = kLast;
@@ -91,7 +90,7 @@ std::uint32_t Machine::readWhile(std::uint16_t port, std::uint8_t mask, std::uin
     }
     const std::int64_t kLast = lastReadBeforeEvent(m);
     const std::int64_t end = timing::acceptedRunEnd(dot, test, dotLimit(m, kLast));
-    const std::int64_t inRun = clock::firstReadAtOrAfter(t0, p, clock::nsOfDot(end));
+    const std::int64_t inRun = m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(end));
     const std::int64_t n = std::min({inRun, kLast + 1, std::int64_t{maxMatches - matches}});
     matches += static_cast<std::uint32_t>(n);
     m.advance(n * p);
@@ -136,14 +135,14 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
             start = -1;  // no stretch of the frame holds the run
           }
         }
-        if (start >= 0) k = std::min(k, clock::firstReadAtOrAfter(t0, p, clock::nsOfDot(start)));
+        if (start >= 0) k = std::min(k, m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(start)));
       }
       reads += static_cast<std::uint32_t>(k);
       m.advance(k * p);
       continue;
     }
     const std::int64_t end = timing::acceptedRunEnd(dot, test, dotLimit(m, kLast));
-    std::int64_t n = std::min(clock::firstReadAtOrAfter(t0, p, clock::nsOfDot(end)), kLast + 1);
+    std::int64_t n = std::min(m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(end)), kLast + 1);
     if (run + n >= runLength) n = runLength - run;
     run += static_cast<std::uint32_t>(n);
     reads += static_cast<std::uint32_t>(n);
