@@ -114,7 +114,10 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
   const Nanos p = m.settings.portNs;
   // Stretches of one line's drawing or blanking that hold fewer reads than
   // the run needs are passed over whole.
-  const bool blankingTooShort = mostReadsIn(kDotsPerLine - timing::kActiveDots, p) < runLength;
+  // (A blanking stretch is passed over only while every drawn stretch between
+  // two of them surely holds a read, which ends any run begun before it.)
+  const bool blankingTooShort = mostReadsIn(kDotsPerLine - timing::kActiveDots, p) < runLength &&
+                                p < clock::nsOfDot(timing::kActiveDots) - 1;
   const bool drawingTooShort = mostReadsIn(timing::kActiveDots, p) < runLength;
   while (run < runLength) {
     const Nanos t0 = m.now;

@@ -21,6 +21,7 @@ struct Loop {
   enum Kind { Until, While, UntilRun } kind;
   std::uint8_t mask, want;
   std::uint32_t limit;  // maxMatches or runLength
+  Nanos longestBus = 1'000'000;  // beyond this bus time the loop may never end
 };
 
 std::uint32_t runFast(Machine& m, std::uint16_t port, const Loop& l) {
@@ -93,14 +94,15 @@ void expectSame(const Rig& a, const Rig& b, const std::string& what) {
   }
 }
 
-// Every loop ends at every bus speed below (a plain loop that cannot end hangs).
+// Loops that surely end at the bus times they are run with (a plain loop that
+// cannot end hangs).
 const Loop kLoops[] = {
     {Loop::Until, 0x08, 0x08, 0},  {Loop::Until, 0x01, 0x01, 0}, {Loop::Until, 0x01, 0x00, 0},
     {Loop::Until, 0x09, 0x01, 0},  {Loop::Until, 0x08, 0x00, 0}, {Loop::While, 0x01, 0x01, 9},
     {Loop::While, 0x01, 0x00, 50}, {Loop::While, 0x00, 0x00, 3000}, {Loop::While, 0x08, 0x08, 100},
     {Loop::While, 0x08, 0x00, 20000}, {Loop::UntilRun, 0x01, 0x01, 9}, {Loop::UntilRun, 0x01, 0x01, 5},
-    {Loop::UntilRun, 0x01, 0x00, 3},  {Loop::UntilRun, 0x08, 0x08, 8},
-    {Loop::UntilRun, 0x08, 0x00, 1000}, {Loop::UntilRun, 0x00, 0x00, 700},
+    {Loop::UntilRun, 0x01, 0x00, 3, 7000},  {Loop::UntilRun, 0x08, 0x08, 8, 7000},
+    {Loop::UntilRun, 0x08, 0x00, 1000, 7000}, {Loop::UntilRun, 0x00, 0x00, 700},
 };
 
 TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
@@ -109,8 +111,9 @@ TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
     Nanos portNs;
   };
   // 15,000 and 4,000 interrupts a second with handlers that take several
-  // microseconds; a slow bus on which reads skip whole stretches.
-  const Case cases[] = {{0, 1000}, {80, 1000}, {298, 1000}, {0, 7000}, {80, 333}};
+  // microseconds; slow buses on which reads skip whole stretches (at 29 us a
+  // read can miss a line's drawing).
+  const Case cases[] = {{0, 1000}, {80, 1000}, {298, 1000}, {0, 7000}, {80, 333}, {0, 29000}};
   for (const Case& c : cases) {
     Rig fast(c.divisor, c.portNs), plain(c.divisor, c.portNs);
     // Start points spread over a refresh; each does the whole table in turn.
@@ -119,6 +122,7 @@ TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
       fast.machine->idle(gap);
       plain.machine->idle(gap);
       for (const Loop& l : kLoops) {
+        if (c.portNs > l.longestBus) continue;
         const std::string what = "divisor " + std::to_string(c.divisor) + " bus " + std::to_string(c.portNs) +
                                  " start " + std::to_string(start) + " loop " + std::to_string(&l - kLoops);
         const std::uint32_t a = runFast(*fast.machine, kStatus, l);
@@ -129,6 +133,20 @@ TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
       }
     }
     EXPECT_GT(fast.handled.size(), 10u);
+  }
+}
+
+TEST(Polling, RunCountCarriesOverSkippedDrawing) {
+  // At 29 us a read can fall in the blanking of line 398 and the next one past
+  // the drawing of line 399: the blanked run then starts a read earlier.
+  const Loop l{Loop::UntilRun, 0x01, 0x01, 9};
+  for (Nanos start = 0; start < 29'000; start += 250) {
+    Rig fast(0, 29'000), plain(0, 29'000);
+    const Nanos at = testing::timeOf(1, 397, 0) + start;
+    fast.machine->idle(at);
+    plain.machine->idle(at);
+    ASSERT_EQ(runFast(*fast.machine, kStatus, l), runPlain(*plain.machine, kStatus, l)) << start;
+    ASSERT_EQ(fast.machine->now(), plain.machine->now()) << start;
   }
 }
 
