@@ -72,7 +72,7 @@ Palette BuildPalette() {
 
   // Lit faces: the first ramp warm, the second cool, brightest first.
   static constexpr Key kWarm[] = {{0, 63, 56, 30}, {0.45, 56, 30, 8}, {1, 10, 4, 2}};
-  static constexpr Key kCool[] = {{0, 44, 60, 63}, {0.45, 14, 36, 52}, {1, 3, 5, 14}};
+  static constexpr Key kCool[] = {{0, 34, 58, 63}, {0.45, 8, 32, 54}, {1, 2, 4, 14}};
   for (int i = 0; i < kShadeLevels; ++i) {
     const double t = i / double(kShadeLevels - 1);
     p[kShadeA + i] = Mix(kWarm, 3, t);
@@ -89,8 +89,8 @@ Palette BuildPalette() {
   static constexpr Key kRed[] = {{0, 12, 1, 2}, {0.6, 50, 8, 8}, {1, 63, 40, 30}};
   for (int i = 0; i < kRedLevels; ++i) p[kRedFirst + i] = Mix(kRed, 3, i / double(kRedLevels - 1));
 
-  p[kFloor] = Rgb{20, 24, 38};
-  p[kShadow] = Rgb{5, 6, 13};
+  p[kFloor] = Rgb{25, 11, 31};
+  p[kShadow] = Rgb{6, 2, 9};
   p[kWhite] = Rgb{63, 63, 63};
   return p;
 }
