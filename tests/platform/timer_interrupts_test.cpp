@@ -2,6 +2,8 @@
 // in time order, one at a time, never nested, held while disabled.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/bios.h"
 #include "platform/interrupts.h"
 #include "platform/timer.h"
@@ -51,6 +53,39 @@ TEST(Timer, FirstTickOneDivisorAfterTheLoad) {
   ASSERT_EQ(at.size(), 3u);
   EXPECT_NEAR(at[0] - loaded, 10'000'000, 2000);
   EXPECT_NEAR(at[2] - at[1], 10'000'000, 2000);
+}
+
+TEST(Timer, ChannelTwoTakesItsCountAsProgrammed) {
+  struct Case {
+    std::vector<std::uint8_t> writes;  // control word, then the count bytes to 0x42
+    std::uint16_t count;
+    std::uint8_t mode;
+  };
+  const Case cases[] = {
+      {{0xB6, 0x34, 0x12}, 0x1234, 3},  // low then high byte, square wave
+      {{0x90, 0x60}, 0x0060, 0},         // low byte only, one-shot
+      {{0xA0, 0x02}, 0x0200, 0},         // high byte only
+      {{0xB6, 0x34}, 0x0000, 3},         // half a count: not loaded yet
+  };
+  for (const Case& c : cases) {
+    Machine m(quietSettings());
+    m.out(0x43, c.writes[0]);
+    for (std::size_t i = 1; i < c.writes.size(); ++i) m.out(0x42, c.writes[i]);
+    EXPECT_EQ(m.timer().channel2Count(), c.count);
+    EXPECT_EQ(m.timer().channel2Mode(), c.mode);
+  }
+}
+
+TEST(Timer, ChannelZeroCountCanBeLatchedAndRead) {
+  Machine m(quietSettings());
+  program(m, 1000);
+  m.idle(100'000);  // about 119 clocks after the load
+  m.out(0x43, 0x00);
+  const Nanos latchedAt = m.now() - 1000;
+  const int low = m.in(0x40), high = m.in(0x40);
+  const int count = high << 8 | low;
+  const double elapsed = static_cast<double>(latchedAt - 2000) * 1.193181e-3;  // clocks since the load
+  EXPECT_NEAR(count, 1000 - std::fmod(elapsed, 1000.0), 2);
 }
 
 TEST(Timer, MidnightWrapsTheTickCounter) {
