@@ -260,6 +260,26 @@ Image DrawLogo() {
       }
     }
   }
+  // Glints: small four-pointed stars on a few lit letter edges.
+  struct Glint {
+    int x, y, arm;
+  };
+  static constexpr Glint kGlints[] = {{24, 11, 5}, {133, 12, 4}, {247, 12, 6}};
+  auto brighten = [&](int x, int y, std::uint8_t v) {
+    if (x < 0 || x >= kW || y < 0 || y >= kH) return;
+    std::uint8_t& p = img.at(x, y);
+    p = p <= plan::kLogoLast ? std::max(p, v) : v;
+  };
+  for (const Glint& g : kGlints) {
+    for (int k = -g.arm; k <= g.arm; ++k) {
+      const std::uint8_t v = plan::LogoLevel(1.0 - 0.45 * std::abs(k) / g.arm);
+      brighten(g.x + k, g.y, v);
+      brighten(g.x, g.y + k, v);
+    }
+    for (int dx : {-1, 1})
+      for (int dy : {-1, 1}) brighten(g.x + dx, g.y + dy, 54);
+  }
+
   // Drop shadow to the lower right of the outline, on the backdrop only.
   std::vector<std::uint8_t> copy = img.pixels;
   for (int y = 0; y < kTitleRows; ++y) {
