@@ -65,30 +65,39 @@ void SdlAudio::callback(void* self, std::uint8_t* out, int bytes) {
   static_cast<SdlAudio*>(self)->fill(out, bytes);
 }
 
+// Runs on SDL's audio thread with the device locked.
 void SdlAudio::fill(std::uint8_t* out, int bytes) {
+  if (priming_) {
+    std::memset(out, 0, static_cast<std::size_t>(bytes));
+    return;
+  }
   const int got = std::max(0, SDL_AudioStreamGet(asStream(stream_), out, bytes));
   if (got < bytes) {
     std::memset(out + got, 0, static_cast<std::size_t>(bytes - got));
+    // Ran dry: wait for the latency's worth again instead of playing each
+    // morsel as it comes.
     dryCallbacks_.fetch_add(1);
+    priming_ = true;
   }
 }
 
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
   if (device_ == 0 || samples.empty()) return;
-  // Dry callbacks followed by more audio were underruns.
+  // Dry spells followed by more audio were underruns.
   underruns_.fetch_add(dryCallbacks_.exchange(0));
   SDL_LockAudioDevice(device_);
   SDL_AudioStreamPut(asStream(stream_), samples.data(), static_cast<int>(samples.size_bytes()));
   const int available = SDL_AudioStreamAvailable(asStream(stream_));
-  if (started_ && available > 4 * latencyBytes_) {
-    // The machine ran ahead of the device: keep the latency, drop the rest.
+  if (priming_ && available >= latencyBytes_) priming_ = false;
+  if (!priming_ && available > 3 * latencyBytes_ + hostRate_ / 10 * frameBytes_) {
+    // The machine ran well ahead of the device: keep the latency, drop the rest.
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(available - latencyBytes_));
     const int dropped = SDL_AudioStreamGet(asStream(stream_), scratch.data(),
                                            static_cast<int>(scratch.size()));
     dropped_ += static_cast<std::uint64_t>(std::max(0, dropped) / frameBytes_);
   }
   SDL_UnlockAudioDevice(device_);
-  if (!started_ && available >= latencyBytes_) {
+  if (!started_ && !priming_) {
     started_ = true;
     SDL_PauseAudioDevice(device_, 0);
   }

@@ -44,6 +44,7 @@ class SdlAudio final : public platform::AudioSink {
   int frameBytes_ = 0;
   int latencyBytes_ = 0;
   bool started_ = false;
+  bool priming_ = true;  // filling up to the latency before playing (device locked)
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> dryCallbacks_{0};  // since the last audio came
   std::uint64_t dropped_ = 0;
