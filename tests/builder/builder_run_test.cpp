@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "built_file.h"
+#include "resources/byte_run1.h"
 #include "tools/builder/content.h"
 #include "tools/builder/iff_picture.h"
 #include "tools/builder/layout_check.h"
@@ -129,9 +130,10 @@ TEST(Builder, ReencodesRowsThatWouldEndTheSectionEarly) {
   bool hit = false;
   for (std::size_t i = 0; i + 1 < plain.size(); ++i) hit |= plain[i] == 'S' && plain[i + 1] == 'P';
   EXPECT_TRUE(hit);
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint8_t> pixels(64000);
   const std::size_t body = std::search(form.bytes.begin(), form.bytes.end(), "BODY", "BODY" + 4) - form.bytes.begin();
-  ASSERT_TRUE(DecodeByteRun1(form.bytes, body + 8, 64000, pixels));
+  const auto res = resources::DecodeByteRun1({form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
+  EXPECT_EQ(res.written, 64000u);
   EXPECT_TRUE(pixels == logo.pixels);
 }
 

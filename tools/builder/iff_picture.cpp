@@ -70,27 +70,6 @@ std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
   return out;
 }
 
-bool DecodeByteRun1(const std::vector<std::uint8_t>& src, std::size_t start, std::size_t count,
-                    std::vector<std::uint8_t>& out) {
-  out.clear();
-  std::size_t i = start;
-  while (out.size() < count) {
-    if (i >= src.size()) return false;
-    const auto n = static_cast<std::int8_t>(src[i++]);
-    if (n >= 0) {
-      for (int k = 0; k <= n && out.size() < count; ++k) {
-        if (i >= src.size()) return false;
-        out.push_back(src[i++]);
-      }
-    } else if (n != -128) {
-      if (i >= src.size()) return false;
-      const std::uint8_t v = src[i++];
-      for (int k = 0; k < -n + 1 && out.size() < count; ++k) out.push_back(v);
-    }
-  }
-  return true;
-}
-
 std::string PictureFormProblem(const std::vector<std::uint8_t>& form, std::size_t* offset) {
   *offset = 0;
   for (std::size_t b = 0; b + layout::kPictureBlock <= form.size(); b += layout::kPictureBlock) {

@@ -20,10 +20,6 @@ std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
                                             const std::vector<int>& breaks = {},
                                             std::vector<int>* owner = nullptr);
 
-// Decodes ByteRun1 until `count` bytes are out; false if the source ends first.
-bool DecodeByteRun1(const std::vector<std::uint8_t>& src, std::size_t start, std::size_t count,
-                    std::vector<std::uint8_t>& out);
-
 // The 8-bit colour map value whose top six bits give back `c` (0..63).
 constexpr std::uint8_t Cmap8(std::uint8_t c) { return static_cast<std::uint8_t>(c * 4 + c / 16); }
 

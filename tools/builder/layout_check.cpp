@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "resources/byte_run1.h"
 #include "resources/layout.h"
 #include "tools/builder/iff_picture.h"
 
@@ -162,8 +163,11 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   }
   if (body == std::string::npos) {
     fail("picture: no \"BODY\"");
-  } else if (!DecodeByteRun1(scratch, body + 8, layout::kPicturePixels, r.pixels)) {
-    fail("picture: the body ends before 64,000 pixels are decoded");
+  } else {
+    // The show's own decoder.
+    r.pixels.assign(layout::kPicturePixels, 0);
+    const auto res = resources::DecodeByteRun1({scratch.data() + body + 8, scratch.size() - body - 8}, r.pixels);
+    if (res.written != layout::kPicturePixels) fail("picture: the body ends before 64,000 pixels are decoded");
   }
 
   if (r.module_size == 0) fail("module: missing");
