@@ -54,6 +54,30 @@ TEST(ModulePlayer, TimerRunsAtTheMixingRateAndTheTickStaysNear18PerSecond) {
   }
 }
 
+TEST(ModulePlayer, PassesEveryRateOver18thInterruptFromTheFirstOn) {
+  for (std::uint16_t rate : {7000, 9000, 12000, 15000}) {
+    PlayerRig rig;
+    platform::Interrupts& interrupts = rig.machine.interrupts();
+    std::vector<std::uint64_t> tickAt;  // IRQ0 count at each 1Ch tick
+    const platform::FarPtr previous1C = interrupts.vector(0x1C);
+    interrupts.setVector(0x1C, interrupts.install([&] {
+      tickAt.push_back(rig.machine.timer().irq0Count());
+      interrupts.call(previous1C);
+    }));
+    rig.setUp(0x378, rate);
+    rig.machine.idle(kSecond / 3);
+    tickAt.clear();
+    const std::uint64_t irqsAtStart = rig.machine.timer().irq0Count();
+    rig.player.Start();
+    rig.machine.idle(3 * kSecond);
+    ASSERT_GT(tickAt.size(), 50u);
+    EXPECT_EQ(tickAt[0], irqsAtStart + 1) << rate;  // the first interrupt goes on
+    for (std::size_t i = 1; i < tickAt.size(); ++i) {
+      ASSERT_EQ(tickAt[i] - tickAt[i - 1], rate / 18u) << rate << " tick " << i;
+    }
+  }
+}
+
 TEST(ModulePlayer, StartAndStopIgnoreRepeats) {
   PlayerRig rig;
   const platform::FarPtr bios08 = rig.machine.interrupts().vector(0x08);
