@@ -1,5 +1,6 @@
 // DOS file services on host files in the machine's current directory.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,8 +104,16 @@ std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8
   if (path.empty()) return fail(kFileNotFound);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return fail(kAccessDenied);
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  // Non-blocking for the open only: a FIFO or device must not hang the open.
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return fail(errorFromErrno(errno));
+  // DOS knows only plain files; anything else (FIFO, device, socket) is refused.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(kAccessDenied);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return keep(fd, path);
 }
 

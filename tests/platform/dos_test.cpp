@@ -1,5 +1,6 @@
 // DOS memory blocks and files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,6 +140,16 @@ TEST_F(DosFiles, NamesWithPathsAreRefused) {
     if (std::string(c.name) != "absent.dat") {
       EXPECT_FALSE(m.dos().createNew(c.name, 0)) << c.name;
     }
+  }
+}
+
+TEST_F(DosFiles, OnlyPlainFilesOpen) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+  fs::create_directory(dir / "sub.dir");
+  Machine m(settings);
+  for (const char* name : {"pipe.dat", "sub.dir"}) {
+    EXPECT_FALSE(m.dos().open(name, 0)) << name;  // refused at once, not waited on
+    EXPECT_EQ(m.dos().extendedError(), Dos::kAccessDenied) << name;
   }
 }
 
