@@ -24,7 +24,7 @@ ResourceStream ReadResources(platform::Machine& machine, ResourceData& data);
 
 // Reads the rest of the stream (the music module) into the PlayerBlock's
 // module area in three reads of up to 65,520 bytes and sets MusicPlaying.
-// Returns the module's length in bytes.
+// Returns the bytes read (at most 196,560; any further bytes stay unread).
 std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock, sound::MusicState& music);
 
 }  // namespace tar::resources

@@ -68,9 +68,11 @@ void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
   display.FadeToBlack();
   display.EnterGraphicsMode();
   display.BlackPalette();
-  resources::ReadLogoPicture(stream, data->Display, data->Music, data->Resources.PlayerBlock);
-  show.music().Initialise(data->Resources.PlayerBlock + resources::kModuleOffset,
-                          resources::kModuleAreaSize);
+  // The player is told the module's length as read, so that a module cut
+  // short is seen as such rather than padded with the area's zeros.
+  const std::size_t moduleBytes =
+      resources::ReadLogoPicture(stream, data->Display, data->Music, data->Resources.PlayerBlock);
+  show.music().Initialise(data->Resources.PlayerBlock + resources::kModuleOffset, moduleBytes);
   show.music().StartAfterInitialise();
   show.RunShow();
 }

@@ -42,7 +42,11 @@ StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes) {
       info.bytesNeeded = std::max(info.bytesNeeded, paragraph * 16 + length);
     }
   }
-  info.check = bytes < info.bytesNeeded ? StmCheck::CutShort : StmCheck::Ok;
+  if (bytes >= info.bytesNeeded) {
+    info.check = StmCheck::Ok;
+  } else {
+    info.check = info.bytesNeeded > kStmLargestModule ? StmCheck::TooLong : StmCheck::CutShort;
+  }
   return info;
 }
 
@@ -52,6 +56,9 @@ std::string DescribeStmCheck(StmCheck check) {
     case StmCheck::Missing: return "holds no music module";
     case StmCheck::NotAModule: return "holds a music module that is not a Scream Tracker 2 module";
     case StmCheck::CutShort: return "holds a music module that is cut short";
+    case StmCheck::TooLong:
+      return "holds a music module longer than the " + std::to_string(kStmLargestModule) +
+             " bytes a module may have";
   }
   return "";
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "resources/layout.h"
+
 namespace tar::sound {
 
 inline constexpr std::size_t kStmHeaderBytes = 48;
@@ -17,7 +19,11 @@ inline constexpr std::size_t kStmPatternBytes = 1024;
 inline constexpr std::size_t kStmPatternsOffset =
     kStmHeaderBytes + kStmInstruments * kStmInstrumentBytes + kStmOrderBytes;
 
-enum class StmCheck { Ok, Missing, NotAModule, CutShort };
+// The most module bytes the reader puts into the module area.
+inline constexpr std::size_t kStmLargestModule = resources::layout::kModuleMaxBytes;
+
+// TooLong: the header names patterns or samples beyond kStmLargestModule.
+enum class StmCheck { Ok, Missing, NotAModule, CutShort, TooLong };
 
 struct StmInfo {
   StmCheck check = StmCheck::Missing;

@@ -54,6 +54,14 @@ TEST_F(LogoPictureTest, ModuleOnlyWhenMusicIsAvailable) {
   EXPECT_EQ(music_.MusicPlaying, 0);
 }
 
+TEST_F(LogoPictureTest, ModuleBeyondTheThreeReadsIsLeftUnread) {
+  ProgramFile file;
+  file.module.assign(3 * 65520 + 100, 9);
+  EXPECT_EQ(ReadAll(file), 3u * 65520);
+  EXPECT_EQ(player_[kModuleOffset + 3 * 65520], 0x77);
+  EXPECT_EQ(music_.MusicPlaying, 1);
+}
+
 TEST_F(LogoPictureTest, SectionsAtTheirLimits) {
   struct Case {
     const char* name;
@@ -122,8 +130,6 @@ TEST_F(LogoPictureTest, RefusesBrokenPictures) {
        "CMAP chunk lies too near the end"},
       {"body ending early", [](ProgramFile& f) { f.picture = PictureSection(LogoChunks(100)); },
        "body ends after"},
-      {"module too long", [](ProgramFile& f) { f.module.assign(3 * 65520 + 1, 9); },
-       "module is longer than the 196560 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
