@@ -1,6 +1,7 @@
 #include "host/ffmpeg_pipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,17 +30,19 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
   const std::string size = std::to_string(s.frameSize.width) + "x" + std::to_string(s.frameSize.height);
   std::vector<std::string> a = {
       s.program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-      // Inputs: the frames, then the sound.
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+      // Inputs: the frames, then the sound. Both formats are given in full,
+      // so nothing is probed: a probe that read ahead in one pipe while this
+      // side waits to write the other would never end.
+      "-probesize", "32", "-analyzeduration", "0",
+      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
       "-framerate", "25175000/359200", "-i", "pipe:" + std::to_string(kVideoFd),
-      "-thread_queue_size", "256",
+      "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "1",
       "-i", "pipe:" + std::to_string(kAudioFd),
       "-map", "0:v", "-map", "1:a",
-      // The colour conversion in plain C and exact rounding, so that every
-      // CPU gives the same picture.
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+bitexact+full_chroma_int,format=yuv420p",
+      // The frames come converted (see yuv_frame.h); this only labels them.
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
+      "-chroma_sample_location", "center",
       "-threads", "8",
   };
   auto add = [&a](std::initializer_list<const char*> more) { a.insert(a.end(), more.begin(), more.end()); };
@@ -51,7 +54,7 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       add({"-crf"});
       a.push_back(std::to_string(s.crf));
       if (container == Container::Mp4) {
-        add({"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
+        add({"-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k", "-f", "mp4"});
       } else {
         add({"-c:a", "flac", "-f", "matroska"});
       }
@@ -108,6 +111,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
     return nullptr;
   }
   fcntl(videoWrite, F_SETPIPE_SZ, 1 << 20);
+  fcntl(audioWrite, F_SETPIPE_SZ, 1 << 20);
+  for (int fd : {videoWrite, audioWrite}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   const auto arguments = ffmpegArguments(settings, *container);
   std::vector<char*> argv;
@@ -152,35 +157,83 @@ FfmpegPipe::~FfmpegPipe() {
   }
 }
 
-bool FfmpegPipe::writeAll(int& fd, const void* data, std::size_t size, const char* what) {
-  if (fd < 0) return false;
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
+// Both pipes are written without blocking, whichever the encoder is ready
+// to read: while it takes in one input it may wait for the other, so a
+// blocking write into the first could wait for ever. Up to kQueuedFrames
+// frames wait here so that the sound can run ahead of the pictures.
+bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
+  while (true) {
+    const bool videoDue = videoQueued_ > maxVideoBytes;
+    if (!videoDue && audio_.empty()) return true;
+    if (videoFd_ < 0 || audioFd_ < 0) return false;
+    pollfd fds[2] = {{videoFd_, static_cast<short>(videoQueued_ > 0 ? POLLOUT : 0), 0},
+                     {audioFd_, static_cast<short>(!audio_.empty() ? POLLOUT : 0), 0}};
+    // Only waits while a frame is over the limit (or everything is to go);
+    // otherwise sound is sent as far as the pipe takes it now.
+    const int ready = ::poll(fds, 2, videoDue || drain ? -1 : 0);
+    if (ready < 0) {
       if (errno == EINTR) continue;
-      error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
-      close(fd);
-      fd = -1;
-      return false;
+      return fail("poll");
     }
-    p += n;
-    size -= static_cast<std::size_t>(n);
+    if (ready == 0) return true;
+    if (fds[0].revents & (POLLERR | POLLHUP)) return fail("video");
+    if (fds[1].revents & (POLLERR | POLLHUP)) return fail("audio");
+    if (fds[1].revents & POLLOUT) {
+      const ssize_t n = ::write(audioFd_, audio_.data() + audioSent_, audio_.size() - audioSent_);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("audio");
+      if (n > 0) audioSent_ += static_cast<std::size_t>(n);
+      if (audioSent_ == audio_.size()) {
+        audio_.clear();
+        audioSent_ = 0;
+      }
+    }
+    if ((fds[0].revents & POLLOUT) && !video_.empty()) {
+      std::vector<std::uint8_t>& frame = video_.front();
+      const ssize_t n = ::write(videoFd_, frame.data() + videoSent_, frame.size() - videoSent_);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("video");
+      if (n > 0) {
+        videoSent_ += static_cast<std::size_t>(n);
+        videoQueued_ -= static_cast<std::size_t>(n);
+      }
+      if (videoSent_ == frame.size()) {
+        spare_ = std::move(frame);
+        video_.pop_front();
+        videoSent_ = 0;
+      }
+    }
   }
-  return true;
 }
 
-bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> rgb) {
-  return writeAll(videoFd_, rgb.data(), rgb.size(), "video");
+bool FfmpegPipe::fail(const char* what) {
+  if (error_.empty()) error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
+  for (int* fd : {&videoFd_, &audioFd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  return false;
+}
+
+bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
+  if (videoFd_ < 0) return false;
+  std::vector<std::uint8_t> frame = std::move(spare_);
+  frame.assign(yuv.begin(), yuv.end());
+  videoQueued_ += frame.size();
+  frameBytes_ = frame.size();
+  video_.push_back(std::move(frame));
+  return pump(kQueuedFrames * frameBytes_);
 }
 
 bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
+  if (audioFd_ < 0) return false;
   // The pipe carries little-endian samples; this host is little-endian.
   static_assert(std::endian::native == std::endian::little);
-  return writeAll(audioFd_, samples.data(), samples.size_bytes(), "audio");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
+  audio_.insert(audio_.end(), bytes, bytes + samples.size_bytes());
+  return pump(kQueuedFrames * frameBytes_);
 }
 
 bool FfmpegPipe::finish() {
+  if (videoFd_ >= 0 && audioFd_ >= 0) pump(0, true);
   for (int* fd : {&videoFd_, &audioFd_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <filesystem>
 #include <memory>
@@ -36,10 +37,10 @@ std::optional<Container> containerFor(const std::filesystem::path& output);
 inline constexpr int kVideoFd = 3;
 inline constexpr int kAudioFd = 4;
 
-// The argument list (program name first). Video: rgb24 frames at
+// The argument list (program name first). Video: yuv420p frames at
 // 25,175,000 / 359,200 frames a second (the display's refresh, exactly);
 // audio: s16le mono. Everything that could make two runs differ (encoder
-// threads, metadata, version tags, CPU-dependent colour conversion) is fixed.
+// threads, metadata, version tags) is fixed.
 std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container);
 
 class FfmpegPipe {
@@ -51,22 +52,33 @@ class FfmpegPipe {
   FfmpegPipe(const FfmpegPipe&) = delete;
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
-  // One frame of frameSize.width * frameSize.height * 3 bytes. False when the
+  // One yuv420p frame (width * height * 3 / 2 bytes). False when the
   // encoder has gone (error() then says so).
-  bool writeVideo(std::span<const std::uint8_t> rgb);
+  bool writeVideo(std::span<const std::uint8_t> frame);
   bool writeAudio(std::span<const std::int16_t> samples);
   // Closes both pipes and waits for the child. True when it ended well.
   bool finish();
   const std::string& error() const { return error_; }
 
  private:
+  static constexpr std::size_t kQueuedFrames = 8;
   FfmpegPipe() = default;
-  bool writeAll(int& fd, const void* data, std::size_t size, const char* what);
+  // Writes what the pipes take, waiting until no more than `maxVideoBytes`
+  // of frames are left queued (and, with `drain`, until all sound is sent).
+  bool pump(std::size_t maxVideoBytes, bool drain = false);
+  bool fail(const char* what);
 
   pid_t child_ = -1;
   int videoFd_ = -1;
   int audioFd_ = -1;
   std::string error_;
+  std::deque<std::vector<std::uint8_t>> video_;  // frames not yet (fully) written
+  std::size_t videoSent_ = 0;                    // bytes of video_.front() written
+  std::size_t videoQueued_ = 0;                  // bytes of video_ not yet written
+  std::size_t frameBytes_ = 0;
+  std::vector<std::uint8_t> spare_;              // a written frame's buffer, for reuse
+  std::vector<std::uint8_t> audio_;
+  std::size_t audioSent_ = 0;
 };
 
 }  // namespace tar::host

@@ -57,7 +57,7 @@ bool Recorder::addFrame(std::uint64_t refresh, const platform::Picture& picture)
   }
   // The sound so far, up to no further than this refresh's end.
   if (!flushAudio(firstSampleOfRefresh(refresh + 1)) ||
-      !encoder_->writeVideo(scaler_.scale(picture).rgb)) {
+      !encoder_->writeVideo(scaler_.scale(picture))) {
     failed_ = true;
     return false;
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/ffmpeg_pipe.h"
-#include "host/frame_scaler.h"
+#include "host/yuv_frame.h"
 #include "platform/audio_sink.h"
 #include "platform/vga.h"
 
@@ -37,7 +37,7 @@ class Recorder : public platform::AudioSink {
   bool flushAudio(std::int64_t upToSample);
 
   std::unique_ptr<FfmpegPipe> encoder_;
-  FrameScaler scaler_;
+  YuvFrameScaler scaler_;
   std::vector<std::int16_t> pending_;
   std::int64_t pendingStart_ = 0;  // sample number of pending_[0]
   std::int64_t audioStart_ = -1;   // first sample recorded (-1: no frame yet)

@@ -63,14 +63,15 @@ Resampler::Axis Resampler::makeAxis(int source, int target) {
   return axis;
 }
 
-Resampler::Resampler(int sourceW, int sourceH, int targetW, int targetH)
+Resampler::Resampler(int sourceW, int sourceH, int targetW, int targetH, int channels)
     : sourceW_(sourceW),
       sourceH_(sourceH),
       targetW_(targetW),
       targetH_(targetH),
+      channels_(channels),
       columns_(makeAxis(sourceW, targetW)),
       rows_(makeAxis(sourceH, targetH)),
-      across_(static_cast<std::size_t>(sourceH) * targetW * 3) {}
+      across_(static_cast<std::size_t>(sourceH) * targetW * channels) {}
 
 std::vector<Resampler::Tap> Resampler::tapsOf(const Axis& axis, int i) {
   return {axis.taps.begin() + axis.first[i], axis.taps.begin() + axis.first[i + 1]};
@@ -82,40 +83,70 @@ void Resampler::run(const std::uint8_t* rgb, Image& out) {
   out.width = targetW_;
   out.height = targetH_;
   out.rgb.resize(static_cast<std::size_t>(targetW_) * targetH_ * 3);
+  runInto(rgb, out.rgb.data(), static_cast<std::size_t>(targetW_) * 3);
+}
 
-  // Across: each source row to the target width, 4 fraction bits kept.
+// Across: each source row to the target width, 4 fraction bits kept.
+template <int kChannels>
+void Resampler::across(const std::uint8_t* source) {
   for (int y = 0; y < sourceH_; ++y) {
-    const std::uint8_t* in = rgb + static_cast<std::size_t>(y) * sourceW_ * 3;
-    std::uint16_t* o = across_.data() + static_cast<std::size_t>(y) * targetW_ * 3;
-    for (int x = 0; x < targetW_; ++x, o += 3) {
-      std::uint32_t r = 0, g = 0, b = 0;
-      for (int t = columns_.first[x]; t < columns_.first[x + 1]; ++t) {
-        const Tap tap = columns_.taps[t];
-        const std::uint8_t* p = in + tap.source * 3;
-        r += p[0] * tap.weight;
-        g += p[1] * tap.weight;
-        b += p[2] * tap.weight;
+    const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceW_ * kChannels;
+    std::uint16_t* o = across_.data() + static_cast<std::size_t>(y) * targetW_ * kChannels;
+    for (int x = 0; x < targetW_; ++x, o += kChannels) {
+      const int first = columns_.first[x], last = columns_.first[x + 1];
+      if (last - first == 1) {  // the whole weight on one column
+        const std::uint8_t* p = in + columns_.taps[first].source * kChannels;
+        for (int c = 0; c < kChannels; ++c) o[c] = static_cast<std::uint16_t>(p[c] << 4);
+        continue;
       }
-      o[0] = static_cast<std::uint16_t>((r + 128) >> 8);
-      o[1] = static_cast<std::uint16_t>((g + 128) >> 8);
-      o[2] = static_cast<std::uint16_t>((b + 128) >> 8);
+      std::uint32_t sum[kChannels] = {};
+      for (int t = first; t < last; ++t) {
+        const Tap tap = columns_.taps[t];
+        const std::uint8_t* p = in + tap.source * kChannels;
+        for (int c = 0; c < kChannels; ++c) sum[c] += p[c] * tap.weight;
+      }
+      for (int c = 0; c < kChannels; ++c) o[c] = static_cast<std::uint16_t>((sum[c] + 128) >> 8);
     }
   }
+}
 
-  // Down: each target row from the rows it covers.
-  const std::size_t rowLength = static_cast<std::size_t>(targetW_) * 3;
-  std::vector<std::uint32_t> sum(rowLength);
+void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride) {
+  switch (channels_) {
+    case 1: across<1>(source); break;
+    case 2: across<2>(source); break;
+    case 3: across<3>(source); break;
+    default: across<4>(source); break;
+  }
+  const int ch = channels_;
+
+  // Down: each target row from the rows it covers. Rows with the same taps
+  // as the row above are copies of it (most rows of an enlargement).
+  const std::size_t rowLength = static_cast<std::size_t>(targetW_) * ch;
+  sum_.resize(rowLength);
   for (int y = 0; y < targetH_; ++y) {
-    std::fill(sum.begin(), sum.end(), 0u);
-    for (int t = rows_.first[y]; t < rows_.first[y + 1]; ++t) {
-      const Tap tap = rows_.taps[t];
-      const std::uint16_t* in = across_.data() + static_cast<std::size_t>(tap.source) * rowLength;
-      for (std::size_t i = 0; i < rowLength; ++i) sum[i] += in[i] * tap.weight;
+    std::uint8_t* o = target + static_cast<std::size_t>(y) * targetStride;
+    const int first = rows_.first[y], count = rows_.first[y + 1] - first;
+    if (y > 0 && count == rows_.first[y] - rows_.first[y - 1] &&
+        std::equal(rows_.taps.begin() + first, rows_.taps.begin() + first + count,
+                   rows_.taps.begin() + rows_.first[y - 1],
+                   [](const Tap& a, const Tap& b) { return a.source == b.source && a.weight == b.weight; })) {
+      std::memcpy(o, o - targetStride, rowLength);
+      continue;
     }
-    std::uint8_t* o = out.rgb.data() + static_cast<std::size_t>(y) * rowLength;
-    for (std::size_t i = 0; i < rowLength; ++i) {
-      o[i] = static_cast<std::uint8_t>((sum[i] + (1u << 15)) >> 16);
+    const std::uint16_t* in0 = across_.data() + static_cast<std::size_t>(rows_.taps[first].source) * rowLength;
+    if (count == 1) {  // the whole weight on one row
+      for (std::size_t i = 0; i < rowLength; ++i) o[i] = static_cast<std::uint8_t>((in0[i] + 8u) >> 4);
+      continue;
     }
+    std::uint32_t* sum = sum_.data();
+    const std::uint32_t w0 = rows_.taps[first].weight;
+    for (std::size_t i = 0; i < rowLength; ++i) sum[i] = in0[i] * w0;
+    for (int t = first + 1; t < first + count; ++t) {
+      const std::uint16_t* in = across_.data() + static_cast<std::size_t>(rows_.taps[t].source) * rowLength;
+      const std::uint32_t w = rows_.taps[t].weight;
+      for (std::size_t i = 0; i < rowLength; ++i) sum[i] += in[i] * w;
+    }
+    for (std::size_t i = 0; i < rowLength; ++i) o[i] = static_cast<std::uint8_t>((sum[i] + (1u << 15)) >> 16);
   }
 }
 

@@ -22,8 +22,9 @@ void prescale(const std::uint8_t* rgb, int width, int height, int kx, int ky, Im
 
 class Resampler {
  public:
-  // For pictures of sourceW x sourceH into targetW x targetH.
-  Resampler(int sourceW, int sourceH, int targetW, int targetH);
+  // For pictures of sourceW x sourceH into targetW x targetH, with
+  // `channels` (1 to 4) interleaved 8-bit components a pixel.
+  Resampler(int sourceW, int sourceH, int targetW, int targetH, int channels = 3);
 
   int sourceWidth() const { return sourceW_; }
   int sourceHeight() const { return sourceH_; }
@@ -32,6 +33,9 @@ class Resampler {
 
   // `rgb` holds sourceW * sourceH * 3 bytes; `out` is resized to the target.
   void run(const std::uint8_t* rgb, Image& out);
+  // Any channel count: targetH rows of targetW pixels, `targetStride` bytes
+  // apart, are written from `target` on.
+  void runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride);
 
   // One source-to-target weight. Weights of one target pixel sum to kOne.
   struct Tap {
@@ -50,10 +54,13 @@ class Resampler {
   };
   static Axis makeAxis(int source, int target);
   static std::vector<Tap> tapsOf(const Axis& axis, int i);
+  template <int kChannels>
+  void across(const std::uint8_t* source);
 
-  int sourceW_, sourceH_, targetW_, targetH_;
+  int sourceW_, sourceH_, targetW_, targetH_, channels_;
   Axis columns_, rows_;
   std::vector<std::uint16_t> across_;  // source rows scaled across, 8.4 fixed point
+  std::vector<std::uint32_t> sum_;     // one target row being summed
 };
 
 }  // namespace tar::host

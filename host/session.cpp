@@ -54,6 +54,9 @@ std::string Session::open() {
 void Session::powerOn(platform::Machine& machine) {
   const auto [first, last] = keys_.equal_range(0);
   for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  // Flip 0 is power-on: its screenshot is the first refresh.
+  const auto [shot, end] = shots_.equal_range(0);
+  for (auto it = shot; it != end; ++it) pendingShots_.push_back(it->second);
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -70,19 +73,23 @@ void Session::writePicture(const std::filesystem::path& file, const platform::Pi
 
 void Session::onRefresh(platform::Machine& machine) {
   auto& vga = machine.vga();
-  const std::uint64_t refresh = vga.refreshCount() - 1;
-  if (endNs_ && refreshStartNs(refresh) >= *endNs_) throw EndRun{0};
-  const platform::Picture& picture = vga.picture();
-
-  for (const auto& file : pendingShots_) writePicture(file, picture);
-  pendingShots_.clear();
-  if (options_.pngEvery > 0 && refresh % options_.pngEvery == 0) {
-    char name[40];
-    std::snprintf(name, sizeof name, "refresh-%07llu.png", static_cast<unsigned long long>(refresh));
-    writePicture(options_.pngDir / name, picture);
-  }
-  if (recorder_ && !recorder_->addFrame(refresh, picture)) {
-    throw HostFailure{options_.record.string() + ": " + recorder_->error()};
+  // The refresh that began at power-on is not reported: the first one here
+  // is number 1, and recordings start with it.
+  const std::uint64_t refresh = vga.refreshCount();
+  if (endNs_ && refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
+  const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
+  if (!pendingShots_.empty() || series || recorder_) {
+    const platform::Picture& picture = vga.renderNow();
+    for (const auto& file : pendingShots_) writePicture(file, picture);
+    pendingShots_.clear();
+    if (series) {
+      char name[40];
+      std::snprintf(name, sizeof name, "refresh-%07llu.png", static_cast<unsigned long long>(refresh));
+      writePicture(options_.pngDir / name, picture);
+    }
+    if (recorder_ && !recorder_->addFrame(refresh, picture)) {
+      throw HostFailure{options_.record.string() + ": " + recorder_->error()};
+    }
   }
   if (stopAtRefresh_) throw EndRun{0};
   if (window_) {

@@ -106,13 +106,13 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
 }
 
 void Window::show(const platform::Picture& picture, bool force) {
-  const bool same = !force && !redraw_ && picture.miscOutput == shownMisc_ && picture.rgb == shown_;
+  const bool same = !force && !redraw_ && picture.miscOutput == shown_.miscOutput &&
+                    picture.width == shown_.width && picture.rgb == shown_.rgb;
   if (same) return;
   if (!presenter_.draw(picture)) {
     throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
   }
-  shown_ = picture.rgb;
-  shownMisc_ = picture.miscOutput;
+  shown_ = picture;
   redraw_ = false;
 }
 
@@ -127,7 +127,7 @@ void Window::onRefresh(platform::Machine& machine) {
   const std::int64_t now = monotonicNs();
   if (pacer_->lag(emulated, now) > 2 * kRefreshNs && now - lastShowWall_ < 100'000'000) return;
   lastShowWall_ = now;
-  show(machine.vga().picture(), false);
+  show(machine.vga().renderNow(), false);
 }
 
 bool Window::waitForKey(platform::Machine& machine) {
@@ -148,7 +148,8 @@ void Window::linger(platform::Machine& machine) {
 
 void Window::saveScreenshot(platform::Machine& machine) {
   namespace fs = std::filesystem;
-  const platform::Picture& picture = machine.vga().picture();
+  // What the window shows is what is saved.
+  const platform::Picture& picture = shown_.rgb.empty() ? machine.vga().renderNow() : shown_;
   for (int n = 1; n < 10000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);

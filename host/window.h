@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "host/pacer.h"
 #include "host/presenter.h"
+#include "platform/vga.h"
 
 namespace tar::platform {
 class Machine;
@@ -52,8 +53,7 @@ class Window {
   SDL_Renderer* renderer_;
   Presenter presenter_;
   std::unique_ptr<Pacer> pacer_;
-  std::vector<std::uint8_t> shown_;  // the pixels last presented
-  std::uint8_t shownMisc_ = 0;
+  platform::Picture shown_;  // the picture last presented
   bool redraw_ = true;
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;

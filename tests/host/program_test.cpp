@@ -93,8 +93,10 @@ TEST_F(Program, ShortMemoryPrintsTheMessageAndTouchesNoFile) {
     SCOPED_TRACE(bytes);
     ProgramDir dir(false);
     const auto r = dir.run({"--headless", "--free-memory", bytes}, 30);
+    // The console's DOS line break (LF CR) reaches the terminal as a newline.
     std::string message = show::kMemoryMessage;
     message.pop_back();
+    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
     EXPECT_EQ(r.out, message);
     EXPECT_EQ(r.status, show::kMemoryFailureStatus) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "intro.cfg"));
@@ -120,7 +122,8 @@ PngInfo pngInfo(const std::filesystem::path& file) {
 TEST_F(Program, ScreenshotsAreTheSameEveryTime) {
   ProgramDir dir;
   const std::vector<std::string> args = {"--headless", "--stop-after-flips", "200", "--screenshot", "1:a.png",
-                                         "--screenshot", "200:b.png", "--png-dir", "series", "--png-every", "90"};
+                                         "--screenshot", "200:b.png", "--screenshot", "0:prompt.png",
+                                         "--png-dir", "series", "--png-every", "90"};
   const auto first = dir.run(args);
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string a = readFile(dir / "a.png"), b = readFile(dir / "b.png");
@@ -132,9 +135,15 @@ TEST_F(Program, ScreenshotsAreTheSameEveryTime) {
   EXPECT_EQ(info.height, 200u);
   EXPECT_EQ(info.ppuX, 6u);  // pixels 1.2 times as high as wide
   EXPECT_EQ(info.ppuY, 5u);
-  // The power-on refresh shows the DOS prompt in text mode.
-  EXPECT_EQ(pngInfo(dir / "series" / "refresh-0000000.png").width, 720u);
+  // Flip 0 is power-on: the DOS prompt in text mode.
+  const auto prompt = pngInfo(dir / "prompt.png");
+  EXPECT_EQ(prompt.width, 720u);
+  EXPECT_EQ(prompt.height, 400u);
+  EXPECT_EQ(prompt.ppuX, 27u);
+  EXPECT_EQ(prompt.ppuY, 20u);
   EXPECT_TRUE(std::filesystem::exists(dir / "series" / "refresh-0000090.png"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "series" / "refresh-0000180.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "series" / "refresh-0000001.png"));
 
   const auto second = dir.run(args);
   ASSERT_EQ(second.status, 0) << second.err;

@@ -32,7 +32,7 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
   EXPECT_EQ(args.back(), "out dir/a b.mp4");  // one argument, spaces and all
   EXPECT_EQ(after("-framerate"), "25175000/359200");
   EXPECT_EQ(after("-video_size"), "1280x960");
-  EXPECT_EQ(after("-pix_fmt"), "rgb24");
+  EXPECT_EQ(after("-pix_fmt"), "yuv420p");
   EXPECT_EQ(after("-preset"), "fast");
   EXPECT_EQ(after("-c:a"), "aac");
   EXPECT_EQ(ffmpegArguments(s, Container::WebM)[std::find(args.begin(), args.end(), "-c:v") - args.begin() + 1],
