@@ -29,6 +29,16 @@ TEST(StmCheck, TellsModulesFromMissingBrokenAndCutShortOnes) {
       {"last sample cut", [](auto& m) { m.resize(m.size() - 1); }, StmCheck::CutShort},
       {"cut in the pattern", [](auto& m) { m.resize(1300); }, StmCheck::CutShort},
       {"header only", [](auto& m) { m.resize(40); }, StmCheck::CutShort},
+      // Sample 0 at paragraph 12,285 (196,560) with 1 byte: one past what fits.
+      {"sample beyond the largest module",
+       [](auto& m) { m[48 + 14] = 0xFD, m[48 + 15] = 0x2F, m[48 + 16] = 1, m[48 + 17] = 0; },
+       StmCheck::TooLong},
+      {"sample ending at the largest module",
+       [](auto& m) {
+         m[48 + 14] = 0xFC, m[48 + 15] = 0x2F, m[48 + 16] = 16, m[48 + 17] = 0;
+         m.resize(196560, 0);
+       },
+       StmCheck::Ok},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> m = testing::MakeStm();
