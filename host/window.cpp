@@ -9,6 +9,7 @@
 #include "host/session.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/text_screen.h"
 #include "platform/vga.h"
 
 namespace tar::host {
@@ -116,6 +117,30 @@ void Window::show(const platform::Picture& picture, bool force) {
   redraw_ = false;
 }
 
+// What a text-mode picture is made of: the cells, the cursor, the colours,
+// the timing register, and the blink phase (the cursor and blinking
+// characters change every 8 refreshes at the fastest).
+static std::vector<std::uint8_t> textSignature(platform::Machine& machine) {
+  std::vector<std::uint8_t> s;
+  auto& text = machine.textScreen();
+  s.reserve(platform::kTextRows * platform::kTextColumns * 2 + 768 + 16);
+  for (int r = 0; r < platform::kTextRows; ++r) {
+    for (int c = 0; c < platform::kTextColumns; ++c) {
+      const auto& cell = text.cell(r, c);
+      s.push_back(cell.character);
+      s.push_back(cell.attribute);
+    }
+  }
+  const auto& dac = machine.vga().dac();
+  s.insert(s.end(), dac.begin(), dac.end());
+  s.push_back(static_cast<std::uint8_t>(text.cursorRow()));
+  s.push_back(static_cast<std::uint8_t>(text.cursorColumn()));
+  s.push_back(machine.vga().miscOutput());
+  const std::uint64_t phase = machine.vga().refreshCount() / 8;
+  for (int i = 0; i < 8; ++i) s.push_back(static_cast<std::uint8_t>(phase >> (8 * i)));
+  return s;
+}
+
 void Window::onRefresh(platform::Machine& machine) {
   pollEvents(&machine, false);
   const std::int64_t wall = monotonicNs();
@@ -127,11 +152,21 @@ void Window::onRefresh(platform::Machine& machine) {
   const std::int64_t now = monotonicNs();
   if (pacer_->lag(emulated, now) > 2 * kRefreshNs && now - lastShowWall_ < 100'000'000) return;
   lastShowWall_ = now;
+  // A text screen that has not changed is not drawn again: a waiting prompt
+  // then costs next to nothing.
+  if (machine.bios().videoMode() == 0x03) {
+    auto signature = textSignature(machine);
+    if (!redraw_ && signature == textSignature_) return;
+    textSignature_ = std::move(signature);
+  } else {
+    textSignature_.clear();
+  }
   show(machine.vga().renderNow(), false);
 }
 
-bool Window::waitForKey(platform::Machine& machine) {
-  pollEvents(&machine, false);
+bool Window::waitForKey(platform::Machine&) {
+  // The window's events are handled at every refresh, which keeps coming
+  // while the program waits.
   return true;
 }
 

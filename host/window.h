@@ -54,6 +54,7 @@ class Window {
   Presenter presenter_;
   std::unique_ptr<Pacer> pacer_;
   platform::Picture shown_;  // the picture last presented
+  std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;

@@ -29,6 +29,9 @@ YuvFrameScaler::YuvFrameScaler(Size frame) : frame_(frame) {
 }
 
 const std::vector<std::uint8_t>& YuvFrameScaler::scale(const platform::Picture& picture) {
+  // A refresh that shows what the last one showed gives the same frame.
+  if (lumaScaler_ && picture.width == sourceW_ && picture.height == sourceH_ && picture.rgb == last_) return out_;
+  last_ = picture.rgb;
   if (!lumaScaler_ || picture.width != sourceW_ || picture.height != sourceH_) {
     sourceW_ = picture.width;
     sourceH_ = picture.height;

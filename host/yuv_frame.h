@@ -31,6 +31,7 @@ class YuvFrameScaler {
   Size frame_;
   Rect inner_;
   std::vector<std::uint8_t> out_;
+  std::vector<std::uint8_t> last_;  // the picture of out_
   std::vector<std::uint8_t> luma_, chroma_, chromaScaled_;
   std::unique_ptr<Resampler> lumaScaler_, chromaScaler_;
   int sourceW_ = 0, sourceH_ = 0;

@@ -13,6 +13,7 @@
 #include "host/presenter.h"
 #include "host/recorder.h"
 #include "host/scaler.h"
+#include "host/yuv_frame.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -64,14 +65,28 @@ void BM_Prescale320x200To960x800(benchmark::State& state) {
 }
 BENCHMARK(BM_Prescale320x200To960x800)->Unit(benchmark::kMicrosecond);
 
-// A recording's frame: 320x200 (or the text screen) to 1280x960.
-void BM_ScaleFrame1280x960(benchmark::State& state) {
-  const auto picture = state.range(0) ? testPicture(720, 400) : testPicture(320, 200);
+// A recording's frame: 320x200 (or the text screen) to 1280x960 4:2:0.
+void BM_RecordingFrame1280x960(benchmark::State& state) {
+  auto a = state.range(0) ? testPicture(720, 400) : testPicture(320, 200);
+  auto b = a;
+  b.rgb[0] ^= 1;  // two pictures in turn, as the show changes every refresh
+  host::YuvFrameScaler scaler({1280, 960});
+  bool odd = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scaler.scale((odd = !odd) ? a : b).data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(state.range(0) ? "text 720x400" : "mode 13h 320x200");
+}
+BENCHMARK(BM_RecordingFrame1280x960)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A scaled PNG's picture: 320x200 to 1280x960 RGB.
+void BM_PngFrame1280x960(benchmark::State& state) {
+  const auto picture = testPicture(320, 200);
   host::FrameScaler scaler({1280, 960});
   for (auto _ : state) benchmark::DoNotOptimize(scaler.scale(picture).rgb.data());
-  state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScaleFrame1280x960)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngFrame1280x960)->Unit(benchmark::kMillisecond);
 
 // The show from power-on through one pass and the finale, on the built
 // program file, in a scratch folder.
