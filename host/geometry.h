@@ -37,13 +37,14 @@ Size pixelsPerUnitFor4by3(Size picture);
 
 // How tall the picture stands on a period monitor for a value of the
 // miscellaneous output register (0x3C2), as a fraction of the full height.
-// The monitor chooses its vertical size from the sync polarities (bits 6
-// and 7): - vsync + hsync (bit 6 only, BIOS modes 3 and 13h) is the 400-line
-// size the picture was made for (1.0); both negative (bits 6 and 7) the
-// 480-line size, on which 400 lines stand 400/480 as tall; + vsync - hsync
-// (bit 7 only) the 350-line size, on which they overfill it (400/350, the
-// top and bottom cut off); both positive (neither bit) is no standard size,
-// and the monitor keeps to the 480-line one.
+// The monitor chooses its vertical size from the sync polarities (bit 6 set:
+// horizontal sync negative; bit 7 set: vertical sync negative). Horizontal
+// negative with vertical positive (bit 6 only: BIOS modes 3 and 13h, and
+// 0x73) is the 400-line size the picture was made for (1.0); both negative
+// the 480-line size, on which 400 lines stand 400/480 as tall; vertical
+// negative alone the 350-line size, which they overfill (400/350, the top
+// and bottom cut off); both positive (0x33) is no standard size, and the
+// monitor keeps to the 480-line one.
 double monitorHeightFactor(std::uint8_t miscOutput);
 
 }  // namespace tar::host
