@@ -64,7 +64,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                       "H.264+FLAC) through ffmpeg; runs headless")->type_name("FILE");
   capture->add_option("--record-size", recordSize, "Video frame size (default 1280x960)")->type_name("WxH");
   capture->add_option("--preset", o.preset, "x264 preset for .mp4 and .mkv (default fast)")->type_name("NAME");
-  capture->add_option("--duration", o.durationSeconds, "End after this much emulated time")
+  capture->add_option("--duration", o.durationSeconds, "End (status 0) once this much emulated time has passed")
       ->type_name("SECONDS")->check(CLI::PositiveNumber);
   capture->add_option("--screenshot", screenshots,
                       "Write the refresh that shows flip F as a PNG (repeatable)")->type_name("F:FILE.png");
@@ -133,9 +133,6 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
-    }
-    if (o.durationSeconds && o.record.empty()) {
-      throw BadArgument{"--duration bounds a recording; give --record FILE (or use --stop-after-flips)"};
     }
     if (!o.record.empty()) {
       const std::string ext = o.record.extension().string();

@@ -119,11 +119,31 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
 
   EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status, 0);
   EXPECT_EQ(runProcess({"xdotool", "key", "Escape"}, dir_.path(), 10, env()).status, 0);
-  // The finale, the credits, then up to ten seconds with the credits shown.
-  const auto r = tarmelin->wait(30);
+  // The finale, then the credits stay up until a key.
+  const auto credits = creditsStretches();
+  ASSERT_FALSE(credits.empty());
+  for (int i = 0; i < 150 && tarmelin->outputSoFar().find(credits.back()) == std::string::npos; ++i) {
+    sleepSeconds(0.1);
+  }
+  sleepSeconds(2.5);  // their fade-in, after which the program has ended
+  ASSERT_TRUE(tarmelin->running()) << "the credits should stay up";
+  EXPECT_EQ(runProcess({"xdotool", "key", "space"}, dir_.path(), 10, env()).status, 0);
+  const auto r = tarmelin->wait(5);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   for (const auto& stretch : creditsStretches()) EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
+}
+
+// Emulated time follows the wall clock: three emulated seconds take about
+// three seconds (and not the fraction of one a headless run takes).
+TEST_F(WindowTest, KeepsToTheWallClock) {
+  const auto start = std::chrono::steady_clock::now();
+  auto tarmelin = startTarmelin({"--duration", "3"});
+  const auto r = tarmelin->wait(20);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(seconds, 2.9);
+  EXPECT_LT(seconds, 5.0);
 }
 
 TEST_F(WindowTest, CtrlCEndsAtOnce) {
