@@ -69,7 +69,7 @@ ProgramFile::ProgramFile() : player(22684), font(3960) {
   for (std::size_t k = 0; k < player.size(); ++k) player[k] = static_cast<std::uint8_t>(k % 199);
   for (std::size_t k = 0; k < font.size(); ++k) font[k] = FontSheetByte(k);
   for (int f = 0; f < 6; ++f) {
-    FaceSpec& face = faces[f];
+    FaceEntry& face = faces[f];
     face.normal = {static_cast<std::int16_t>(100 * f), static_cast<std::int16_t>(-f), -100};
     for (int v = 0; v < 4; ++v) {
       face.vertex[v] = {static_cast<std::int16_t>(f * 10 + v), static_cast<std::int16_t>(-f * 10 - v),
@@ -85,7 +85,7 @@ long ProgramFile::LoadImageLength() const {
   return (long{pages} - 1) * 512 + (lastPageBytes == 0 ? 512 : long{lastPageBytes});
 }
 
-Bytes ProgramFile::BitmapSetSection(const std::vector<BitmapSpec>& set, int setIndex) const {
+Bytes ProgramFile::BitmapSetSection(const std::vector<BitmapShape>& set, int setIndex) const {
   Bytes out;
   for (std::size_t b = 0; b < set.size(); ++b) {
     PutWord(out, set[b].rows);
@@ -118,7 +118,7 @@ Bytes ProgramFile::FileBytes() const {
   PutWord(out, pages);
   out.resize(SectionOffsets().player, 0x90);
   out.insert(out.end(), player.begin(), player.end());
-  for (const FaceSpec& face : faces) {
+  for (const FaceEntry& face : faces) {
     out.push_back(face.count);
     for (std::int16_t c : face.normal) PutWord(out, static_cast<std::uint16_t>(c));
     for (const auto& v : face.vertex) {

@@ -12,13 +12,13 @@ namespace tar::resources::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct FaceSpec {
+struct FaceEntry {
   std::uint8_t count = 4;
   std::array<std::int16_t, 3> normal{};
   std::array<std::array<std::int16_t, 3>, 4> vertex{};
 };
 
-struct BitmapSpec {
+struct BitmapShape {
   std::uint16_t rows;
   std::uint16_t columns;
 };
@@ -41,10 +41,10 @@ struct ProgramFile {
   std::uint16_t lastPageBytes = 247;
   std::uint16_t pages = 29;
   Bytes player;  // 22,684 bytes
-  std::array<FaceSpec, 6> faces;
+  std::array<FaceEntry, 6> faces;
   std::array<std::int16_t, 360> sine{};
-  std::vector<BitmapSpec> firstSet{{55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}};
-  std::vector<BitmapSpec> secondSet{{52, 68}, {60, 75}, {76, 69}, {67, 68}, {79, 78}, {71, 64}};
+  std::vector<BitmapShape> firstSet{{55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}};
+  std::vector<BitmapShape> secondSet{{52, 68}, {60, 75}, {76, 69}, {67, 68}, {79, 78}, {71, 64}};
   Bytes font;  // 3,960 bytes
   Bytes picture = PictureSection(LogoChunks());
   Bytes freeText = {'S', 'P', 'S', 'P', 'h', 'i', '!', '!'};
@@ -54,7 +54,7 @@ struct ProgramFile {
 
   // Load-image length from the header fields (as the reader computes it).
   long LoadImageLength() const;
-  Bytes BitmapSetSection(const std::vector<BitmapSpec>& set, int setIndex) const;
+  Bytes BitmapSetSection(const std::vector<BitmapShape>& set, int setIndex) const;
 
   // Where each section starts in the file.
   struct Offsets {

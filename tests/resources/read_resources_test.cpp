@@ -24,7 +24,7 @@ TEST_F(ReadResourcesTest, FillsEverySection) {
   const PointSet& p = data_->ModelPoints;
   for (int f = 0; f < 6; ++f) {
     SCOPED_TRACE(f);
-    const FaceSpec& face = file.faces[f];
+    const FaceEntry& face = file.faces[f];
     for (int v = 0; v < 4; ++v) {
       const auto& want = face.vertex[(face.count == 3 && v == 3) ? 2 : v];
       EXPECT_EQ(p.x[5 * f + v], want[0]);
@@ -58,7 +58,7 @@ TEST_F(ReadResourcesTest, BitmapSetsAndStashes) {
   ReadResources(machine(), *data_);
 
   struct Expect {
-    const std::vector<BitmapSpec>* specs;
+    const std::vector<BitmapShape>* specs;
     int setIndex;
     const Bytes* stash;
     std::size_t pixels;
@@ -111,7 +111,7 @@ TEST_F(ReadResourcesTest, LoadImageLengths) {
 TEST_F(ReadResourcesTest, EmptyAndFullSets) {
   struct Case {
     const char* name;
-    std::vector<BitmapSpec> first, second;
+    std::vector<BitmapShape> first, second;
     std::size_t secondPixels;
   };
   const Case cases[] = {
