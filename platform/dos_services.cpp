@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
@@ -73,6 +74,16 @@ void DosServices::console(const std::string& bytes) {
   }
 }
 
-void DosServices::exit(std::uint8_t status) { throw ProcessExit{status}; }
+void DosServices::exit(std::uint8_t status) {
+  // The shell takes over again: on the text screen its prompt comes back under
+  // whatever the program left there (the host's mirror does not repeat it).
+  if (machine_.bios().videoMode() == 0x03) {
+    const std::string& command = settings_.commandLine;
+    const auto promptEnd = command.find('>');
+    const std::string prompt = promptEnd == std::string::npos ? "C:\\>" : command.substr(0, promptEnd + 1);
+    for (char c : "\r\n" + prompt) text_.teletype(static_cast<std::uint8_t>(c));
+  }
+  throw ProcessExit{status};
+}
 
 }  // namespace tar::platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "render3d/object_state.h"
+#include "render3d/raster_state.h"
 
 namespace tar::render3d {
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/text_screen.h"
 #include "quiet_machine.h"
 
 namespace tar::platform {
@@ -168,14 +170,26 @@ TEST_F(DosFiles, ProgramFileFoundBesideTheExecutable) {
   EXPECT_EQ(m.dos().hostPath(*here), (dir / "tarmelin.exe").string());
 }
 
-TEST(DosExit, ThrowsTheStatus) {
+TEST(DosExit, ThrowsTheStatusAndTheShellPromptComesBack) {
   Machine m(quietSettings());
+  m.bios().setVideoMode(0x03);
+  m.dos().printString("Bye\n\r$");
   try {
     m.dos().exit(36);
     FAIL();
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.status, 36);
   }
+  EXPECT_EQ(m.textScreen().rowText(0), "Bye");
+  EXPECT_EQ(m.textScreen().rowText(1), "");
+  EXPECT_EQ(m.textScreen().rowText(2), "C:\\>");
+}
+
+TEST(DosExit, NoPromptOnAGraphicsScreen) {
+  Machine m(quietSettings());
+  m.bios().setVideoMode(0x13);
+  EXPECT_THROW(m.dos().exit(0), ProcessExit);
+  EXPECT_EQ(m.textScreen().cursorColumn(), 0);
 }
 
 }  // namespace
