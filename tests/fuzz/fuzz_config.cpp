@@ -44,6 +44,8 @@ void ChooseDevice(const std::uint8_t* bytes, std::size_t size) {
   platform::MachineSettings settings;
   settings.currentDirectory = dir.path();
   settings.mirrorConsole = false;
+  // The fastest speed class with a fifth of the default polls.
+  settings.pollNs = 500;
   platform::Machine machine(settings);
   if (kind == 1) {
     for (std::size_t i = 0; i < rest.size() && i < platform::Bios::kKeyBufferSize; ++i) {

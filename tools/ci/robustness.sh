@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Robustness checks, run by CI after the plain tests:
+#   1. the whole test suite built with AddressSanitizer and UBSan;
+#   2. each fuzz target (clang, libFuzzer) for a fixed time, from its seeds;
+#   3. a long headless run of the show under the sanitizers: twenty passes
+#      with n and m pressed through it and ESC at the end, exit 0, no report,
+#      and peak memory no higher than that of a one-pass run.
+# Each stage prints how long it took. Settings (environment):
+#   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (60 per target),
+#   ROBUST_STAGES (default "sanitize fuzz long").
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+jobs=${ROBUST_JOBS:-$(nproc)}
+fuzz_seconds=${ROBUST_FUZZ_SECONDS:-60}
+stages=${ROBUST_STAGES:-sanitize fuzz long}
+asan_dir=$root/build-asan
+fuzz_dir=$root/build-fuzz
+
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A real window under the sanitizers uses SDL's software renderer: the GL
+# driver would be loaded and unloaded again, and the leaks it leaves behind
+# can no longer be told from ours once it is gone.
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+
+started=0
+begin() { echo "== robustness: $1"; started=$(date +%s); }
+end() { echo "== robustness: $1 took $(($(date +%s) - started)) s"; }
+fail() { echo "robustness: $*" >&2; exit 1; }
+
+sanitize() {
+  begin "sanitizer build"
+  cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF >/dev/null
+  cmake --build "$asan_dir" -j "$jobs"
+  end "sanitizer build"
+  begin "sanitizer tests"
+  (cd "$asan_dir" && ctest --output-on-failure -j "$jobs" --timeout 1500)
+  end "sanitizer tests"
+}
+
+fuzz() {
+  begin "fuzz build"
+  CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARMELIN_FUZZ=ON -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF >/dev/null
+  cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_program_file fuzz_module fuzz_config
+  end "fuzz build"
+  local findings=$fuzz_dir/findings
+  mkdir -p "$findings"
+  for target in program_file module config; do
+    local seeds=$fuzz_dir/tests/fuzz/seeds/${target%_file}
+    local corpus=$fuzz_dir/corpus/${target%_file}
+    mkdir -p "$corpus"
+    begin "fuzz_$target for $fuzz_seconds s"
+    # Any crash, sanitizer report, leak, hang (10 s an input) or 2 GB of
+    # memory ends the run with a non-zero status and leaves the input in
+    # $findings.
+    "$fuzz_dir/tests/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+      "$corpus" "$seeds" 2>"$fuzz_dir/fuzz_$target.log" ||
+      { tail -n 60 "$fuzz_dir/fuzz_$target.log"; fail "fuzz_$target found a fault; see $findings"; }
+    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$fuzz_dir/fuzz_$target.log" || true
+    end "fuzz_$target for $fuzz_seconds s"
+  done
+}
+
+# Runs the sanitized program headless in a fresh folder with the music on
+# (the parallel-port DAC) and prints its peak memory in KB.
+show_run() {
+  local keys=$1 work
+  work=$(mktemp -d)
+  cp "$asan_dir/tarmelin.exe" "$work/"
+  printf '\001' >"$work/intro.cfg"
+  (cd "$work" && "$asan_dir/peak_rss" "$asan_dir/tarmelin" --headless --keys "$keys" \
+    >stdout.txt 2>stderr.txt) ||
+    { cat "$work/stderr.txt" >&2; fail "the show ended with status $? (keys $keys)"; }
+  grep -q "Code:" "$work/stdout.txt" || fail "no credits box after the finale (keys $keys)"
+  grep -v '^peak_rss_kb ' "$work/stderr.txt" >&2 && fail "the show said something on standard error"
+  sed -n 's/^peak_rss_kb //p' "$work/stderr.txt"
+  rm -rf "$work"
+}
+
+long() {
+  [ -x "$asan_dir/tarmelin" ] || fail "run the sanitize stage first"
+  c++ -O2 -Wall -Wextra -o "$asan_dir/peak_rss" tools/ci/peak_rss.cpp
+  begin "long run"
+  # The opening takes 163 flips and a pass of the box scenes 2,355: ESC at
+  # flip 47,500 ends the twentieth pass. One pass for the memory to compare.
+  local short long
+  short=$(show_run "300:n,1000:m,1400:m,2000:n,2600:esc")
+  long=$(show_run "3000:n,6000:m,9000:m,12000:n,20000:m,21000:m,30000:n,31000:n,40000:m,40500:m,45000:n,47500:esc")
+  echo "peak memory: one pass $short KB, twenty passes $long KB"
+  # Flat: at most 4 MB more after twenty passes than after one.
+  [ "$long" -le $((short + 4096)) ] || fail "memory grows from $short KB to $long KB over twenty passes"
+  end "long run"
+}
+
+for stage in $stages; do
+  case "$stage" in
+    sanitize|fuzz|long) "$stage" ;;
+    *) fail "unknown stage $stage" ;;
+  esac
+done
+echo "robustness: all stages passed"
