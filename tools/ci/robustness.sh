@@ -7,15 +7,15 @@
 #      and peak memory no higher than that of a one-pass run.
 # Each stage prints how long it took. Settings (environment):
 #   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (60 per target),
-#   ROBUST_STAGES (default "sanitize fuzz long").
+#   ROBUST_STAGES (default "sanitize fuzz long"), ROBUST_ASAN_DIR and
+#   ROBUST_FUZZ_DIR (build trees, default build-asan and build-fuzz).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 jobs=${ROBUST_JOBS:-$(nproc)}
 fuzz_seconds=${ROBUST_FUZZ_SECONDS:-60}
 stages=${ROBUST_STAGES:-sanitize fuzz long}
-asan_dir=$root/build-asan
-fuzz_dir=$root/build-fuzz
+asan_dir=$(realpath -m "${ROBUST_ASAN_DIR:-build-asan}")
+fuzz_dir=$(realpath -m "${ROBUST_FUZZ_DIR:-build-fuzz}")
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -72,9 +72,10 @@ show_run() {
   work=$(mktemp -d)
   cp "$asan_dir/tarmelin.exe" "$work/"
   printf '\001' >"$work/intro.cfg"
+  local status=0
   (cd "$work" && "$asan_dir/peak_rss" "$asan_dir/tarmelin" --headless --keys "$keys" \
-    >stdout.txt 2>stderr.txt) ||
-    { cat "$work/stderr.txt" >&2; fail "the show ended with status $? (keys $keys)"; }
+    >stdout.txt 2>stderr.txt) || status=$?
+  [ "$status" -eq 0 ] || { cat "$work/stderr.txt" >&2; fail "the show ended with status $status (keys $keys)"; }
   grep -q "Code:" "$work/stdout.txt" || fail "no credits box after the finale (keys $keys)"
   grep -v '^peak_rss_kb ' "$work/stderr.txt" >&2 && fail "the show said something on standard error"
   sed -n 's/^peak_rss_kb //p' "$work/stderr.txt"
