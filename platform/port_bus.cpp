@@ -5,9 +5,15 @@ namespace tar::platform {
 
 namespace {
 bool isVgaPort(std::uint16_t port) { return port >= 0x3C0 && port <= 0x3DF; }
-bool isSoundPort(std::uint16_t port) {
-  return port == 0x61 || (port >= 0x220 && port <= 0x22F) || (port >= 0x378 && port <= 0x37A) ||
-         (port >= 0x278 && port <= 0x27A) || (port >= 0x3BC && port <= 0x3BE);
+bool isParallelPort(std::uint16_t port, std::uint16_t base) {
+  return base != 0 && port >= base && port <= base + 2;
+}
+// The speaker gate, the DSP at 220h, the standard parallel ports and the ones
+// the BIOS data area names.
+bool isSoundPort(std::uint16_t port, const MachineSettings& settings) {
+  return port == 0x61 || (port >= 0x220 && port <= 0x22F) || isParallelPort(port, 0x378) ||
+         isParallelPort(port, 0x278) || isParallelPort(port, 0x3BC) || isParallelPort(port, settings.lpt1) ||
+         isParallelPort(port, settings.lpt2);
 }
 }  // namespace
 
@@ -21,7 +27,7 @@ std::uint8_t Machine::Impl::readPort(Nanos t, std::uint16_t port) {
     case 0x42: return pit.read(t, port);
     default: break;
   }
-  if (isSoundPort(port)) {
+  if (isSoundPort(port, settings)) {
     if (const auto value = sound->read(t, port)) return *value;
     if (port == 0x61) return port61;
   }
@@ -47,7 +53,7 @@ void Machine::Impl::writePort(Nanos t, std::uint16_t port, std::uint8_t value) {
       return;
     default: break;
   }
-  if (isSoundPort(port)) {
+  if (isSoundPort(port, settings)) {
     if (port == 0x61) port61 = value;
     sound->write(t, port, value);
   }

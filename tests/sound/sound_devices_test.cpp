@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audio_capture.h"
+#include "platform/machine.h"
 #include "platform/sound_hardware.h"
 #include "platform/timer.h"
 
@@ -182,6 +183,16 @@ TEST(SoundDevices, DacsSitOnTheStandardAndTheConfiguredPortBases) {
     EXPECT_FALSE(hw->read(0, port).has_value()) << std::hex << port;
   }
   EXPECT_EQ(hw->samplesReceived(SoundDevice::ParallelDac), 4u);
+}
+
+TEST(SoundDevices, TheBusForwardsTheConfiguredParallelBases) {
+  MachineSettings settings;
+  settings.mirrorConsole = false;
+  settings.lpt1 = 0x2BC;
+  Machine machine(settings);
+  machine.out(0x2BC, 0x90);
+  machine.out(0x2F8, 0x90);  // a serial port: no DAC there
+  EXPECT_EQ(machine.sound().samplesReceived(SoundDevice::ParallelDac), 1u);
 }
 
 }  // namespace
