@@ -57,7 +57,9 @@ Window::~Window() {
   SDL_StopTextInput();
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The video subsystem stays up until the process ends: shutting it down
+  // unloads the GL driver, and a leak checker can then no longer tell the
+  // driver's own allocations (which it keeps for the process) from ours.
 }
 
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {

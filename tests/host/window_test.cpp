@@ -46,7 +46,12 @@ class WindowTest : public testing::Test {
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
-  std::vector<std::string> env() const { return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy"}; }
+  // No sound device under test; in a sanitizer build, the leaks of the
+  // system's X11 libraries are not ours.
+  std::vector<std::string> env() const {
+    return {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+            std::string("LSAN_OPTIONS=suppressions=") + TAR_TEST_DATA_DIR + "/lsan.supp"};
+  }
 
   std::unique_ptr<Process> startTarmelin(std::vector<std::string> args = {}) {
     args.insert(args.begin(), builtTarmelin().string());
