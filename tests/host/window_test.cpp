@@ -123,6 +123,15 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   EXPECT_TRUE(found) << seen;
 
   EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status, 0);
+  // F12: the picture shown, at its own size, into the working folder.
+  EXPECT_EQ(runProcess({"xdotool", "key", "F12"}, dir_.path(), 10, env()).status, 0);
+  const auto shot = dir_ / "tarmelin-0001.png";
+  for (int i = 0; i < 50 && !std::filesystem::exists(shot); ++i) sleepSeconds(0.1);
+  sleepSeconds(0.2);
+  const auto saved = readPng(shot);
+  EXPECT_TRUE(saved.ok);
+  EXPECT_EQ(saved.image.width, 320);
+  EXPECT_EQ(saved.image.height, 200);
   EXPECT_EQ(runProcess({"xdotool", "key", "Escape"}, dir_.path(), 10, env()).status, 0);
   // The finale, then the credits stay up until a key.
   const auto credits = creditsStretches();
@@ -136,6 +145,7 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   const auto r = tarmelin->wait(5);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("saved the picture to " + shot.string()), std::string::npos) << r.err;
   for (const auto& stretch : creditsStretches()) EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
 }
 
