@@ -1,12 +1,33 @@
 // Quads covered with a bitmap of the working set, drawn as a fan of
 // textured lines between two edges.
 #include <algorithm>
+#include <cstring>
 
 #include "render3d/fixed_point.h"
 #include "render3d/page_writer.h"
 #include "render3d/renderer.h"
 
 namespace tar::render3d {
+namespace {
+
+// m steps of a textured line whose every pixel and texel is known to lie
+// inside the page and the row: each position stays in 0 .. 255 * 256 + 255,
+// so unsigned sums with the steps (negative ones wrap back) never leave it.
+[[gnu::noinline]] void TexturedSteps(std::uint8_t* page, const std::uint8_t* row, std::uint32_t fx, std::uint32_t fy,
+                   std::uint32_t fu, std::int16_t sx, std::int16_t sy, std::uint32_t uStep,
+                   std::uint32_t m) {
+  const auto stepX = static_cast<std::uint32_t>(std::int32_t{sx});
+  const auto stepY = static_cast<std::uint32_t>(std::int32_t{sy});
+  for (; m != 0; --m) {
+    std::uint8_t* d = page + std::size_t{fy >> 8} * PageTarget::kRowBytes + (fx >> 8);
+    std::memcpy(d, row + (fu >> 8), 2);  // both bytes read before either is written
+    fx += stepX;
+    fy += stepY;
+    fu += uStep;
+  }
+}
+
+}  // namespace
 
 void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowStart,
                            std::uint16_t columns) {
@@ -30,20 +51,7 @@ void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowSt
         WindowOffset(t, std::max(from.x, to.x) + 1, std::max(from.y, to.y));
     const std::uint32_t lastByte = rowStart + columns + 1;
     if (lastPixel < static_cast<std::int64_t>(PageTarget::kWindowSize) && lastByte < pool.size()) {
-      std::uint8_t* page = t.window + t.pageOffset;
-      const std::uint8_t* row = pool.data() + rowStart;
-      std::int32_t fx = x, fy = y;
-      std::uint32_t fu = u;
-      for (std::uint32_t i = 0; i < m; ++i) {
-        std::uint8_t* d = page + (fy >> 8) * PageTarget::kRowBytes + (fx >> 8);
-        const std::uint8_t* src = row + (fu >> 8);
-        const std::uint8_t left = src[0], right = src[1];
-        d[0] = left;
-        d[1] = right;
-        fx += sx;
-        fy += sy;
-        fu += uStep;
-      }
+      TexturedSteps(t.window + t.pageOffset, pool.data() + rowStart, x, y, u, sx, sy, uStep, m);
       return;
     }
   }
