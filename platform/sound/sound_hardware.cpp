@@ -68,7 +68,7 @@ class EmulatedSoundHardware final : public SoundHardware {
     const std::int64_t target = timeNs * kUnitsPerNs / kUnitsPerSample;
     while (rendered_ < target) {
       const auto n = static_cast<std::size_t>(std::min<std::int64_t>(target - rendered_, kBlock));
-      renderBlock(n);
+      renderBlock(n, sink != nullptr);
       if (sink != nullptr) sink->onAudio(std::span<const std::int16_t>(out_.data(), n));
       rendered_ += static_cast<std::int64_t>(n);
     }
@@ -77,9 +77,12 @@ class EmulatedSoundHardware final : public SoundHardware {
  private:
   static constexpr std::int64_t kBlock = 1024;
 
-  void renderBlock(std::size_t n) {
-    std::array<float, kBlock> mix{};
-    std::array<float, kBlock> part{};
+  // Without a sink the devices and their output stages still step through
+  // the block (their state carries into later blocks), but nothing is mixed.
+  void renderBlock(std::size_t n, bool wanted) {
+    std::array<float, kBlock> mix;
+    std::array<float, kBlock> part;
+    if (wanted) std::fill_n(mix.begin(), n, 0.0f);
     const std::span<float> partSpan(part.data(), n);
     const bool active[3] = {dacs_.active(), blaster_.active(), speaker_.active()};
     for (int d = 0; d < 3; ++d) {
@@ -91,8 +94,11 @@ class EmulatedSoundHardware final : public SoundHardware {
         default: speaker_.addAverages(rendered_, partSpan); break;
       }
       filters_[static_cast<std::size_t>(d)].process(partSpan, filtered_);
-      for (std::size_t i = 0; i < n; ++i) mix[i] += part[i];
+      if (wanted) {
+        for (std::size_t i = 0; i < n; ++i) mix[i] += part[i];
+      }
     }
+    if (!wanted) return;
     for (std::size_t i = 0; i < n; ++i) {
       const float v = std::clamp(mix[i] * 32767.0f, -32768.0f, 32767.0f);
       out_[i] = static_cast<std::int16_t>(v < 0.0f ? v - 0.5f : v + 0.5f);
