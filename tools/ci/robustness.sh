@@ -19,10 +19,6 @@ fuzz_dir=$(realpath -m "${ROBUST_FUZZ_DIR:-build-fuzz}")
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# A real window under the sanitizers uses SDL's software renderer: the GL
-# driver would be loaded and unloaded again, and the leaks it leaves behind
-# can no longer be told from ours once it is gone.
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 
 started=0
 begin() { echo "== robustness: $1"; started=$(date +%s); }
