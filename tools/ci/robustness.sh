@@ -41,11 +41,18 @@ fuzz() {
   CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARMELIN_FUZZ=ON -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF >/dev/null
   cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_program_file fuzz_module fuzz_config
+  # The seeds come from the sanitizer tree's program file when it is there
+  # (the fuzz tree then need not build the program file's builder).
+  local seed_root=$asan_dir/tests/fuzz/seeds
+  if [ ! -f "$seed_root/seeds.stamp" ]; then
+    cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_seeds
+    seed_root=$fuzz_dir/tests/fuzz/seeds
+  fi
   end "fuzz build"
   local findings=$fuzz_dir/findings
   mkdir -p "$findings"
   for target in program_file module config; do
-    local seeds=$fuzz_dir/tests/fuzz/seeds/${target%_file}
+    local seeds=$seed_root/${target%_file}
     local corpus=$fuzz_dir/corpus/${target%_file}
     mkdir -p "$corpus"
     begin "fuzz_$target for $fuzz_seconds s"
