@@ -80,7 +80,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   window->add_flag("--square-pixels", o.squarePixels, "Show pixels square instead of 4:3 monitor shape");
   window->add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (Alt+Enter toggles)");
   window->add_option("--window-size", windowSize, "Initial window size (default 960x720)")->type_name("WxH");
-  window->add_option("--latency-ms", o.latencyMs, "Audio output latency (default 60)")
+  window->add_option("--latency-ms", o.latencyMs, "Audio output latency in milliseconds (default 120)")
       ->type_name("MS")->check(CLI::Range(5, 2000));
   window->add_flag("--mute", o.mute, "No audio device");
 

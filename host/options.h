@@ -50,7 +50,7 @@ struct Options {
   bool squarePixels = false;
   bool fullscreen = false;
   Size windowSize{960, 720};
-  int latencyMs = 60;
+  int latencyMs = 120;
   bool mute = false;
 
   // Whether the run uses no window.
