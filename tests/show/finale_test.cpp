@@ -36,13 +36,14 @@ TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
     std::uint64_t lastShow;   // flips before the finale's first
     std::int16_t centreY;
     bool hooked;              // the scroller was installed
+    std::int16_t amplitude;   // the wobble's, left as the poll found it
   } cases[] = {
-      {"first key of all", 0, 2, 100, false},
-      {"during the wobble", 60, 60, 100, false},
-      {"phase 12", kPass + 1700, kPass + 1700, 100, true},
-      {"phase 14", kPass + 2000, kPass + 2000, 95, true},
-      {"phase 16, no polls", kPass + 2320, kPass + kPassFlips + 2, 100, true},
-      {"third pass", kPass + 2 * kPassFlips + 500, kPass + 2 * kPassFlips + 500, 100, true},
+      {"first key of all", 0, 2, 100, false, 40},  // taken before the first step down
+      {"during the wobble", 60, 60, 100, false, 25},
+      {"phase 12", kPass + 1700, kPass + 1700, 100, true, 0},
+      {"phase 14", kPass + 2000, kPass + 2000, 95, true, 0},
+      {"phase 16, no polls", kPass + 2320, kPass + kPassFlips + 2, 100, true, 0},
+      {"third pass", kPass + 2 * kPassFlips + 500, kPass + 2 * kPassFlips + 500, 100, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -69,6 +70,7 @@ TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
     EXPECT_EQ(zooms, FinaleZooms());
     EXPECT_EQ(flips[c.lastShow].TextCycleEnable, 0);  // the flash around the first two
     EXPECT_EQ(f.data->Music.MusicVolume, 1);
+    EXPECT_EQ(f.data->Wobble.WobbleAmplitude, c.amplitude);
     // The finale faded every target colour out; shutdown read 0..63 anew.
     for (std::size_t i = 64 * 3; i < 768; ++i) ASSERT_EQ(f.data->Display.TargetPalette[i], 0);
     EXPECT_EQ(f.data->Scroller.TextScrollerHooked, 0);
