@@ -1,5 +1,7 @@
 // The box model's per-frame steps: angles, scaling, rotation, the light
 // value of a face and the projection onto the screen.
+#include <array>
+
 #include "render3d/fixed_point.h"
 #include "render3d/renderer.h"
 
@@ -82,11 +84,30 @@ void Renderer::RotateFace() {
   }
 }
 
-std::uint16_t Renderer::IntSqrt(std::uint16_t n) {
+namespace {
+
+// Ten steps of s = (s + n / s) / 2 from s = n / 2.
+std::uint16_t TenRootSteps(std::uint16_t n) {
   std::uint16_t s = n >> 1;
   if (s == 0) return n;
   for (int i = 0; i < 10; ++i) s = Low16(s + n / s) >> 1;
   return s;
+}
+
+// The ten steps' result for every 16-bit input, worked out once: the
+// divisions cost more than everything else the lighting does.
+struct RootTable {
+  RootTable() {
+    for (std::size_t n = 0; n < root.size(); ++n) root[n] = TenRootSteps(static_cast<std::uint16_t>(n));
+  }
+  std::array<std::uint16_t, 65536> root{};
+};
+
+}  // namespace
+
+std::uint16_t Renderer::IntSqrt(std::uint16_t n) {
+  static const RootTable table;
+  return table.root[n];
 }
 
 void Renderer::ComputeLightValue() {
