@@ -32,7 +32,7 @@ std::int16_t EdgeStep(std::int16_t x0, std::int16_t x1, std::uint16_t y0, std::u
 std::uint16_t EdgeStart(std::int16_t x) { return Low16(std::int32_t{x} * 128); }
 
 // One flat span on a known page.
-void FillRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::uint16_t e2,
+[[gnu::always_inline]] inline void FillRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::uint16_t e2,
              std::uint8_t colour) {
   ClampRow(row);
   const int x1 = e1 >> 7, x2 = e2 >> 7;
