@@ -10,6 +10,12 @@ namespace tar::platform {
 namespace {
 constexpr std::size_t kMemorySize = 1024 * 1024;
 constexpr std::size_t kVideoWindowAddress = 0xA0000;
+
+// Kept out of line so that the port writes of a run that records nothing do
+// not pay for it.
+[[gnu::noinline, gnu::cold]] void Record(Machine::Impl& m, const Machine::PortWrite& write) {
+  m.writes.push_back(write);
+}
 }  // namespace
 
 Machine::Impl::Impl(Machine& m, const MachineSettings& s)
@@ -62,9 +68,11 @@ std::uint8_t Machine::in(std::uint16_t port) {
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   Impl& m = *impl_;
-  if (m.recording) m.writes.push_back(PortWrite{m.now, port, value, false});
+  if (m.recording) [[unlikely]] Record(m, PortWrite{m.now, port, value, false});
   if (port == 0x3C9) {
     m.vga.writeDacData(value);
+  } else if (port == 0x3C8) {
+    m.vga.writeDacIndex(value);
   } else {
     m.writePort(m.now, port, value);
   }
@@ -74,7 +82,7 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 
 void Machine::outw(std::uint16_t port, std::uint16_t value) {
   Impl& m = *impl_;
-  if (m.recording) m.writes.push_back(PortWrite{m.now, port, value, true});
+  if (m.recording) [[unlikely]] Record(m, PortWrite{m.now, port, value, true});
   m.writePort(m.now, port, static_cast<std::uint8_t>(value));
   m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
   m.advance(m.settings.portNs);

@@ -70,11 +70,7 @@ void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
       dacReadComponent_ = 0;
       dacReading_ = true;
       break;
-    case 0x3C8:
-      dacWriteIndex_ = value;
-      dacWriteComponent_ = 0;
-      dacReading_ = false;
-      break;
+    case 0x3C8: writeDacIndex(value); break;
     case 0x3C9: writeDacData(value); break;
     case 0x3CE: graphicsIndex_ = value; break;
     case 0x3CF: graphics_[graphicsIndex_ % graphics_.size()] = value; break;

@@ -30,6 +30,12 @@ class VgaCard final : public Vga {
       ++dacWriteIndex_;
     }
   }
+  // The DAC's write index port 0x3C8, written before every entry.
+  void writeDacIndex(std::uint8_t value) {
+    dacWriteIndex_ = value;
+    dacWriteComponent_ = 0;
+    dacReading_ = false;
+  }
   std::uint8_t readPort(std::uint16_t port);
 
   // ---- the BIOS side ----
