@@ -2,6 +2,7 @@
 
 #include "platform/interrupts.h"
 #include "platform/text_screen.h"
+#include "platform/vga.h"
 #include "show_fixture.h"
 
 namespace tar::show {
@@ -88,6 +89,11 @@ TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
     EXPECT_EQ(f.machine.textScreen().rowText(0), "╔══════════════════════════╗");
     EXPECT_EQ(f.machine.textScreen().rowText(3), "║ Moozak:    Luma/Kiln     ║");
     EXPECT_EQ(f.data->Display.CurrentPalette, f.data->Display.TargetPalette);
+    // The box fades in to the text mode's own colours, read before the
+    // palette went black: grey 7 and white 63.
+    const auto& dac = f.machine.vga().dac();
+    EXPECT_EQ((std::vector<int>{dac[21], dac[22], dac[23], dac[189], dac[190], dac[191]}),
+              (std::vector<int>{42, 42, 42, 63, 63, 63}));
   }
 }
 
