@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -51,8 +52,19 @@ class OutputDeviceTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   // Marks a cell of the text screen, to see whether the screen was cleared.
-  static void mark(platform::Machine& m) { m.textScreen().setCell(20, 40, {'#', 0x1E}); }
+  static void mark(platform::Machine& m) {
+    m.textScreen().setCell(20, 40, {'#', 0x1E});
+    m.textScreen().setCell(24, 79, {'#', 0x1E});
+  }
   static bool marked(platform::Machine& m) { return m.textScreen().cell(20, 40).character == '#'; }
+  // Both marks cleared to blanks of attribute 7: the whole 80 x 25 window.
+  static bool clearedToGrey(platform::Machine& m) {
+    for (const auto& [row, column] : {std::pair{20, 40}, std::pair{24, 79}}) {
+      const platform::TextCell& cell = m.textScreen().cell(row, column);
+      if (cell.character != ' ' || cell.attribute != 0x07) return false;
+    }
+    return true;
+  }
 
   fs::path dir;
 };
@@ -80,7 +92,7 @@ TEST_F(OutputDeviceTest, FirstRunPromptsStoresTheValueAndSetsThePort) {
     MusicState state;
     SelectOutputDevice(machine, state);
     EXPECT_EQ(console.text, kPrompt + c.digit) << c.digit;
-    EXPECT_FALSE(marked(machine)) << "screen cleared";
+    EXPECT_TRUE(clearedToGrey(machine)) << "screen cleared";
     EXPECT_EQ(readConfig(), std::string(1, static_cast<char>(c.digit - '0'))) << c.digit;
     EXPECT_EQ(state.OutputPort, c.port) << c.digit;
     EXPECT_EQ(state.MusicAvailable, c.available) << c.digit;
