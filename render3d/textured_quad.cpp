@@ -34,8 +34,13 @@ void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowSt
   const std::int16_t dx = Wrap16(to.x - from.x), dy = Wrap16(to.y - from.y);
   const std::uint16_t m = std::max(Abs16(dx), Abs16(dy));
   if (m == 0) return;
-  const std::int16_t sx = Quotient16(std::int32_t{dx} * 256, m);
-  const std::int16_t sy = Quotient16(std::int32_t{dy} * 256, m);
+  // The longer axis steps by exactly one pixel: its division is known.
+  auto step = [m](std::int16_t d) -> std::int16_t {
+    if (Abs16(d) == m) return d < 0 ? -256 : 256;
+    return Quotient16(std::int32_t{d} * 256, m);
+  };
+  const std::int16_t sx = step(dx);
+  const std::int16_t sy = step(dy);
   const std::uint16_t uStep = Low16((std::uint32_t{columns} * 256) / m);
   std::uint16_t x = Low16(std::int32_t{from.x} * 256);
   std::uint16_t y = Low16(std::int32_t{from.y} * 256);
