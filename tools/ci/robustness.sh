@@ -32,7 +32,10 @@ sanitize() {
   cmake --build "$asan_dir" -j "$jobs"
   end "sanitizer build"
   begin "sanitizer tests"
-  (cd "$asan_dir" && ctest --output-on-failure -j "$jobs" --timeout 1500)
+  # Tests that hold the program to the wall clock measure the sanitizers'
+  # slowness, not the program; the plain run has them.
+  (cd "$asan_dir" && ctest --output-on-failure -j "$jobs" --timeout 1500 \
+    -E '^WindowTest\.(KeepsToTheWallClock|CtrlCEndsAtOnce)$')
   end "sanitizer tests"
 }
 
