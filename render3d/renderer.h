@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "display/display.h"
 #include "render3d/object_state.h"
@@ -81,6 +82,7 @@ class Renderer {
   void DrawFaceShadow(int face);
 
  private:
+  std::uint16_t KnownRoot(std::uint16_t n);
   int FacesToDraw() const;
   ScreenPoint Slot(int slot) const;
   void ConvergeFaceColour(std::uint8_t own);
@@ -93,6 +95,7 @@ class Renderer {
   const resources::BitmapSet& bitmaps_;
   std::unique_ptr<SceneOutput> ownOutput_;  // set when built on a Display
   SceneOutput& out_;
+  std::vector<std::uint16_t> roots_;  // see KnownRoot
 };
 
 }  // namespace tar::render3d

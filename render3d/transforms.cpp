@@ -1,7 +1,5 @@
 // The box model's per-frame steps: angles, scaling, rotation, the light
 // value of a face and the projection onto the screen.
-#include <array>
-
 #include "render3d/fixed_point.h"
 #include "render3d/renderer.h"
 
@@ -84,42 +82,33 @@ void Renderer::RotateFace() {
   }
 }
 
-namespace {
-
-// Ten steps of s = (s + n / s) / 2 from s = n / 2.
-std::uint16_t TenRootSteps(std::uint16_t n) {
+std::uint16_t Renderer::IntSqrt(std::uint16_t n) {
   std::uint16_t s = n >> 1;
   if (s == 0) return n;
   for (int i = 0; i < 10; ++i) s = Low16(s + n / s) >> 1;
   return s;
 }
 
-// The ten steps' result for every 16-bit input, worked out once: the
-// divisions cost more than everything else the lighting does.
-struct RootTable {
-  RootTable() {
-    for (std::size_t n = 0; n < root.size(); ++n) root[n] = TenRootSteps(static_cast<std::uint16_t>(n));
-  }
-  std::array<std::uint16_t, 65536> root{};
-};
-
-}  // namespace
-
-std::uint16_t Renderer::IntSqrt(std::uint16_t n) {
-  static const RootTable table;
-  return table.root[n];
+// The lighting meets few distinct lengths and the ten divisions cost more
+// than all the rest of it: each root is worked out once and kept (as root +
+// 1, so that 0 marks one not yet known; a root is at most 32767).
+std::uint16_t Renderer::KnownRoot(std::uint16_t n) {
+  if (roots_.empty()) roots_.resize(65536);
+  std::uint16_t& known = roots_[n];
+  if (known == 0) known = static_cast<std::uint16_t>(IntSqrt(n) + 1);
+  return static_cast<std::uint16_t>(known - 1);
 }
 
 void Renderer::ComputeLightValue() {
   const auto& wp = obj_.WorkPoints;
   const std::int16_t nx = wp.x[4], ny = wp.y[4], nz = wp.z[4];
-  const std::uint16_t a = IntSqrt(SquaredLength16(nx, ny, nz));
+  const std::uint16_t a = KnownRoot(SquaredLength16(nx, ny, nz));
   if (a == 0) return;
   const Point3& e = obj_.ViewerPoint;
   const std::int16_t vx = Wrap16(e.x - wp.x[3]);
   const std::int16_t vy = Wrap16(e.y - wp.y[3]);
   const std::int16_t vz = Wrap16(e.z - wp.z[3]);
-  const std::uint16_t b = IntSqrt(SquaredLength16(vx, vy, vz));
+  const std::uint16_t b = KnownRoot(SquaredLength16(vx, vy, vz));
   if (b == 0) return;
   const std::int16_t d =
       Wrap16(Wrap16(vx * nx) + Wrap16(vy * ny) + Wrap16(vz * nz));
