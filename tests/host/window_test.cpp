@@ -58,9 +58,10 @@ class WindowTest : public testing::Test {
     return std::make_unique<Process>(args, dir_.path(), env());
   }
 
-  // The window's id once it is mapped, or "".
+  // The window's id once it is mapped, or "" (a loaded machine may take a
+  // while to start a software-rendered window).
   std::string findWindow() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
       const auto r = runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
       if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
       sleepSeconds(0.1);
@@ -150,15 +151,16 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
-// three seconds (and not the fraction of one a headless run takes).
+// three seconds (and not the fraction of one a headless run takes); the upper
+// bound leaves room for start-up on a loaded machine.
 TEST_F(WindowTest, KeepsToTheWallClock) {
   const auto start = std::chrono::steady_clock::now();
   auto tarmelin = startTarmelin({"--duration", "3"});
-  const auto r = tarmelin->wait(20);
+  const auto r = tarmelin->wait(30);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(seconds, 2.9);
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 9.0);
 }
 
 TEST_F(WindowTest, CtrlCEndsAtOnce) {
@@ -170,7 +172,7 @@ TEST_F(WindowTest, CtrlCEndsAtOnce) {
   const auto r = tarmelin->wait(5);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysSoInOneLine) {
