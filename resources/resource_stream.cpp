@@ -12,12 +12,21 @@ namespace {
 // The largest DOS read that keeps a paragraph-aligned buffer inside a segment.
 constexpr std::size_t kLargestRead = 65520;
 
+// A folder as a person can find it again: absolute, without "." or "..".
+std::string FolderName(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::string name = (std::filesystem::absolute(folder, error) / "").lexically_normal().string();
+  if (error) return folder.string();
+  if (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
+
 std::string NotFoundText(platform::Machine& machine, std::uint16_t error) {
   std::string text = "cannot open the program file";
   if (error == platform::Dos::kFileNotFound) {
-    text += ": not found in " + machine.settings().currentDirectory.string();
+    text += ": not found in " + FolderName(machine.settings().currentDirectory);
     if (!machine.settings().programDirectory.empty()) {
-      text += " nor in " + machine.settings().programDirectory.string();
+      text += " nor in " + FolderName(machine.settings().programDirectory);
     }
   } else if (error == platform::Dos::kAccessDenied) {
     text += ": access denied";
