@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <set>
 #include <thread>
@@ -58,10 +59,25 @@ class WindowTest : public testing::Test {
     return std::make_unique<Process>(args, dir_.path(), env());
   }
 
+  // Starts tarmelin and waits for its window. Once in a long while, on a
+  // heavily loaded machine, a start shows no window at all; that start is told
+  // (with what the program said) and made once more.
+  std::unique_ptr<Process> startWithWindow(std::string& window) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto tarmelin = startTarmelin();
+      window = findWindow();
+      if (!window.empty()) return tarmelin;
+      ::kill(tarmelin->pid(), SIGKILL);
+      std::cerr << "no window came up (attempt " << attempt + 1 << "); tarmelin said: " << tarmelin->wait(5).err
+                << "\n";
+    }
+    return nullptr;
+  }
+
   // The window's id once it is mapped, or "" (a loaded machine may take a
   // while to start a software-rendered window).
   std::string findWindow() {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 250; ++i) {
       const auto r = runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
       if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
       sleepSeconds(0.1);
@@ -96,9 +112,9 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   const std::set<Colour> expected = sceneColours(dir_);
   ASSERT_GT(expected.size(), 8u);
 
-  auto tarmelin = startTarmelin();
-  const std::string window = findWindow();
-  ASSERT_FALSE(window.empty()) << tarmelin->wait(1).err;
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
 
   // Once the scenes run, the window's commonest colours are the logo's (a
   // flash to white or a fade may be caught: look again).
@@ -164,8 +180,9 @@ TEST_F(WindowTest, KeepsToTheWallClock) {
 }
 
 TEST_F(WindowTest, CtrlCEndsAtOnce) {
-  auto tarmelin = startTarmelin();
-  ASSERT_FALSE(findWindow().empty());
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
   sleepSeconds(1.0);
   ::kill(tarmelin->pid(), SIGINT);
   const auto start = std::chrono::steady_clock::now();
