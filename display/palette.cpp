@@ -49,7 +49,8 @@ void Display::BlackPalette() {
 
 void Display::GreyRamp() {
   for (unsigned i = 0; i < kTextColours; ++i) {
-    for (unsigned c = 0; c < 3; ++c) state_.CurrentPalette[i * 3 + c] = static_cast<std::uint8_t>(i);
+    for (unsigned c = 0; c < 3; ++c)
+      state_.CurrentPalette[i * 3 + c] = static_cast<std::uint8_t>(i);
   }
   WritePalette();
 }

@@ -18,7 +18,8 @@ void Display::WaitRetrace() {
 void Display::WaitBlank() {
   constexpr std::uint32_t kBlankedReads = 9;
   machine_.readUntil(port::kInputStatus1, port::kDisplayBlanked, 0);
-  machine_.readUntilRun(port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked, kBlankedReads);
+  machine_.readUntilRun(port::kInputStatus1, port::kDisplayBlanked, port::kDisplayBlanked,
+                        kBlankedReads);
   machine_.in(port::kInputStatus1);
 }
 

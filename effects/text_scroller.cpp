@@ -86,8 +86,9 @@ void TextScroller::DrawTextLine() {
   }
 
   const std::size_t next = position + length + 1;
-  state_.TextPosition =
-      (next >= size || next > 0xFFFF || text_[next] == kTextEnd) ? 0 : static_cast<std::uint16_t>(next);
+  state_.TextPosition = (next >= size || next > 0xFFFF || text_[next] == kTextEnd)
+                            ? 0
+                            : static_cast<std::uint16_t>(next);
 }
 
 }  // namespace tar::effects

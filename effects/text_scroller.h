@@ -24,7 +24,7 @@ class Display;
 
 namespace tar::effects {
 
-inline constexpr int kTextTop = 188;       // first of the 11 text rows
+inline constexpr int kTextTop = 188;  // first of the 11 text rows
 inline constexpr int kTextRows = 11;
 inline constexpr std::uint8_t kTickVector = 0x1C;
 inline constexpr unsigned kBandBelow = 207;  // the band is entries 208..239

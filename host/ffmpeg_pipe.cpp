@@ -27,7 +27,9 @@ std::optional<Container> containerFor(const std::filesystem::path& output) {
 }
 
 std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container container) {
-  const std::string size = std::to_string(s.frameSize.width) + "x" + std::to_string(s.frameSize.height);
+  const std::string size =
+      std::to_string(s.frameSize.width) + "x" + std::to_string(s.frameSize.height);
+  // clang-format off
   std::vector<std::string> a = {
       s.program, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
       // Inputs: the frames, then the sound. Both formats are given in full,
@@ -45,7 +47,10 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       "-chroma_sample_location", "center",
       "-threads", "8",
   };
-  auto add = [&a](std::initializer_list<const char*> more) { a.insert(a.end(), more.begin(), more.end()); };
+  // clang-format on
+  auto add = [&a](std::initializer_list<const char*> more) {
+    a.insert(a.end(), more.begin(), more.end());
+  };
   switch (container) {
     case Container::Mp4:
     case Container::Matroska:
@@ -60,12 +65,14 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       }
       break;
     case Container::WebM:
-      add({"-c:v", "libvpx-vp9", "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-b:v", "0", "-crf"});
+      add({"-c:v", "libvpx-vp9", "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-b:v", "0",
+           "-crf"});
       a.push_back(std::to_string(s.crf + 13));
       add({"-c:a", "libopus", "-b:a", "128k", "-f", "webm"});
       break;
   }
-  add({"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"});
+  add({"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a",
+       "+bitexact"});
   a.push_back(s.output.string());
   return a;
 }
@@ -107,7 +114,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
   if (!makePipe(videoRead, videoWrite) || !makePipe(audioRead, audioWrite)) {
     error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
-    for (int fd : {videoRead, videoWrite}) if (fd >= 0) close(fd);
+    for (int fd : {videoRead, videoWrite})
+      if (fd >= 0) close(fd);
     return nullptr;
   }
   fcntl(videoWrite, F_SETPIPE_SZ, 1 << 20);
@@ -125,7 +133,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFd);
   posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioFd);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, settings.program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc =
+      posix_spawnp(&pid, settings.program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(videoRead);
   close(audioRead);
@@ -205,7 +214,8 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
 }
 
 bool FfmpegPipe::fail(const char* what) {
-  if (error_.empty()) error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
+  if (error_.empty())
+    error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
   for (int* fd : {&videoFd_, &audioFd_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;

@@ -7,9 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,9 +21,9 @@ namespace tar::host {
 struct EncoderSettings {
   std::filesystem::path output;
   Size frameSize{1280, 960};
-  std::string preset = "fast";   // x264 preset (mp4, mkv)
+  std::string preset = "fast";  // x264 preset (mp4, mkv)
   int crf = 18;
-  int audioRate = 48000;         // mono signed 16-bit samples
+  int audioRate = 48000;  // mono signed 16-bit samples
   std::string program = "ffmpeg";
 };
 
@@ -76,7 +76,7 @@ class FfmpegPipe {
   std::size_t videoSent_ = 0;                    // bytes of video_.front() written
   std::size_t videoQueued_ = 0;                  // bytes of video_ not yet written
   std::size_t frameBytes_ = 0;
-  std::vector<std::uint8_t> spare_;              // a written frame's buffer, for reuse
+  std::vector<std::uint8_t> spare_;  // a written frame's buffer, for reuse
   std::vector<std::uint8_t> audio_;
   std::size_t audioSent_ = 0;
 };

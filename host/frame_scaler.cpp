@@ -11,7 +11,8 @@ FrameScaler::FrameScaler(Size frame)
 const Image& FrameScaler::scale(const platform::Picture& picture) {
   if (!resampler_ || resampler_->sourceWidth() != picture.width ||
       resampler_->sourceHeight() != picture.height) {
-    resampler_ = std::make_unique<Resampler>(picture.width, picture.height, inner_.width, inner_.height);
+    resampler_ =
+        std::make_unique<Resampler>(picture.width, picture.height, inner_.width, inner_.height);
   }
   if (inner_.width == frame_.width && inner_.height == frame_.height) {
     resampler_->run(picture.rgb.data(), out_);

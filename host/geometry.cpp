@@ -57,9 +57,12 @@ Size pixelsPerUnitFor4by3(Size picture) {
 
 double monitorHeightFactor(std::uint8_t miscOutput) {
   switch (miscOutput >> 6) {
-    case 1: return 1.0;
-    case 2: return 400.0 / 350.0;
-    default: return 400.0 / 480.0;
+    case 1:
+      return 1.0;
+    case 2:
+      return 400.0 / 350.0;
+    default:
+      return 400.0 / 480.0;
   }
 }
 

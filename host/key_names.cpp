@@ -21,10 +21,10 @@ std::string lower(std::string_view text) {
 }
 
 constexpr std::array<std::pair<std::string_view, std::uint16_t>, 21> kNamedKeys{{
-    {"esc", key::kEsc},      {"escape", key::kEsc}, {"enter", key::kEnter},
-    {"return", key::kEnter}, {"space", key::kSpace}, {"tab", 0x0F09},
-    {"backspace", 0x0E08},   {"up", key::kUp},       {"down", key::kDown},
-    {"left", key::kLeft},    {"right", key::kRight}, {"f1", key::kF1},
+    {"esc", key::kEsc},       {"escape", key::kEsc},    {"enter", key::kEnter},
+    {"return", key::kEnter},  {"space", key::kSpace},   {"tab", 0x0F09},
+    {"backspace", 0x0E08},    {"up", key::kUp},         {"down", key::kDown},
+    {"left", key::kLeft},     {"right", key::kRight},   {"f1", key::kF1},
     {"f2", key::kF1 + 0x100}, {"f3", key::kF1 + 0x200}, {"f4", key::kF1 + 0x300},
     {"f5", key::kF1 + 0x400}, {"f6", key::kF1 + 0x500}, {"f7", key::kF1 + 0x600},
     {"f8", key::kF1 + 0x700}, {"f9", key::kF1 + 0x800}, {"f10", key::kF1 + 0x900},

@@ -49,7 +49,8 @@ int fail(const std::string& message) {
 
 int run(int argc, char** argv) {
   host::Options options;
-  if (const auto status = host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
+  if (const auto status =
+          host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
   }
 
@@ -74,8 +75,9 @@ int run(int argc, char** argv) {
     std::string error;
     window = host::Window::open(options, error);
     if (!window) {
-      return fail(error + "; to run without one use --headless (with --keys, --stop-after-flips, "
-                          "--dump-flips, --screenshot) or --record FILE");
+      return fail(error +
+                  "; to run without one use --headless (with --keys, --stop-after-flips, "
+                  "--dump-flips, --screenshot) or --record FILE");
     }
     session.attachWindow(window.get());
   }
@@ -113,8 +115,9 @@ int run(int argc, char** argv) {
     status = end.status;
   } catch (const platform::NoMoreInput&) {
     session.finish();
-    std::cerr << "tarmelin: the program waits for a key, and in a headless run none can come; "
-                 "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device prompt)\n";
+    std::cerr
+        << "tarmelin: the program waits for a key, and in a headless run none can come; "
+           "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device prompt)\n";
     status = 3;
   } catch (const host::HostFailure& failure) {
     std::cerr << "tarmelin: " << failure.message << "\n";
@@ -124,7 +127,8 @@ int run(int argc, char** argv) {
   machine.setAudioSink(nullptr);
 
   if (const std::string error = session.finish(); !error.empty()) status = fail(error);
-  if (recorder && !recorder->finish()) status = fail(options.record.string() + ": " + recorder->error());
+  if (recorder && !recorder->finish())
+    status = fail(options.record.string() + ": " + recorder->error());
   if (wav) {
     try {
       wav->finish();

@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <ostream>
 
@@ -9,7 +8,8 @@ namespace tar::host {
 namespace {
 
 std::optional<std::uint16_t> parseHex16(std::string text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text = text.substr(2);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text = text.substr(2);
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
@@ -36,52 +36,80 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp";
   std::vector<std::string> screenshots;
 
-  app.add_flag("--headless", o.headless, "No window and no audio device; runs as fast as the host allows");
+  app.add_flag("--headless", o.headless,
+               "No window and no audio device; runs as fast as the host allows");
   app.add_option("--stop-after-flips", o.stopAfterFlips,
-                 "End with status 0 once the N-th page flip has returned")->type_name("N");
-  app.add_option("--keys", keys,
-                 "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-                 "power-on); KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or "
-                 "one printable character")->type_name("F:KEY,...");
-  app.add_option("--dump-flips", o.dumpFlips,
-                 "For every page flip: the 64,000 bytes of the page it shows, then the 768 DAC bytes")
+                 "End with status 0 once the N-th page flip has returned")
+      ->type_name("N");
+  app.add_option(
+         "--keys", keys,
+         "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
+         "power-on); KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or "
+         "one printable character")
+      ->type_name("F:KEY,...");
+  app.add_option(
+         "--dump-flips", o.dumpFlips,
+         "For every page flip: the 64,000 bytes of the page it shows, then the 768 DAC bytes")
       ->type_name("FILE");
   app.add_option("--wav", o.wav, "Also write the sound to a WAV file")->type_name("FILE");
 
   auto* machine = app.add_option_group("Machine", "The emulated PC");
-  machine->add_option("--free-memory", o.freeMemory, "Free conventional memory in bytes (default 593920)")
+  machine
+      ->add_option("--free-memory", o.freeMemory,
+                   "Free conventional memory in bytes (default 593920)")
       ->type_name("BYTES");
-  machine->add_option("--poll-ns", o.pollNs,
-                      "Emulated nanoseconds one poll of the BIOS tick counter takes (default 100)")
-      ->type_name("N")->check(CLI::PositiveNumber);
+  machine
+      ->add_option("--poll-ns", o.pollNs,
+                   "Emulated nanoseconds one poll of the BIOS tick counter takes (default 100)")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber);
   machine->add_option("--lpt1", lpt1, "LPT1 base port, hex (default 378)")->type_name("HEX");
   machine->add_option("--lpt2", lpt2, "LPT2 base port, hex (default 0: none)")->type_name("HEX");
   machine->add_flag("--no-soundblaster", o.noSoundBlaster, "No Sound Blaster at 220h");
 
   auto* capture = app.add_option_group("Capture", "Video, pictures");
-  capture->add_option("--record", o.record,
-                      "Record video and sound to FILE (.mp4 H.264+AAC, .webm VP9+Opus, .mkv "
-                      "H.264+FLAC) through ffmpeg; runs headless")->type_name("FILE");
-  capture->add_option("--record-size", recordSize, "Video frame size (default 1280x960)")->type_name("WxH");
-  capture->add_option("--preset", o.preset, "x264 preset for .mp4 and .mkv (default fast)")->type_name("NAME");
-  capture->add_option("--duration", o.durationSeconds, "End (status 0) once this much emulated time has passed")
-      ->type_name("SECONDS")->check(CLI::PositiveNumber);
-  capture->add_option("--screenshot", screenshots,
-                      "Write the refresh that shows flip F as a PNG (repeatable)")->type_name("F:FILE.png");
-  capture->add_option("--png-dir", o.pngDir, "Write a PNG every K refreshes into DIR")->type_name("DIR");
-  capture->add_option("--png-every", o.pngEvery, "K for --png-dir")->type_name("K")->check(CLI::PositiveNumber);
-  capture->add_option("--png-scale", pngScale,
-                      "Scale PNGs to fit WxH at 4:3 (default: the native size, with the aspect stored)")
+  capture
+      ->add_option("--record", o.record,
+                   "Record video and sound to FILE (.mp4 H.264+AAC, .webm VP9+Opus, .mkv "
+                   "H.264+FLAC) through ffmpeg; runs headless")
+      ->type_name("FILE");
+  capture->add_option("--record-size", recordSize, "Video frame size (default 1280x960)")
+      ->type_name("WxH");
+  capture->add_option("--preset", o.preset, "x264 preset for .mp4 and .mkv (default fast)")
+      ->type_name("NAME");
+  capture
+      ->add_option("--duration", o.durationSeconds,
+                   "End (status 0) once this much emulated time has passed")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  capture
+      ->add_option("--screenshot", screenshots,
+                   "Write the refresh that shows flip F as a PNG (repeatable)")
+      ->type_name("F:FILE.png");
+  capture->add_option("--png-dir", o.pngDir, "Write a PNG every K refreshes into DIR")
+      ->type_name("DIR");
+  capture->add_option("--png-every", o.pngEvery, "K for --png-dir")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber);
+  capture
+      ->add_option(
+          "--png-scale", pngScale,
+          "Scale PNGs to fit WxH at 4:3 (default: the native size, with the aspect stored)")
       ->type_name("WxH");
 
   auto* window = app.add_option_group("Window", "Playing in a window");
   window->add_option("--scale", scale, "crisp (whole-pixel enlargement, then smooth) or nearest")
       ->type_name("MODE");
-  window->add_flag("--square-pixels", o.squarePixels, "Show pixels square instead of 4:3 monitor shape");
+  window->add_flag("--square-pixels", o.squarePixels,
+                   "Show pixels square instead of 4:3 monitor shape");
   window->add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (Alt+Enter toggles)");
-  window->add_option("--window-size", windowSize, "Initial window size (default 960x720)")->type_name("WxH");
-  window->add_option("--latency-ms", o.latencyMs, "Audio output latency in milliseconds (default 120)")
-      ->type_name("MS")->check(CLI::Range(5, 2000));
+  window->add_option("--window-size", windowSize, "Initial window size (default 960x720)")
+      ->type_name("WxH");
+  window
+      ->add_option("--latency-ms", o.latencyMs,
+                   "Audio output latency in milliseconds (default 120)")
+      ->type_name("MS")
+      ->check(CLI::Range(5, 2000));
   window->add_flag("--mute", o.mute, "No audio device");
 
   std::vector<const char*> argv;
@@ -102,7 +130,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     auto size = [](const std::string& text, const char* flag) {
       const auto s = parseSize(text);
-      if (!s) throw BadArgument{std::string(flag) + ": \"" + text + "\" is not a size like 1280x960"};
+      if (!s)
+        throw BadArgument{std::string(flag) + ": \"" + text + "\" is not a size like 1280x960"};
       return *s;
     };
     if (!recordSize.empty()) {
@@ -138,7 +167,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       const std::string ext = o.record.extension().string();
       if (ext != ".mp4" && ext != ".webm" && ext != ".mkv" && ext != ".MP4" && ext != ".WEBM" &&
           ext != ".MKV") {
-        throw BadArgument{"--record: " + o.record.string() + ": the name must end in .mp4, .webm or .mkv"};
+        throw BadArgument{"--record: " + o.record.string() +
+                          ": the name must end in .mp4, .webm or .mkv"};
       }
     }
   } catch (const CLI::CallForHelp& e) {

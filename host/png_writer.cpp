@@ -18,12 +18,13 @@ struct FileCloser {
 
 // Kept free of C++ objects with destructors: libpng reports errors by longjmp.
 bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error,
-                                            [](png_structp p, png_const_charp message) {
-                                              *static_cast<std::string*>(png_get_error_ptr(p)) = message;
-                                              png_longjmp(p, 1);
-                                            },
-                                            nullptr);
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, &error,
+      [](png_structp p, png_const_charp message) {
+        *static_cast<std::string*>(png_get_error_ptr(p)) = message;
+        png_longjmp(p, 1);
+      },
+      nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -32,9 +33,9 @@ bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
   }
   png_init_io(png, file);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_pHYs(png, info, static_cast<png_uint_32>(ppu.width), static_cast<png_uint_32>(ppu.height),
                PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
@@ -58,7 +59,8 @@ std::string writePng(const std::filesystem::path& path, const Image& image, Size
   if (!file) return path.string() + ": cannot create the file (" + std::strerror(errno) + ")";
   std::string error;
   if (!encode(file.get(), image, pixelsPerUnit, error)) {
-    return path.string() + ": PNG encoding failed (" + (error.empty() ? "out of memory" : error) + ")";
+    return path.string() + ": PNG encoding failed (" + (error.empty() ? "out of memory" : error) +
+           ")";
   }
   if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
     return path.string() + ": write failed (" + std::strerror(errno) + ")";

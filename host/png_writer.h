@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/image.h"
 #include "host/geometry.h"
+#include "host/image.h"
 
 namespace tar::host {
 

@@ -25,9 +25,11 @@ Presenter::~Presenter() {
 bool Presenter::ensureTexture(int width, int height) {
   if (texture_ && textureW_ == width && textureH_ == height) return true;
   if (texture_) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width,
+                               height);
   if (!texture_) return false;
-  SDL_SetTextureScaleMode(texture_, mode_ == ScaleMode::Crisp ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  SDL_SetTextureScaleMode(texture_,
+                          mode_ == ScaleMode::Crisp ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   textureW_ = width;
   textureH_ = height;
   return true;
@@ -36,7 +38,8 @@ bool Presenter::ensureTexture(int width, int height) {
 bool Presenter::draw(const platform::Picture& picture) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
-  const Rect r = pictureRect({w, h}, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
+  const Rect r =
+      pictureRect({w, h}, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
 
   const std::uint8_t* pixels = picture.rgb.data();
   int texW = picture.width, texH = picture.height;

@@ -6,7 +6,8 @@
 
 namespace tar::host {
 
-std::string progressText(std::int64_t emulatedNs, std::int64_t wallNs, std::optional<std::int64_t> endNs) {
+std::string progressText(std::int64_t emulatedNs, std::int64_t wallNs,
+                         std::optional<std::int64_t> endNs) {
   char buffer[160];
   const double done = static_cast<double>(emulatedNs) / 1e9;
   int n = endNs ? std::snprintf(buffer, sizeof buffer, "%.1f s of %.1f s emulated", done,
@@ -16,7 +17,8 @@ std::string progressText(std::int64_t emulatedNs, std::int64_t wallNs, std::opti
     const double speed = static_cast<double>(emulatedNs) / static_cast<double>(wallNs);
     n += std::snprintf(buffer + n, sizeof buffer - n, ", %.1fx real time", speed);
     if (endNs) {
-      const double left = static_cast<double>(*endNs > emulatedNs ? *endNs - emulatedNs : 0) / 1e9 / speed;
+      const double left =
+          static_cast<double>(*endNs > emulatedNs ? *endNs - emulatedNs : 0) / 1e9 / speed;
       std::snprintf(buffer + n, sizeof buffer - n, ", %.1f s left", left);
     }
   }
@@ -24,12 +26,16 @@ std::string progressText(std::int64_t emulatedNs, std::int64_t wallNs, std::opti
 }
 
 ProgressLine::ProgressLine(std::optional<std::int64_t> endNs, std::int64_t wallStartNs)
-    : enabled_(isatty(STDERR_FILENO) == 1), end_(endNs), wallStart_(wallStartNs), lastWrite_(wallStartNs) {}
+    : enabled_(isatty(STDERR_FILENO) == 1),
+      end_(endNs),
+      wallStart_(wallStartNs),
+      lastWrite_(wallStartNs) {}
 
 void ProgressLine::update(std::int64_t emulatedNs, std::int64_t wallNowNs) {
   if (!enabled_ || wallNowNs - lastWrite_ < 250'000'000) return;
   lastWrite_ = wallNowNs;
-  std::fprintf(stderr, "\r%s\x1b[K", progressText(emulatedNs, wallNowNs - wallStart_, end_).c_str());
+  std::fprintf(stderr, "\r%s\x1b[K",
+               progressText(emulatedNs, wallNowNs - wallStart_, end_).c_str());
   std::fflush(stderr);
   written_ = true;
 }

@@ -29,14 +29,16 @@ bool Recorder::flushAudio(std::int64_t upTo) {
   // Silence for what the devices have not delivered, when they are behind.
   const std::int64_t end = pendingStart_ + static_cast<std::int64_t>(pending_.size());
   if (written_ < pendingStart_) {
-    const std::vector<std::int16_t> gap(static_cast<std::size_t>(std::min(pendingStart_, upTo) - written_), 0);
+    const std::vector<std::int16_t> gap(
+        static_cast<std::size_t>(std::min(pendingStart_, upTo) - written_), 0);
     if (!gap.empty() && !encoder_->writeAudio(gap)) return false;
     written_ += static_cast<std::int64_t>(gap.size());
   }
   const std::int64_t from = std::max(written_, pendingStart_);
   const std::int64_t to = std::min(upTo, end);
   if (to > from) {
-    if (!encoder_->writeAudio({pending_.data() + (from - pendingStart_), static_cast<std::size_t>(to - from)})) {
+    if (!encoder_->writeAudio(
+            {pending_.data() + (from - pendingStart_), static_cast<std::size_t>(to - from)})) {
       return false;
     }
     written_ = to;

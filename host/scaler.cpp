@@ -110,12 +110,21 @@ void Resampler::across(const std::uint8_t* source) {
   }
 }
 
-void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride) {
+void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target,
+                        std::size_t targetStride) {
   switch (channels_) {
-    case 1: across<1>(source); break;
-    case 2: across<2>(source); break;
-    case 3: across<3>(source); break;
-    default: across<4>(source); break;
+    case 1:
+      across<1>(source);
+      break;
+    case 2:
+      across<2>(source);
+      break;
+    case 3:
+      across<3>(source);
+      break;
+    default:
+      across<4>(source);
+      break;
   }
   const int ch = channels_;
 
@@ -128,25 +137,30 @@ void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::s
     const int first = rows_.first[y], count = rows_.first[y + 1] - first;
     if (y > 0 && count == rows_.first[y] - rows_.first[y - 1] &&
         std::equal(rows_.taps.begin() + first, rows_.taps.begin() + first + count,
-                   rows_.taps.begin() + rows_.first[y - 1],
-                   [](const Tap& a, const Tap& b) { return a.source == b.source && a.weight == b.weight; })) {
+                   rows_.taps.begin() + rows_.first[y - 1], [](const Tap& a, const Tap& b) {
+                     return a.source == b.source && a.weight == b.weight;
+                   })) {
       std::memcpy(o, o - targetStride, rowLength);
       continue;
     }
-    const std::uint16_t* in0 = across_.data() + static_cast<std::size_t>(rows_.taps[first].source) * rowLength;
+    const std::uint16_t* in0 =
+        across_.data() + static_cast<std::size_t>(rows_.taps[first].source) * rowLength;
     if (count == 1) {  // the whole weight on one row
-      for (std::size_t i = 0; i < rowLength; ++i) o[i] = static_cast<std::uint8_t>((in0[i] + 8u) >> 4);
+      for (std::size_t i = 0; i < rowLength; ++i)
+        o[i] = static_cast<std::uint8_t>((in0[i] + 8u) >> 4);
       continue;
     }
     std::uint32_t* sum = sum_.data();
     const std::uint32_t w0 = rows_.taps[first].weight;
     for (std::size_t i = 0; i < rowLength; ++i) sum[i] = in0[i] * w0;
     for (int t = first + 1; t < first + count; ++t) {
-      const std::uint16_t* in = across_.data() + static_cast<std::size_t>(rows_.taps[t].source) * rowLength;
+      const std::uint16_t* in =
+          across_.data() + static_cast<std::size_t>(rows_.taps[t].source) * rowLength;
       const std::uint32_t w = rows_.taps[t].weight;
       for (std::size_t i = 0; i < rowLength; ++i) sum[i] += in[i] * w;
     }
-    for (std::size_t i = 0; i < rowLength; ++i) o[i] = static_cast<std::uint8_t>((sum[i] + (1u << 15)) >> 16);
+    for (std::size_t i = 0; i < rowLength; ++i)
+      o[i] = static_cast<std::uint8_t>((sum[i] + (1u << 15)) >> 16);
   }
 }
 

@@ -49,8 +49,8 @@ class Resampler {
 
  private:
   struct Axis {
-    std::vector<int> first;     // index into taps of each target pixel's first tap
-    std::vector<Tap> taps;      // target pixel i owns taps[first[i] .. first[i+1])
+    std::vector<int> first;  // index into taps of each target pixel's first tap
+    std::vector<Tap> taps;   // target pixel i owns taps[first[i] .. first[i+1])
   };
   static Axis makeAxis(int source, int target);
   static std::vector<Tap> tapsOf(const Axis& axis, int i);

@@ -92,8 +92,8 @@ void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
   if (!priming_ && available > 3 * latencyBytes_ + hostRate_ / 10 * frameBytes_) {
     // The machine ran well ahead of the device: keep the latency, drop the rest.
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(available - latencyBytes_));
-    const int dropped = SDL_AudioStreamGet(asStream(stream_), scratch.data(),
-                                           static_cast<int>(scratch.size()));
+    const int dropped =
+        SDL_AudioStreamGet(asStream(stream_), scratch.data(), static_cast<int>(scratch.size()));
     dropped_ += static_cast<std::uint64_t>(std::max(0, dropped) / frameBytes_);
   }
   SDL_UnlockAudioDevice(device_);

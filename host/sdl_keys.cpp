@@ -11,17 +11,27 @@ namespace key = platform::key;
 std::optional<std::uint16_t> biosCodeForKey(SDL_Keycode sym, std::uint16_t modifiers) {
   if (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return std::nullopt;
   switch (sym) {
-    case SDLK_ESCAPE: return key::kEsc;
+    case SDLK_ESCAPE:
+      return key::kEsc;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key::kEnter;
-    case SDLK_BACKSPACE: return 0x0E08;
-    case SDLK_TAB: return 0x0F09;
-    case SDLK_UP: return key::kUp;
-    case SDLK_DOWN: return key::kDown;
-    case SDLK_LEFT: return key::kLeft;
-    case SDLK_RIGHT: return key::kRight;
-    case SDLK_F11: return key::kF11;
-    default: break;
+    case SDLK_KP_ENTER:
+      return key::kEnter;
+    case SDLK_BACKSPACE:
+      return 0x0E08;
+    case SDLK_TAB:
+      return 0x0F09;
+    case SDLK_UP:
+      return key::kUp;
+    case SDLK_DOWN:
+      return key::kDown;
+    case SDLK_LEFT:
+      return key::kLeft;
+    case SDLK_RIGHT:
+      return key::kRight;
+    case SDLK_F11:
+      return key::kF11;
+    default:
+      break;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
     return static_cast<std::uint16_t>(key::kF1 + ((sym - SDLK_F1) << 8));

@@ -1,7 +1,7 @@
 #include "host/session.h"
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "host/pacer.h"
@@ -25,12 +25,14 @@ std::optional<std::int64_t> endOf(const Options& o) {
 }  // namespace
 
 std::int64_t refreshStartNs(std::uint64_t refresh) {
-  return static_cast<std::int64_t>(static_cast<unsigned __int128>(refresh) * 359200u * 1'000'000'000u / 25175000u);
+  return static_cast<std::int64_t>(static_cast<unsigned __int128>(refresh) * 359200u *
+                                   1'000'000'000u / 25175000u);
 }
 
 Session::Session(const Options& options)
-    : options_(options), endNs_(endOf(options)), progress_(options.windowless() ? endOf(options) : std::nullopt,
-                                                          monotonicNs()) {
+    : options_(options),
+      endNs_(endOf(options)),
+      progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
   for (const auto& k : options.keys) keys_.emplace(k.flip, k.code);
   for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
@@ -66,7 +68,8 @@ void Session::writePicture(const std::filesystem::path& file, const platform::Pi
     // The picture stands at 4:3 in the frame: its pixels are square.
     error = writePng(file, image, Size{1, 1});
   } else {
-    error = writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
+    error =
+        writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
   }
   if (!error.empty()) throw HostFailure{error};
 }
@@ -84,7 +87,8 @@ void Session::onRefresh(platform::Machine& machine) {
     pendingShots_.clear();
     if (series) {
       char name[40];
-      std::snprintf(name, sizeof name, "refresh-%07llu.png", static_cast<unsigned long long>(refresh));
+      std::snprintf(name, sizeof name, "refresh-%07llu.png",
+                    static_cast<unsigned long long>(refresh));
       writePicture(options_.pngDir / name, picture);
     }
     if (recorder_ && !recorder_->addFrame(refresh, picture)) {
@@ -108,14 +112,16 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
     }
     dump_.write(reinterpret_cast<const char*>(window.data() + pageOffset), kPageBytes);
     const auto& dac = machine.vga().dac();
-    dump_.write(reinterpret_cast<const char*>(dac.data()), static_cast<std::streamsize>(dac.size()));
+    dump_.write(reinterpret_cast<const char*>(dac.data()),
+                static_cast<std::streamsize>(dac.size()));
     if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
   }
   {
     const auto [first, last] = keys_.equal_range(flip);
     for (auto it = first; it != last; ++it) {
       if (!machine.bios().pushKey(it->second)) {
-        std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip << "; a key of --keys is lost\n";
+        std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
+                  << "; a key of --keys is lost\n";
       }
     }
   }

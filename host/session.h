@@ -65,8 +65,8 @@ class Session : public platform::HostHooks {
   const Options& options_;
   Window* window_ = nullptr;
   Recorder* recorder_ = nullptr;
-  std::multimap<std::uint64_t, std::uint16_t> keys_;             // by flip
-  std::multimap<std::uint64_t, std::filesystem::path> shots_;    // by flip
+  std::multimap<std::uint64_t, std::uint16_t> keys_;           // by flip
+  std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
   std::ofstream dump_;
   std::unique_ptr<FrameScaler> pngScaler_;

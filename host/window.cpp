@@ -72,7 +72,8 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_ = true;
         }
         break;
@@ -197,7 +198,8 @@ void Window::saveScreenshot(platform::Machine& machine) {
     image.width = picture.width;
     image.height = picture.height;
     image.rgb = picture.rgb;
-    const std::string error = writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
+    const std::string error =
+        writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
     if (error.empty()) {
       std::cerr << "tarmelin: saved the picture to " << file.string() << "\n";
     } else {

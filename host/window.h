@@ -53,7 +53,7 @@ class Window {
   SDL_Renderer* renderer_;
   Presenter presenter_;
   std::unique_ptr<Pacer> pacer_;
-  platform::Picture shown_;  // the picture last presented
+  platform::Picture shown_;                  // the picture last presented
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
   bool closed_ = false;

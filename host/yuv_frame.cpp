@@ -15,7 +15,8 @@ std::array<std::uint8_t, 3> yuvFor(std::uint8_t r, std::uint8_t g, std::uint8_t 
   const std::int32_t y = (yR * r + yG * g + yB * b + (16 << 16) + (1 << 15)) >> 16;
   const std::int32_t cb = (cbR * r + cbG * g + cbB * b + (128 << 15) + (1 << 14)) >> 15;
   const std::int32_t cr = (crR * r + crG * g + crB * b + (128 << 15) + (1 << 14)) >> 15;
-  return {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(cb), static_cast<std::uint8_t>(cr)};
+  return {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(cb),
+          static_cast<std::uint8_t>(cr)};
 }
 
 YuvFrameScaler::YuvFrameScaler(Size frame) : frame_(frame) {
@@ -30,13 +31,16 @@ YuvFrameScaler::YuvFrameScaler(Size frame) : frame_(frame) {
 
 const std::vector<std::uint8_t>& YuvFrameScaler::scale(const platform::Picture& picture) {
   // A refresh that shows what the last one showed gives the same frame.
-  if (lumaScaler_ && picture.width == sourceW_ && picture.height == sourceH_ && picture.rgb == last_) return out_;
+  if (lumaScaler_ && picture.width == sourceW_ && picture.height == sourceH_ &&
+      picture.rgb == last_)
+    return out_;
   last_ = picture.rgb;
   if (!lumaScaler_ || picture.width != sourceW_ || picture.height != sourceH_) {
     sourceW_ = picture.width;
     sourceH_ = picture.height;
     lumaScaler_ = std::make_unique<Resampler>(sourceW_, sourceH_, inner_.width, inner_.height, 1);
-    chromaScaler_ = std::make_unique<Resampler>(sourceW_, sourceH_, inner_.width / 2, inner_.height / 2, 2);
+    chromaScaler_ =
+        std::make_unique<Resampler>(sourceW_, sourceH_, inner_.width / 2, inner_.height / 2, 2);
   }
   const std::size_t pixels = static_cast<std::size_t>(sourceW_) * sourceH_;
   luma_.resize(pixels);
@@ -48,7 +52,8 @@ const std::vector<std::uint8_t>& YuvFrameScaler::scale(const platform::Picture& 
     chroma_[2 * i] = yuv[1];
     chroma_[2 * i + 1] = yuv[2];
   }
-  const std::size_t w = static_cast<std::size_t>(frame_.width), h = static_cast<std::size_t>(frame_.height);
+  const std::size_t w = static_cast<std::size_t>(frame_.width),
+                    h = static_cast<std::size_t>(frame_.height);
   lumaScaler_->runInto(luma_.data(), out_.data() + inner_.y * w + inner_.x, w);
 
   const int cw = inner_.width / 2, chh = inner_.height / 2;

@@ -60,7 +60,8 @@ void BiosServices::setVideoMode(std::uint8_t mode) {
   *machine_.at(kDataSegment, kVideoModeByte) = mode_;
 }
 
-void BiosServices::readDacBlock(std::uint8_t first, std::uint16_t count, std::uint8_t* destination) {
+void BiosServices::readDacBlock(std::uint8_t first, std::uint16_t count,
+                                std::uint8_t* destination) {
   const auto& dac = machine_.vga().dac();
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::size_t entry = (first + i) & 0xFF;

@@ -21,12 +21,16 @@ inline constexpr std::int64_t kNsPerUnit = 40000;
 // Dots completed at time t.
 constexpr std::int64_t dotsAt(std::int64_t ns) { return mulDivFloor(ns, kDotsPerUnit, kNsPerUnit); }
 // The first nanosecond at which `dots` dots are complete.
-constexpr std::int64_t nsOfDot(std::int64_t dots) { return mulDivCeil(dots, kNsPerUnit, kDotsPerUnit); }
+constexpr std::int64_t nsOfDot(std::int64_t dots) {
+  return mulDivCeil(dots, kNsPerUnit, kDotsPerUnit);
+}
 
 // The timer's input clock: 1,193,181 Hz.
 inline constexpr std::int64_t kPitClockHz = 1193181;
 inline constexpr std::int64_t kNsPerSecond = 1000000000;
-constexpr std::int64_t pitClocksAt(std::int64_t ns) { return mulDivFloor(ns, kPitClockHz, kNsPerSecond); }
+constexpr std::int64_t pitClocksAt(std::int64_t ns) {
+  return mulDivFloor(ns, kPitClockHz, kNsPerSecond);
+}
 constexpr std::int64_t nsOfPitClock(std::int64_t clocks) {
   return mulDivCeil(clocks, kNsPerSecond, kPitClockHz);
 }
@@ -46,7 +50,10 @@ constexpr std::int64_t divCeil(std::int64_t a, std::int64_t p) {
 class ReadSpacing {
  public:
   explicit constexpr ReadSpacing(std::int64_t p)
-      : p_(p), reciprocal_(p > 1 && p < (std::int64_t{1} << 31) ? ~std::uint64_t{0} / static_cast<std::uint64_t>(p) + 1 : 0) {}
+      : p_(p),
+        reciprocal_(p > 1 && p < (std::int64_t{1} << 31)
+                        ? ~std::uint64_t{0} / static_cast<std::uint64_t>(p) + 1
+                        : 0) {}
   constexpr std::int64_t p() const { return p_; }
   // ceil(a / p) for a >= 0.
   constexpr std::int64_t divCeil(std::int64_t a) const {

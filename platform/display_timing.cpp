@@ -9,7 +9,8 @@ std::int64_t stretchEnd(std::int64_t dot, bool linesAsOne) {
   const std::int64_t x = pos % kDotsPerLine;
   constexpr std::int64_t kLastLineBlank = (kActiveLines - 1) * kDotsPerLine + kActiveDots;
   if (line < kActiveLines) {
-    if (pos >= kLastLineBlank) return base + kRetraceFirstLine * kDotsPerLine;  // joins the vertical blanking
+    if (pos >= kLastLineBlank)
+      return base + kRetraceFirstLine * kDotsPerLine;  // joins the vertical blanking
     if (linesAsOne) return base + kLastLineBlank;
     return base + line * kDotsPerLine + (x < kActiveDots ? kActiveDots : kDotsPerLine);
   }

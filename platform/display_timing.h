@@ -41,7 +41,10 @@ struct StatusTest {
   bool blanked;
   bool retrace;
   constexpr StatusTest(std::uint8_t m, std::uint8_t w)
-      : mask(m), want(w), drawing((0 & m) == w), blanked((kBlanked & m) == w),
+      : mask(m),
+        want(w),
+        drawing((0 & m) == w),
+        blanked((kBlanked & m) == w),
         retrace(((kBlanked | kRetrace) & m) == w) {}
   constexpr bool accepts(std::uint8_t value) const { return (value & mask) == want; }
   constexpr bool acceptsAny() const { return drawing || blanked || retrace; }

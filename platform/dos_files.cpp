@@ -20,10 +20,14 @@ constexpr Dos::Handle kFirstHandle = 5;  // 0..4 are the standard devices
 
 std::uint16_t errorFromErrno(int e) {
   switch (e) {
-    case ENOENT: return Dos::kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
-    case EEXIST: return Dos::kFileExists;
-    default: return Dos::kAccessDenied;
+    case ENOENT:
+      return Dos::kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EEXIST:
+      return Dos::kFileExists;
+    default:
+      return Dos::kAccessDenied;
   }
 }
 
@@ -55,14 +59,17 @@ std::optional<Dos::Handle> DosServices::fail(std::uint16_t error) {
   return std::nullopt;
 }
 
-std::filesystem::path DosServices::findFile(const std::filesystem::path& directory, const std::string& name) {
+std::filesystem::path DosServices::findFile(const std::filesystem::path& directory,
+                                            const std::string& name) {
   std::error_code ec;
   const std::filesystem::path exact = directory / name;
-  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found && !ec) {
+  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found &&
+      !ec) {
     return exact;
   }
   const std::string wanted = lower(name);
-  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
+       it.increment(ec)) {
     if (lower(it->path().filename().string()) == wanted) return it->path();
   }
   return {};
@@ -75,14 +82,16 @@ std::optional<Dos::Handle> DosServices::keep(int fd, std::filesystem::path path)
   return handle;
 }
 
-std::optional<Dos::Handle> DosServices::createNew(const std::string& name, std::uint8_t attributes) {
+std::optional<Dos::Handle> DosServices::createNew(const std::string& name,
+                                                  std::uint8_t attributes) {
   if (const auto error = dosNameError(name)) return fail(error);
   // DOS names ignore case: a file differing only in case is the same file.
   if (!findFile(settings_.currentDirectory, name).empty()) return fail(kFileExists);
   const std::filesystem::path path = settings_.currentDirectory / name;
   const mode_t permissions = (attributes & 0x01) ? 0444 : 0666;
   // O_EXCL: fails on any existing name, a link (even a dangling one) included.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0) return fail(errorFromErrno(errno));
   return keep(fd, path);
 }
@@ -91,10 +100,17 @@ std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8
   if (const auto error = dosNameError(name)) return fail(error);
   int flags = 0;
   switch (mode & 0x07) {
-    case 0: flags = O_RDONLY; break;
-    case 1: flags = O_WRONLY; break;
-    case 2: flags = O_RDWR; break;
-    default: return fail(kInvalidAccess);
+    case 0:
+      flags = O_RDONLY;
+      break;
+    case 1:
+      flags = O_WRONLY;
+      break;
+    case 2:
+      flags = O_RDWR;
+      break;
+    default:
+      return fail(kInvalidAccess);
   }
   std::filesystem::path path = findFile(settings_.currentDirectory, name);
   if (path.empty() && !settings_.programDirectory.empty() &&

@@ -56,13 +56,20 @@ void DosServices::console(const std::string& bytes) {
     const auto c = static_cast<std::uint8_t>(ch);
     text_.teletype(c);
     switch (c) {
-      case 0x07: break;
-      case 0x0A: utf8 += '\n'; break;
+      case 0x07:
+        break;
+      case 0x0A:
+        utf8 += '\n';
+        break;
       case 0x0D:
         if (!afterLineFeed_) utf8 += '\r';
         break;
-      case 0x08: utf8 += '\b'; break;
-      default: appendCp437AsUtf8(c, utf8); break;
+      case 0x08:
+        utf8 += '\b';
+        break;
+      default:
+        appendCp437AsUtf8(c, utf8);
+        break;
     }
     afterLineFeed_ = c == 0x0A;
   }
@@ -80,7 +87,8 @@ void DosServices::exit(std::uint8_t status) {
   if (machine_.bios().videoMode() == 0x03) {
     const std::string& command = settings_.commandLine;
     const auto promptEnd = command.find('>');
-    const std::string prompt = promptEnd == std::string::npos ? "C:\\>" : command.substr(0, promptEnd + 1);
+    const std::string prompt =
+        promptEnd == std::string::npos ? "C:\\>" : command.substr(0, promptEnd + 1);
     for (char c : "\r\n" + prompt) text_.teletype(static_cast<std::uint8_t>(c));
   }
   throw ProcessExit{status};

@@ -43,7 +43,8 @@ class DosServices final : public Dos {
   std::optional<Handle> fail(std::uint16_t error);
   // The host file a DOS name stands for in `directory` (an exact match, else
   // one that differs only in case); empty if none.
-  static std::filesystem::path findFile(const std::filesystem::path& directory, const std::string& name);
+  static std::filesystem::path findFile(const std::filesystem::path& directory,
+                                        const std::string& name);
   std::optional<Handle> keep(int fd, std::filesystem::path path);
   void console(const std::string& bytes);
 

@@ -19,12 +19,14 @@ FarPtr InterruptTable::install(Handler handler) {
     throw std::length_error("no room left for another interrupt handler");
   }
   handlers_.push_back(std::move(handler));
-  return FarPtr{kHandlerSegment, static_cast<std::uint16_t>(kFirstHandlerOffset + handlers_.size() - 1)};
+  return FarPtr{kHandlerSegment,
+                static_cast<std::uint16_t>(kFirstHandlerOffset + handlers_.size() - 1)};
 }
 
 FarPtr InterruptTable::vector(std::uint8_t number) const {
   const std::uint8_t* v = memory_ + std::size_t{number} * 4;
-  return FarPtr{static_cast<std::uint16_t>(v[2] | v[3] << 8), static_cast<std::uint16_t>(v[0] | v[1] << 8)};
+  return FarPtr{static_cast<std::uint16_t>(v[2] | v[3] << 8),
+                static_cast<std::uint16_t>(v[0] | v[1] << 8)};
 }
 
 void InterruptTable::setVector(std::uint8_t number, FarPtr address) {

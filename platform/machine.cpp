@@ -34,7 +34,8 @@ void Machine::Impl::powerOn() {
   bios.powerOn();
   // The DOS prompt with the command that started the program; the cursor below it.
   for (std::size_t i = 0; i < settings.commandLine.size() && i < std::size_t{kTextColumns}; ++i) {
-    text.setCell(0, static_cast<int>(i), TextCell{static_cast<std::uint8_t>(settings.commandLine[i]), 0x07});
+    text.setCell(0, static_cast<int>(i),
+                 TextCell{static_cast<std::uint8_t>(settings.commandLine[i]), 0x07});
   }
   text.setCursor(1, 0);
   nextRefresh = clock::nsOfDot(timing::kDotsPerFrame);
@@ -68,7 +69,8 @@ std::uint8_t Machine::in(std::uint16_t port) {
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   Impl& m = *impl_;
-  if (m.recording) [[unlikely]] Record(m, PortWrite{m.now, port, value, false});
+  if (m.recording) [[unlikely]]
+    Record(m, PortWrite{m.now, port, value, false});
   if (port == 0x3C9) {
     m.vga.writeDacData(value);
   } else if (port == 0x3C8) {
@@ -82,7 +84,8 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 
 void Machine::outw(std::uint16_t port, std::uint16_t value) {
   Impl& m = *impl_;
-  if (m.recording) [[unlikely]] Record(m, PortWrite{m.now, port, value, true});
+  if (m.recording) [[unlikely]]
+    Record(m, PortWrite{m.now, port, value, true});
   m.writePort(m.now, port, static_cast<std::uint8_t>(value));
   m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
   m.advance(m.settings.portNs);

@@ -105,7 +105,7 @@ class Machine {
   // ---- host side ----
   void setHostHooks(HostHooks* hooks);  // not owned; nullptr for none
   HostHooks* hostHooks() const;
-  void setAudioSink(AudioSink* sink);   // not owned; nullptr for none
+  void setAudioSink(AudioSink* sink);  // not owned; nullptr for none
 
   // The show calls this when a page flip has returned (instrumentation for
   // the host: flip dumps, keys at a flip, screenshots). `pageOffset` is the

@@ -15,7 +15,8 @@ void Machine::Impl::updateNextEvent() { nextEvent = std::min(nextRefresh, pit.ne
 
 void Machine::Impl::refresh(Nanos at) {
   vga.countRefresh();
-  nextRefresh = clock::nsOfDot(static_cast<std::int64_t>(vga.refreshCount() + 1) * timing::kDotsPerFrame);
+  nextRefresh =
+      clock::nsOfDot(static_cast<std::int64_t>(vga.refreshCount() + 1) * timing::kDotsPerFrame);
   updateNextEvent();
   sound->renderUntil(at, sink);
   if (hooks != nullptr) hooks->onRefresh(owner);

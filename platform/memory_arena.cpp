@@ -8,7 +8,8 @@ MemoryArena::MemoryArena(std::uint16_t first, std::uint32_t paragraphs)
     : blocks_{{first, paragraphs}}, first_(first), end_(first + paragraphs) {}
 
 bool MemoryArena::isBlock(std::uint16_t segment) const {
-  return std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& b) { return b.segment == segment; });
+  return std::any_of(blocks_.begin(), blocks_.end(),
+                     [&](const Block& b) { return b.segment == segment; });
 }
 
 bool MemoryArena::resize(std::uint16_t segment, std::uint16_t paragraphs) {
@@ -27,7 +28,8 @@ std::optional<std::uint16_t> MemoryArena::allocate(std::uint16_t paragraphs) {
   for (std::size_t i = 0; i <= blocks_.size(); ++i) {
     const std::uint32_t freeEnd = i < blocks_.size() ? blocks_[i].segment : end_;
     if (freeEnd >= freeStart && freeEnd - freeStart >= paragraphs) {
-      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i), Block{freeStart, paragraphs});
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(i),
+                     Block{freeStart, paragraphs});
       return static_cast<std::uint16_t>(freeStart);
     }
     if (i < blocks_.size()) freeStart = blocks_[i].segment + blocks_[i].paragraphs;

@@ -31,7 +31,7 @@ class MemoryArena {
   };
   std::vector<Block> blocks_;  // in address order
   std::uint16_t first_;
-  std::uint32_t end_;          // one past the last paragraph
+  std::uint32_t end_;  // one past the last paragraph
 };
 
 }  // namespace tar::platform

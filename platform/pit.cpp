@@ -23,8 +23,12 @@ void Pit::irqRaised() {
 bool Pit::writeCount(Channel& c, std::uint8_t value) {
   std::uint32_t count = 0;
   switch (c.access) {
-    case 1: count = value; break;
-    case 2: count = std::uint32_t{value} << 8; break;
+    case 1:
+      count = value;
+      break;
+    case 2:
+      count = std::uint32_t{value} << 8;
+      break;
     default:
       if (!c.highNext) {
         c.lowByte = value;

@@ -27,21 +27,23 @@ class Pit final : public Timer {
   std::uint32_t channel0Divisor() const override { return channels_[0].divisor; }
   std::uint8_t channel0Mode() const override { return channels_[0].mode; }
   std::uint64_t irq0Count() const override { return irqs_; }
-  std::uint16_t channel2Count() const override { return static_cast<std::uint16_t>(channels_[2].divisor); }
+  std::uint16_t channel2Count() const override {
+    return static_cast<std::uint16_t>(channels_[2].divisor);
+  }
   std::uint8_t channel2Mode() const override { return channels_[2].mode; }
 
  private:
   struct Channel {
-    std::uint32_t divisor = 65536;   // 0 in the register counts as 65536
+    std::uint32_t divisor = 65536;  // 0 in the register counts as 65536
     std::uint8_t mode = 3;
-    std::uint8_t access = 3;         // 1 low byte, 2 high byte, 3 low then high
-    bool highNext = false;           // low/high access: the high byte comes next
+    std::uint8_t access = 3;  // 1 low byte, 2 high byte, 3 low then high
+    bool highNext = false;    // low/high access: the high byte comes next
     std::uint8_t lowByte = 0;
-    bool waitingForCount = false;    // a control word stopped it until a count comes
+    bool waitingForCount = false;  // a control word stopped it until a count comes
     bool latched = false;
     std::uint16_t latch = 0;
     bool latchHighNext = false;
-    std::int64_t loadClock = 0;      // timer clock at which the count was loaded
+    std::int64_t loadClock = 0;  // timer clock at which the count was loaded
   };
   // Returns true when a whole count has been written.
   bool writeCount(Channel& c, std::uint8_t value);

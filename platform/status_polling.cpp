@@ -44,7 +44,7 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
   std::uint32_t reads = 0;
   if (!fastPath(m, port)) {
     do ++reads;
-    while ((in(port) & mask) != want);
+    while ((in(port)&mask) != want);
     return reads;
   }
   const StatusTest test(mask, want);
@@ -61,7 +61,8 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
           matched = true;
           break;
         }
-        k = m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(timing::nextAcceptedStart(dot, test)));
+        k = m.readSpacing.firstReadAtOrAfter(t0,
+                                             clock::nsOfDot(timing::nextAcceptedStart(dot, test)));
       }
     }
     if (!matched) k = kLast;
@@ -76,7 +77,7 @@ std::uint32_t Machine::readWhile(std::uint16_t port, std::uint8_t mask, std::uin
   Impl& m = *impl_;
   std::uint32_t matches = 0;
   if (!fastPath(m, port)) {
-    while (matches < maxMatches && (in(port) & mask) == want) ++matches;
+    while (matches < maxMatches && (in(port)&mask) == want) ++matches;
     return matches;
   }
   const StatusTest test(mask, want);
@@ -106,7 +107,7 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
   if (!fastPath(m, port)) {
     while (run < runLength) {
       ++reads;
-      run = (in(port) & mask) == want ? run + 1 : 0;
+      run = (in(port)&mask) == want ? run + 1 : 0;
     }
     return reads;
   }
@@ -138,7 +139,8 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
             start = -1;  // no stretch of the frame holds the run
           }
         }
-        if (start >= 0) k = std::min(k, m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(start)));
+        if (start >= 0)
+          k = std::min(k, m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(start)));
       }
       reads += static_cast<std::uint32_t>(k);
       m.advance(k * p);

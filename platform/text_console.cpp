@@ -13,7 +13,9 @@ std::size_t indexOf(int row, int column) {
 }
 }  // namespace
 
-const TextCell& TextConsole::cell(int row, int column) const { return cells_[indexOf(row, column)]; }
+const TextCell& TextConsole::cell(int row, int column) const {
+  return cells_[indexOf(row, column)];
+}
 
 void TextConsole::setCell(int row, int column, TextCell cell) {
   if (row < 0 || row >= kTextRows || column < 0 || column >= kTextColumns) return;
@@ -55,13 +57,19 @@ void TextConsole::lineFeed() {
 
 void TextConsole::teletype(std::uint8_t c) {
   switch (c) {
-    case 0x07: return;
+    case 0x07:
+      return;
     case 0x08:
       if (column_ > 0) --column_;
       return;
-    case 0x0A: lineFeed(); return;
-    case 0x0D: column_ = 0; return;
-    default: break;
+    case 0x0A:
+      lineFeed();
+      return;
+    case 0x0D:
+      column_ = 0;
+      return;
+    default:
+      break;
   }
   cells_[indexOf(row_, column_)].character = c;
   if (++column_ == kTextColumns) {

@@ -26,8 +26,8 @@ inline constexpr double kRefreshHz = kDotClockHz / (kDotsPerLine * kLinesPerFram
 
 // What one refresh of the display shows, as RGB pixels.
 struct Picture {
-  int width = 0;   // 320 in mode 13h, 720 in text mode
-  int height = 0;  // 200 in mode 13h, 400 in text mode
+  int width = 0;                  // 320 in mode 13h, 720 in text mode
+  int height = 0;                 // 200 in mode 13h, 400 in text mode
   std::vector<std::uint8_t> rgb;  // width * height * 3, 8-bit components
   std::uint8_t miscOutput = 0;    // the miscellaneous output register at the time
   bool textMode = false;

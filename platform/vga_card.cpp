@@ -37,12 +37,14 @@ void VgaCard::setGraphicsMode() {
   dac_.fill(0);
   for (int i = 0; i < 16; ++i) {
     const auto c = egaColour(kAttributePalette[static_cast<std::size_t>(i)]);
-    for (int k = 0; k < 3; ++k) dac_[static_cast<std::size_t>(3 * i + k)] = c[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 3; ++k)
+      dac_[static_cast<std::size_t>(3 * i + k)] = c[static_cast<std::size_t>(k)];
   }
-  constexpr std::array<std::uint8_t, 16> kGreys = {0, 5, 8, 11, 14, 17, 20, 24,
+  constexpr std::array<std::uint8_t, 16> kGreys = {0,  5,  8,  11, 14, 17, 20, 24,
                                                    28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) {
-    for (int k = 0; k < 3; ++k) dac_[static_cast<std::size_t>(3 * (16 + i) + k)] = kGreys[static_cast<std::size_t>(i)];
+    for (int k = 0; k < 3; ++k)
+      dac_[static_cast<std::size_t>(3 * (16 + i) + k)] = kGreys[static_cast<std::size_t>(i)];
   }
 }
 
@@ -56,37 +58,62 @@ void VgaCard::setTextMode() {
   crtc_.fill(0);
   for (int i = 0; i < 64; ++i) {
     const auto c = egaColour(i);
-    for (int k = 0; k < 3; ++k) dac_[static_cast<std::size_t>(3 * i + k)] = c[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 3; ++k)
+      dac_[static_cast<std::size_t>(3 * i + k)] = c[static_cast<std::size_t>(k)];
   }
 }
 
 void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case 0x3C2: misc_ = value; break;
-    case 0x3C4: sequencerIndex_ = value; break;
-    case 0x3C5: sequencer_[sequencerIndex_ % sequencer_.size()] = value; break;
+    case 0x3C2:
+      misc_ = value;
+      break;
+    case 0x3C4:
+      sequencerIndex_ = value;
+      break;
+    case 0x3C5:
+      sequencer_[sequencerIndex_ % sequencer_.size()] = value;
+      break;
     case 0x3C7:
       dacReadIndex_ = value;
       dacReadComponent_ = 0;
       dacReading_ = true;
       break;
-    case 0x3C8: writeDacIndex(value); break;
-    case 0x3C9: writeDacData(value); break;
-    case 0x3CE: graphicsIndex_ = value; break;
-    case 0x3CF: graphics_[graphicsIndex_ % graphics_.size()] = value; break;
-    case 0x3D4: crtcIndex_ = value; break;
-    case 0x3D5: crtc_[crtcIndex_ % crtc_.size()] = value; break;
-    default: break;
+    case 0x3C8:
+      writeDacIndex(value);
+      break;
+    case 0x3C9:
+      writeDacData(value);
+      break;
+    case 0x3CE:
+      graphicsIndex_ = value;
+      break;
+    case 0x3CF:
+      graphics_[graphicsIndex_ % graphics_.size()] = value;
+      break;
+    case 0x3D4:
+      crtcIndex_ = value;
+      break;
+    case 0x3D5:
+      crtc_[crtcIndex_ % crtc_.size()] = value;
+      break;
+    default:
+      break;
   }
 }
 
 std::uint8_t VgaCard::readPort(std::uint16_t port) {
   switch (port) {
-    case 0x3DA: return status();
-    case 0x3C4: return sequencerIndex_;
-    case 0x3C5: return sequencer_[sequencerIndex_ % sequencer_.size()];
-    case 0x3C7: return dacReading_ ? 0x03 : 0x00;
-    case 0x3C8: return dacWriteIndex_;
+    case 0x3DA:
+      return status();
+    case 0x3C4:
+      return sequencerIndex_;
+    case 0x3C5:
+      return sequencer_[sequencerIndex_ % sequencer_.size()];
+    case 0x3C7:
+      return dacReading_ ? 0x03 : 0x00;
+    case 0x3C8:
+      return dacWriteIndex_;
     case 0x3C9: {
       const std::uint8_t v = dac_[static_cast<std::size_t>(dacReadIndex_) * 3 + dacReadComponent_];
       if (++dacReadComponent_ == 3) {
@@ -95,12 +122,18 @@ std::uint8_t VgaCard::readPort(std::uint16_t port) {
       }
       return v;
     }
-    case 0x3CC: return misc_;
-    case 0x3CE: return graphicsIndex_;
-    case 0x3CF: return graphics_[graphicsIndex_ % graphics_.size()];
-    case 0x3D4: return crtcIndex_;
-    case 0x3D5: return crtc_[crtcIndex_ % crtc_.size()];
-    default: return 0xFF;
+    case 0x3CC:
+      return misc_;
+    case 0x3CE:
+      return graphicsIndex_;
+    case 0x3CF:
+      return graphics_[graphicsIndex_ % graphics_.size()];
+    case 0x3D4:
+      return crtcIndex_;
+    case 0x3D5:
+      return crtc_[crtcIndex_ % crtc_.size()];
+    default:
+      return 0xFF;
   }
 }
 

@@ -1,7 +1,6 @@
-#include "render3d/scene_output.h"
-
 #include "platform/machine.h"
 #include "render3d/renderer.h"
+#include "render3d/scene_output.h"
 
 namespace tar::render3d {
 

@@ -67,8 +67,7 @@ class Renderer {
   void FillSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2);
   void DarkenSpan(std::uint16_t& row, std::uint16_t e1, std::uint16_t e2);
   // One textured line; the bitmap row starts at pool byte `rowStart`.
-  void TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowStart,
-                   std::uint16_t columns);
+  void TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowStart, std::uint16_t columns);
 
   // ---- build-cube scene ----
   void DrawBuildFace(int colourIndex);

@@ -10,8 +10,8 @@
 namespace tar::render3d {
 
 struct BuildCubeState {
-  std::uint8_t BuildState = 0;       // 0 flat, 1 converging, 2+ shaded
-  std::uint16_t ConvergeCount = 0;   // never reset
+  std::uint8_t BuildState = 0;      // 0 flat, 1 converging, 2+ shaded
+  std::uint16_t ConvergeCount = 0;  // never reset
 };
 
 // Own palette entry of each face, looked up with colour index n = 1..6

@@ -13,9 +13,9 @@ namespace {
 // m steps of a textured line whose every pixel and texel is known to lie
 // inside the page and the row: each position stays in 0 .. 255 * 256 + 255,
 // so unsigned sums with the steps (negative ones wrap back) never leave it.
-[[gnu::noinline]] void TexturedSteps(std::uint8_t* page, const std::uint8_t* row, std::uint32_t fx, std::uint32_t fy,
-                   std::uint32_t fu, std::int16_t sx, std::int16_t sy, std::uint32_t uStep,
-                   std::uint32_t m) {
+[[gnu::noinline]] void TexturedSteps(std::uint8_t* page, const std::uint8_t* row, std::uint32_t fx,
+                                     std::uint32_t fy, std::uint32_t fu, std::int16_t sx,
+                                     std::int16_t sy, std::uint32_t uStep, std::uint32_t m) {
   const auto stepX = static_cast<std::uint32_t>(std::int32_t{sx});
   const auto stepY = static_cast<std::uint32_t>(std::int32_t{sy});
   for (; m != 0; --m) {
@@ -50,7 +50,9 @@ void Renderer::TextureLine(ScreenPoint from, ScreenPoint to, std::uint32_t rowSt
 
   // Points on the page and a bitmap row inside the pool (all the show ever
   // draws): no position wraps, so the corners bound every pixel and byte.
-  auto onPage = [](const ScreenPoint& p) { return p.x >= 0 && p.x <= 255 && p.y >= 0 && p.y <= 255; };
+  auto onPage = [](const ScreenPoint& p) {
+    return p.x >= 0 && p.x <= 255 && p.y >= 0 && p.y <= 255;
+  };
   if (onPage(from) && onPage(to) && columns < 256) {
     const std::int64_t lastPixel =
         WindowOffset(t, std::max(from.x, to.x) + 1, std::max(from.y, to.y));
@@ -90,10 +92,11 @@ void Renderer::DrawTexturedQuad() {
   const std::uint16_t vStep = Low16((std::uint32_t{bitmaps_.rows[b]} * 256) / n);
   std::uint16_t v = 0;
   for (std::uint32_t i = 0; i < n; ++i) {
-    const std::uint32_t rowStart = std::uint32_t{bitmaps_.offset[b]} + (v >> 8) * std::uint32_t{columns};
+    const std::uint32_t rowStart =
+        std::uint32_t{bitmaps_.offset[b]} + (v >> 8) * std::uint32_t{columns};
     TextureLine({static_cast<std::int16_t>(e1x >> 8), static_cast<std::int16_t>(e1y >> 8)},
-                {static_cast<std::int16_t>(e2x >> 8), static_cast<std::int16_t>(e2y >> 8)}, rowStart,
-                columns);
+                {static_cast<std::int16_t>(e2x >> 8), static_cast<std::int16_t>(e2y >> 8)},
+                rowStart, columns);
     e1x = Low16(e1x + s1x);
     e1y = Low16(e1y + s1y);
     e2x = Low16(e2x + s2x);

@@ -110,8 +110,7 @@ void Renderer::ComputeLightValue() {
   const std::int16_t vz = Wrap16(e.z - wp.z[3]);
   const std::uint16_t b = KnownRoot(SquaredLength16(vx, vy, vz));
   if (b == 0) return;
-  const std::int16_t d =
-      Wrap16(Wrap16(vx * nx) + Wrap16(vy * ny) + Wrap16(vz * nz));
+  const std::int16_t d = Wrap16(Wrap16(vx * nx) + Wrap16(vy * ny) + Wrap16(vz * nz));
   const std::int16_t perA = Quotient16(d, a);
   obj_.LightValue = Quotient16(Wrap16(perA * 32), b);
 }

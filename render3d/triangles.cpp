@@ -32,8 +32,9 @@ std::int16_t EdgeStep(std::int16_t x0, std::int16_t x1, std::uint16_t y0, std::u
 std::uint16_t EdgeStart(std::int16_t x) { return Low16(std::int32_t{x} * 128); }
 
 // One flat span on a known page.
-[[gnu::always_inline]] inline void FillRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::uint16_t e2,
-             std::uint8_t colour) {
+[[gnu::always_inline]] inline void FillRun(const PageTarget& t, std::uint16_t& row,
+                                           std::uint16_t e1, std::uint16_t e2,
+                                           std::uint8_t colour) {
   ClampRow(row);
   const int x1 = e1 >> 7, x2 = e2 >> 7;
   const int left = std::min(x1, x2);
@@ -52,7 +53,8 @@ void DarkenRun(const PageTarget& t, std::uint16_t& row, std::uint16_t e1, std::u
   const WindowRun run = ClipRun(WindowOffset(t, left, row), count);
   for (std::int64_t i = run.first; i < run.last; ++i) {
     const int p = t.window[i];
-    t.window[i] = p - kDarkenStep < kDarkest ? kDarkest : static_cast<std::uint8_t>(p - kDarkenStep);
+    t.window[i] =
+        p - kDarkenStep < kDarkest ? kDarkest : static_cast<std::uint8_t>(p - kDarkenStep);
   }
 }
 

@@ -29,7 +29,8 @@ void ForEachTableWord(Set& set, F f) {
 
 void StashBitmapSet(std::span<std::uint8_t> stash, const BitmapSet& set, std::size_t pixels) {
   if (stash.size() < kStashTableBytes) return;
-  ForEachTableWord(set, [&](const std::uint16_t& word, std::size_t at) { PutWord(&stash[at], word); });
+  ForEachTableWord(set,
+                   [&](const std::uint16_t& word, std::size_t at) { PutWord(&stash[at], word); });
   pixels = std::min(pixels, kMaxPoolPixels);
   const std::size_t room = stash.size() - kStashTableBytes;
   std::copy_n(set.pool.begin(), std::min(pixels, room), stash.begin() + kStashTableBytes);

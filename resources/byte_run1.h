@@ -16,6 +16,7 @@ struct ByteRun1Result {
 // (signed): 0..127 copies n + 1 bytes, -127..-1 repeats the next byte -n + 1
 // times, -128 is skipped. A run that would pass the destination's end is cut
 // there; a run whose bytes the source lacks ends the decoding.
-ByteRun1Result DecodeByteRun1(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
+ByteRun1Result DecodeByteRun1(std::span<const std::uint8_t> source,
+                              std::span<std::uint8_t> destination);
 
 }  // namespace tar::resources

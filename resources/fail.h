@@ -11,6 +11,7 @@ namespace tar::resources {
 
 // Returns the screen to text mode if needed, prints "tarmelin: <file>: <what>"
 // and a line end on the DOS console, and ends the process with status 1.
-[[noreturn]] void Fail(platform::Machine& machine, const std::string& file, const std::string& what);
+[[noreturn]] void Fail(platform::Machine& machine, const std::string& file,
+                       const std::string& what);
 
 }  // namespace tar::resources

@@ -12,7 +12,7 @@ namespace tar::resources::layout {
 inline constexpr std::size_t kPageSize = 512;
 inline constexpr std::uint16_t kLoadImagePages = 29;
 inline constexpr std::uint16_t kLoadImageLastPageBytes = 247;
-inline constexpr std::size_t kLoadImageSize = 14583;  // (29 - 1) * 512 + 247
+inline constexpr std::size_t kLoadImageSize = 14583;     // (29 - 1) * 512 + 247
 inline constexpr std::size_t kLoadImageHeaderWords = 3;  // signature, last page, pages
 
 // Length of the load image from the two header fields; a last-page count of
@@ -67,9 +67,9 @@ inline constexpr std::size_t kModuleRead = 65520;
 inline constexpr std::size_t kModuleMaxBytes = 3 * kModuleRead;  // 196,560
 
 // Offsets in the appended data that follow from the fixed sizes above.
-inline constexpr std::size_t kFacesOffset = kPlayerImageSize;                      // 22,684
+inline constexpr std::size_t kFacesOffset = kPlayerImageSize;                              // 22,684
 inline constexpr std::size_t kSineOffset = kFacesOffset + kFaceRecords * kFaceRecordSize;  // 23,086
-inline constexpr std::size_t kFirstSetOffset = kSineOffset + 2 * kSineEntries;     // 23,806
+inline constexpr std::size_t kFirstSetOffset = kSineOffset + 2 * kSineEntries;             // 23,806
 inline constexpr std::size_t kPictureOffset = 77480;  // behind the Font with the stored set sizes
 
 // The stored bitmap sizes (rows x columns) of the two sets.
@@ -77,10 +77,10 @@ struct BitmapSize {
   int rows;
   int columns;
 };
-inline constexpr std::array<BitmapSize, 6> kFirstSetSizes{{
-    {55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}}};
-inline constexpr std::array<BitmapSize, 6> kSecondSetSizes{{
-    {52, 68}, {60, 75}, {76, 69}, {67, 68}, {79, 78}, {71, 64}}};
+inline constexpr std::array<BitmapSize, 6> kFirstSetSizes{
+    {{55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}, {55, 64}}};
+inline constexpr std::array<BitmapSize, 6> kSecondSetSizes{
+    {{52, 68}, {60, 75}, {76, 69}, {67, 68}, {79, 78}, {71, 64}}};
 
 // A face record: count byte, normal, four vertices, then reserved bytes.
 struct FaceRecord {

@@ -14,7 +14,7 @@ namespace tar::resources {
 
 namespace {
 constexpr std::size_t kScanStart = 1;
-constexpr std::size_t kChunkHeader = 8;  // identifier and 32-bit length
+constexpr std::size_t kChunkHeader = 8;         // identifier and 32-bit length
 constexpr std::uint16_t kTextEndWord = 0x2121;  // "!!"
 
 // Copies the section block by block until a block ending in "S", "P".

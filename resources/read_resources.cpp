@@ -22,7 +22,8 @@ void StepOverLoadImage(ResourceStream& stream, BitmapSet& scratch) {
   stream.ReadWord("the executable header");  // signature, not tested
   const std::uint16_t lastPage = stream.ReadWord("the executable header");
   const std::uint16_t pages = stream.ReadWord("the executable header");
-  const long length = (long{pages} - 1) * kPageBytes + (lastPage == 0 ? kPageBytes : long{lastPage});
+  const long length =
+      (long{pages} - 1) * kPageBytes + (lastPage == 0 ? kPageBytes : long{lastPage});
   if (length < kHeaderBytesRead) {
     stream.Fail("the executable header gives a load image of " + std::to_string(length) +
                 " bytes, shorter than the header itself");
@@ -30,7 +31,8 @@ void StepOverLoadImage(ResourceStream& stream, BitmapSet& scratch) {
   const auto skip = static_cast<std::size_t>(length - kHeaderBytesRead);
   if (skip > kLoadImageScratch) {
     stream.Fail("the load image (" + std::to_string(length) + " bytes) is longer than the " +
-                std::to_string(kLoadImageScratch + kHeaderBytesRead) + " bytes the reader steps over");
+                std::to_string(kLoadImageScratch + kHeaderBytesRead) +
+                " bytes the reader steps over");
   }
   stream.Read(scratch.pool.data(), skip, "the load image");
 }
@@ -82,15 +84,18 @@ ResourceStream ReadResources(platform::Machine& machine, ResourceData& data) {
   for (auto& value : data.SineTable) {
     value = static_cast<std::int16_t>(stream.ReadWord("the sine table"));
   }
-  const std::size_t first = ReadBitmapSet(stream, data.WorkingSet, kBitmapStashASize, "first bitmap set");
+  const std::size_t first =
+      ReadBitmapSet(stream, data.WorkingSet, kBitmapStashASize, "first bitmap set");
   StashBitmapSet({data.BitmapStashA, kBitmapStashASize}, data.WorkingSet, first);
-  const std::size_t second = ReadBitmapSet(stream, data.WorkingSet, kBitmapStashBSize, "second bitmap set");
+  const std::size_t second =
+      ReadBitmapSet(stream, data.WorkingSet, kBitmapStashBSize, "second bitmap set");
   StashBitmapSet({data.BitmapStashB, kBitmapStashBSize}, data.WorkingSet, second);
   ReadFont(stream, data.Font);
   return stream;
 }
 
-std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock, sound::MusicState& music) {
+std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock,
+                       sound::MusicState& music) {
   std::uint8_t* at = playerBlock + kModuleOffset;
   std::size_t total = 0;
   for (int i = 0; i < kModuleReads; ++i) {

@@ -21,7 +21,8 @@ inline constexpr const char* kProgramFileName = "TARMELIN.EXE";
 class ResourceStream {
  public:
   // Opens `dosName` read-only; stops the program when it cannot.
-  static ResourceStream Open(platform::Machine& machine, const std::string& dosName = kProgramFileName);
+  static ResourceStream Open(platform::Machine& machine,
+                             const std::string& dosName = kProgramFileName);
 
   ResourceStream(ResourceStream&& other) noexcept;
   ResourceStream& operator=(ResourceStream&&) = delete;

@@ -1,9 +1,8 @@
 // The show's script, counted in frames.
-#include "show/show.h"
-
 #include "effects/wobble.h"
 #include "platform/machine.h"
 #include "resources/bitmap_set.h"
+#include "show/show.h"
 
 namespace tar::show {
 
@@ -95,7 +94,8 @@ void Show::Pass() {
   // start
   object.CentreY = 100;
   raster.OutlineFaces = 1;
-  RestoreStash(data_.Resources.BitmapStashA, resources::kBitmapStashASize, data_.Resources.WorkingSet);
+  RestoreStash(data_.Resources.BitmapStashA, resources::kBitmapStashASize,
+               data_.Resources.WorkingSet);
   display_.CopyTargetRange(0, 64);
   raster.ShadowMode = 0;
   raster.BaseShade = 176;
@@ -169,7 +169,8 @@ void Show::Pass() {
   FlashSwitch(texturedFloor);
   frames(305, texturedFloor);
   // 12: the portraits in grey.
-  RestoreStash(data_.Resources.BitmapStashB, resources::kBitmapStashBSize, data_.Resources.WorkingSet);
+  RestoreStash(data_.Resources.BitmapStashB, resources::kBitmapStashBSize,
+               data_.Resources.WorkingSet);
   raster.OutlineFaces = 0;
   display_.GreyRamp();
   data_.Control.RememberedZoom = object.Zoom;

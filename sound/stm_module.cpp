@@ -5,9 +5,7 @@
 namespace tar::sound {
 
 namespace {
-std::uint16_t word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 }  // namespace
 
 StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes) {
@@ -22,7 +20,8 @@ StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes) {
     info.check = StmCheck::CutShort;
     return info;
   }
-  const bool nameOk = std::all_of(data + 20, data + 28, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
+  const bool nameOk =
+      std::all_of(data + 20, data + 28, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
   if (!nameOk || data[28] != 0x1A || data[29] != 2 || data[33] > 64) {
     info.check = StmCheck::NotAModule;
     return info;
@@ -52,10 +51,14 @@ StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes) {
 
 std::string DescribeStmCheck(StmCheck check) {
   switch (check) {
-    case StmCheck::Ok: return "holds a module";
-    case StmCheck::Missing: return "holds no music module";
-    case StmCheck::NotAModule: return "holds a music module that is not a Scream Tracker 2 module";
-    case StmCheck::CutShort: return "holds a music module that is cut short";
+    case StmCheck::Ok:
+      return "holds a module";
+    case StmCheck::Missing:
+      return "holds no music module";
+    case StmCheck::NotAModule:
+      return "holds a music module that is not a Scream Tracker 2 module";
+    case StmCheck::CutShort:
+      return "holds a music module that is cut short";
     case StmCheck::TooLong:
       return "holds a music module longer than the " + std::to_string(kStmLargestModule) +
              " bytes a module may have";

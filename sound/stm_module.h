@@ -27,7 +27,7 @@ enum class StmCheck { Ok, Missing, NotAModule, CutShort, TooLong };
 
 struct StmInfo {
   StmCheck check = StmCheck::Missing;
-  std::uint8_t tempo = 0;      // header tempo byte: speed in the high nibble
+  std::uint8_t tempo = 0;  // header tempo byte: speed in the high nibble
   std::uint8_t patterns = 0;
   std::size_t bytesNeeded = 0;  // end of the last pattern or sample
 };

@@ -1,8 +1,7 @@
 // The host's costs: presenting one refresh in a 960x720 window, scaling a
 // frame for a recording, and recording and emulating the show itself.
-#include <benchmark/benchmark.h>
-
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +28,8 @@ platform::Picture testPicture(int w, int h) {
   p.height = h;
   p.miscOutput = 0x63;
   p.rgb.resize(static_cast<std::size_t>(w) * h * 3);
-  for (std::size_t i = 0; i < p.rgb.size(); ++i) p.rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  for (std::size_t i = 0; i < p.rgb.size(); ++i)
+    p.rgb[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
   return p;
 }
 
@@ -95,7 +95,8 @@ struct ShowRun {
   bool ok = false;
   ShowRun() {
     const std::filesystem::path exe = std::filesystem::path(TAR_BUILD_DIR) / "tarmelin.exe";
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarmelin-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarmelin-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data()) || !std::filesystem::exists(exe)) return;
     dir = pattern;
     std::filesystem::copy_file(exe, dir / "tarmelin.exe");
@@ -130,7 +131,8 @@ class FrameHooks : public platform::HostHooks {
   bool render_;
 };
 
-double runShow(const ShowRun& run, host::Recorder* recorder, std::uint64_t escAt, bool render = false) {
+double runShow(const ShowRun& run, host::Recorder* recorder, std::uint64_t escAt,
+               bool render = false) {
   platform::MachineSettings settings;
   settings.currentDirectory = run.dir;
   settings.mirrorConsole = false;
@@ -155,7 +157,12 @@ void BM_EmulateShow(benchmark::State& state) {
   state.counters["x_real_time"] = benchmark::Counter(emulated, benchmark::Counter::kIsRate);
   state.SetLabel(render ? "every refresh rendered" : "no pictures");
 }
-BENCHMARK(BM_EmulateShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EmulateShow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // Recording at 1280x960 with x264's fast preset: the first 20 emulated
 // seconds (opening and most of a pass).

@@ -35,8 +35,9 @@ void waitBlankUntilWhile(Machine& m) {
 }
 
 void waitBlankPlain(Machine& m) {
-  while (m.in(kStatus) & 1) {}
-  for (int n = 0; n < 9;) n = (m.in(kStatus) & 1) ? n + 1 : 0;
+  while (m.in(kStatus)&1) {
+  }
+  for (int n = 0; n < 9;) n = (m.in(kStatus)&1) ? n + 1 : 0;
   m.in(kStatus);
 }
 
@@ -63,7 +64,10 @@ void emulatedSeconds(benchmark::State& state) {
 }
 
 BENCHMARK(emulatedSeconds<waitBlankPolling>)->Name("WaitBlank/readUntilRun")->Arg(0)->Arg(1);
-BENCHMARK(emulatedSeconds<waitBlankUntilWhile>)->Name("WaitBlank/readUntil+readWhile")->Arg(0)->Arg(1);
+BENCHMARK(emulatedSeconds<waitBlankUntilWhile>)
+    ->Name("WaitBlank/readUntil+readWhile")
+    ->Arg(0)
+    ->Arg(1);
 BENCHMARK(emulatedSeconds<waitBlankPlain>)->Name("WaitBlank/in")->Arg(0)->Arg(1);
 
 void portWrite(benchmark::State& state) {

@@ -21,7 +21,8 @@ class HeadlessScreen final : public SceneOutput {
   void RestoreSceneRect() override {
     std::uint8_t* p = window_.data() + display::kPageOffset[page_];
     for (int y = display::kSceneTop; y <= display::kSceneBottom; ++y)
-      std::memcpy(p + y * 320 + display::kSceneLeft, background_.data() + y * 320 + display::kSceneLeft,
+      std::memcpy(p + y * 320 + display::kSceneLeft,
+                  background_.data() + y * 320 + display::kSceneLeft,
                   display::kSceneRight - display::kSceneLeft + 1);
   }
   void FlipPages() override { page_ ^= 1; }
@@ -90,7 +91,8 @@ void RunScene(benchmark::State& st, SetUp setUp, Frame frame) {
     frame(b.renderer);
     benchmark::ClobberMemory();
   }
-  st.counters["fps"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["fps"] =
+      benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 void LitFloor(RenderState& s) {
@@ -101,16 +103,32 @@ void LitFloor(RenderState& s) {
 }
 
 void BM_BuildCubeShaded(benchmark::State& st) {
-  RunScene(st, [](RenderState& s) { s.Object.Zoom = 60; s.Build.BuildState = 2; },
-           [](Renderer& r) { r.DrawBuildCubeFrame(); });
+  RunScene(
+      st,
+      [](RenderState& s) {
+        s.Object.Zoom = 60;
+        s.Build.BuildState = 2;
+      },
+      [](Renderer& r) { r.DrawBuildCubeFrame(); });
 }
 void BM_BuildCubeConverging(benchmark::State& st) {
-  RunScene(st, [](RenderState& s) { s.Object.Zoom = 60; s.Build.BuildState = 1; s.Build.ConvergeCount = 100; },
-           [](Renderer& r) { r.DrawBuildCubeFrame(); });
+  RunScene(
+      st,
+      [](RenderState& s) {
+        s.Object.Zoom = 60;
+        s.Build.BuildState = 1;
+        s.Build.ConvergeCount = 100;
+      },
+      [](Renderer& r) { r.DrawBuildCubeFrame(); });
 }
 void BM_TexturedCube(benchmark::State& st) {
-  RunScene(st, [](RenderState& s) { s.Object.Zoom = 52; s.Object.SpeedX = -5; },
-           [](Renderer& r) { r.DrawTexturedCubeFrame(); });
+  RunScene(
+      st,
+      [](RenderState& s) {
+        s.Object.Zoom = 52;
+        s.Object.SpeedX = -5;
+      },
+      [](Renderer& r) { r.DrawTexturedCubeFrame(); });
 }
 void BM_LitFloor(benchmark::State& st) {
   RunScene(st, LitFloor, [](Renderer& r) { r.DrawLitFloorFrame(); });
@@ -119,8 +137,15 @@ void BM_TexturedFloor(benchmark::State& st) {
   RunScene(st, LitFloor, [](Renderer& r) { r.DrawTexturedFloorFrame(); });
 }
 void BM_TexturedFloorShadows(benchmark::State& st) {
-  RunScene(st, [](RenderState& s) { LitFloor(s); s.Raster.ShadowMode = 1; s.Raster.OutlineFaces = 0; s.Object.CentreY = 95; },
-           [](Renderer& r) { r.DrawTexturedFloorFrame(); });
+  RunScene(
+      st,
+      [](RenderState& s) {
+        LitFloor(s);
+        s.Raster.ShadowMode = 1;
+        s.Raster.OutlineFaces = 0;
+        s.Object.CentreY = 95;
+      },
+      [](Renderer& r) { r.DrawTexturedFloorFrame(); });
 }
 
 BENCHMARK(BM_BuildCubeShaded);

@@ -73,7 +73,8 @@ void RunShowHeadless(benchmark::State& state, char device) {
     flips += kFlips - 1;
   }
   fs::remove_all(dir);
-  state.counters["flips_per_s"] = benchmark::Counter(static_cast<double>(flips), benchmark::Counter::kIsRate);
+  state.counters["flips_per_s"] =
+      benchmark::Counter(static_cast<double>(flips), benchmark::Counter::kIsRate);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;

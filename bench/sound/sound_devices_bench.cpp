@@ -16,7 +16,8 @@ struct NullSink final : tar::platform::AudioSink {
   void onAudio(std::span<const std::int16_t> s) override { sum += s.empty() ? 0 : s[0]; }
 };
 
-void run(benchmark::State& state, const std::function<void(SoundHardware&, std::int64_t, std::uint8_t)>& send,
+void run(benchmark::State& state,
+         const std::function<void(SoundHardware&, std::int64_t, std::uint8_t)>& send,
          const std::function<void(SoundHardware&)>& setUp) {
   constexpr std::int64_t kSecond = 1'000'000'000;
   for (auto _ : state) {
@@ -33,11 +34,13 @@ void run(benchmark::State& state, const std::function<void(SoundHardware&, std::
 }
 
 void BM_DeviceSecond_Dac(benchmark::State& state) {
-  run(state, [](SoundHardware& hw, std::int64_t t, std::uint8_t v) { hw.write(t, 0x378, v); },
+  run(
+      state, [](SoundHardware& hw, std::int64_t t, std::uint8_t v) { hw.write(t, 0x378, v); },
       [](SoundHardware&) {});
 }
 void BM_DeviceSecond_SoundBlaster(benchmark::State& state) {
-  run(state,
+  run(
+      state,
       [](SoundHardware& hw, std::int64_t t, std::uint8_t v) {
         hw.write(t, 0x22C, 0x10);
         hw.write(t + 1000, 0x22C, v);
@@ -48,7 +51,8 @@ void BM_DeviceSecond_SoundBlaster(benchmark::State& state) {
       });
 }
 void BM_DeviceSecond_Speaker(benchmark::State& state) {
-  run(state,
+  run(
+      state,
       [](SoundHardware& hw, std::int64_t t, std::uint8_t v) {
         hw.channel2Loaded(t, static_cast<std::uint16_t>(2 + v % 119), 0);
       },

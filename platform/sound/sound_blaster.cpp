@@ -11,10 +11,24 @@ constexpr std::uint16_t kReadStatus = SoundBlaster::kBase + 0xE;
 // Argument bytes of the DSP commands this model knows by length.
 int argumentBytes(std::uint8_t command) {
   switch (command) {
-    case 0x10: case 0x40: case 0xE0: case 0xE4: return 1;
-    case 0x14: case 0x16: case 0x17: case 0x24: case 0x48: case 0x74: case 0x75:
-    case 0x76: case 0x77: case 0x80: return 2;
-    default: return 0;
+    case 0x10:
+    case 0x40:
+    case 0xE0:
+    case 0xE4:
+      return 1;
+    case 0x14:
+    case 0x16:
+    case 0x17:
+    case 0x24:
+    case 0x48:
+    case 0x74:
+    case 0x75:
+    case 0x76:
+    case 0x77:
+    case 0x80:
+      return 2;
+    default:
+      return 0;
   }
 }
 }  // namespace
@@ -54,10 +68,20 @@ void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
   pendingCommand_ = value;
   argumentsLeft_ = argumentBytes(value);
   switch (value) {
-    case 0xD1: speakerOn_ = true; setLevel(units); break;
-    case 0xD3: speakerOn_ = false; setLevel(units); break;
-    case 0xE1: answers_.push_back(0x02); answers_.push_back(0x01); break;
-    default: break;
+    case 0xD1:
+      speakerOn_ = true;
+      setLevel(units);
+      break;
+    case 0xD3:
+      speakerOn_ = false;
+      setLevel(units);
+      break;
+    case 0xE1:
+      answers_.push_back(0x02);
+      answers_.push_back(0x01);
+      break;
+    default:
+      break;
   }
 }
 

@@ -33,9 +33,12 @@ class EmulatedSoundHardware final : public SoundHardware {
 
   std::uint64_t samplesReceived(SoundDevice device) const override {
     switch (device) {
-      case SoundDevice::ParallelDac: return dacs_.samplesReceived();
-      case SoundDevice::SoundBlaster: return blaster_.samplesReceived();
-      case SoundDevice::Speaker: return speaker_.samplesReceived();
+      case SoundDevice::ParallelDac:
+        return dacs_.samplesReceived();
+      case SoundDevice::SoundBlaster:
+        return blaster_.samplesReceived();
+      case SoundDevice::Speaker:
+        return speaker_.samplesReceived();
     }
     return 0;
   }
@@ -89,9 +92,15 @@ class EmulatedSoundHardware final : public SoundHardware {
       if (!active[d]) continue;  // never touched: silent, filter at rest
       std::fill_n(part.begin(), n, 0.0f);
       switch (d) {
-        case 0: dacs_.addAverages(rendered_, partSpan); break;
-        case 1: blaster_.addAverages(rendered_, partSpan); break;
-        default: speaker_.addAverages(rendered_, partSpan); break;
+        case 0:
+          dacs_.addAverages(rendered_, partSpan);
+          break;
+        case 1:
+          blaster_.addAverages(rendered_, partSpan);
+          break;
+        default:
+          speaker_.addAverages(rendered_, partSpan);
+          break;
       }
       filters_[static_cast<std::size_t>(d)].process(partSpan, filtered_);
       if (wanted) {

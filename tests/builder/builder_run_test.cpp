@@ -41,18 +41,32 @@ struct Breakage {
 };
 
 const Breakage kBreakages[] = {
-    {"a texture of the wrong size", [](ProgramContent& c) { c.first_set[2] = Image(63, 55); }, "bitmap 2 is 55 x 63"},
+    {"a texture of the wrong size", [](ProgramContent& c) { c.first_set[2] = Image(63, 55); },
+     "bitmap 2 is 55 x 63"},
     {"five portraits", [](ProgramContent& c) { c.second_set.pop_back(); }, "5 bitmaps"},
-    {"a portrait above grey 63", [](ProgramContent& c) { c.second_set[4].pixels[10] = 64; }, "grey levels"},
-    {"font ink outside 228..239", [](ProgramContent& c) { c.font_sheet.pixels[5] = 227; }, "pixel value 227"},
-    {"a font sheet of the wrong size", [](ProgramContent& c) { c.font_sheet = Image(90, 43); }, "90 x 44"},
+    {"a portrait above grey 63", [](ProgramContent& c) { c.second_set[4].pixels[10] = 64; },
+     "grey levels"},
+    {"font ink outside 228..239", [](ProgramContent& c) { c.font_sheet.pixels[5] = 227; },
+     "pixel value 227"},
+    {"a font sheet of the wrong size", [](ProgramContent& c) { c.font_sheet = Image(90, 43); },
+     "90 x 44"},
     {"a logo of the wrong size", [](ProgramContent& c) { c.logo = Image(320, 199); }, "320 x 200"},
-    {"a module past the reader's reach", [](ProgramContent& c) { c.module.resize(196561, 0); }, "196,560"},
+    {"a module past the reader's reach", [](ProgramContent& c) { c.module.resize(196561, 0); },
+     "196,560"},
     {"no module", [](ProgramContent& c) { c.module.clear(); }, "module: empty"},
     {"free text of odd length", [](ProgramContent& c) { c.free_text = "ODD"; }, "odd length"},
-    {"free text holding the end mark", [](ProgramContent& c) { c.free_text = "AB!!CD"; }, "holds \"!!\""},
-    {"colour 0 not black", [](ProgramContent& c) { c.palette[0] = Rgb{1, 0, 0}; }, "colour 0 is not black"},
-    {"colour 255 not white", [](ProgramContent& c) { c.palette[255] = Rgb{63, 63, 62}; }, "not white"},
+    {"free text holding the end mark", [](ProgramContent& c) { c.free_text = "AB!!CD"; },
+     "holds \"!!\""},
+    {"colour 0 not black",
+     [](ProgramContent& c) {
+       c.palette[0] = Rgb{1, 0, 0};
+     },
+     "colour 0 is not black"},
+    {"colour 255 not white",
+     [](ProgramContent& c) {
+       c.palette[255] = Rgb{63, 63, 62};
+     },
+     "not white"},
 };
 
 TEST(Builder, RefusesContentThatBreaksTheLayout) {
@@ -131,8 +145,10 @@ TEST(Builder, ReencodesRowsThatWouldEndTheSectionEarly) {
   for (std::size_t i = 0; i + 1 < plain.size(); ++i) hit |= plain[i] == 'S' && plain[i + 1] == 'P';
   EXPECT_TRUE(hit);
   std::vector<std::uint8_t> pixels(64000);
-  const std::size_t body = std::search(form.bytes.begin(), form.bytes.end(), "BODY", "BODY" + 4) - form.bytes.begin();
-  const auto res = resources::DecodeByteRun1({form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
+  const std::size_t body =
+      std::search(form.bytes.begin(), form.bytes.end(), "BODY", "BODY" + 4) - form.bytes.begin();
+  const auto res = resources::DecodeByteRun1(
+      {form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
   EXPECT_EQ(res.written, 64000u);
   EXPECT_TRUE(pixels == logo.pixels);
 }

@@ -15,7 +15,8 @@ inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 }
 
 inline const std::vector<std::uint8_t>& BuiltProgramFile() {
-  static const std::vector<std::uint8_t> bytes = ReadFileBytes(std::string(TAR_BUILD_DIR) + "/tarmelin.exe");
+  static const std::vector<std::uint8_t> bytes =
+      ReadFileBytes(std::string(TAR_BUILD_DIR) + "/tarmelin.exe");
   return bytes;
 }
 

@@ -24,8 +24,11 @@ TEST(ByteRun1Rows, EncodeAndDecodeBackWithinTheRunLimits) {
       {"noise", [](int x) { return static_cast<std::uint8_t>(raster::Hash(x) & 0xFF); }, {}},
       {"pairs", [](int x) { return static_cast<std::uint8_t>(x / 2); }, {}},
       {"runs of three", [](int x) { return static_cast<std::uint8_t>(x / 3); }, {}},
-      {"long run after noise", [](int x) { return x < 100 ? static_cast<std::uint8_t>(x) : 9; }, {}},
-      {"breaks in runs and literals", [](int x) { return x < 160 ? 4 : static_cast<std::uint8_t>(x); },
+      {"long run after noise",
+       [](int x) { return x < 100 ? static_cast<std::uint8_t>(x) : 9; },
+       {}},
+      {"breaks in runs and literals",
+       [](int x) { return x < 160 ? 4 : static_cast<std::uint8_t>(x); },
        {1, 50, 159, 160, 200, 319}},
   };
   for (const auto& c : kCases) {
@@ -46,7 +49,8 @@ TEST(ByteRun1Rows, EncodeAndDecodeBackWithinTheRunLimits) {
     EXPECT_EQ(i, enc.size()) << c.what;
     EXPECT_EQ(out, 320) << c.what;
     for (int b : c.breaks)
-      EXPECT_NE(std::find(starts.begin(), starts.end(), b), starts.end()) << c.what << ": no packet at " << b;
+      EXPECT_NE(std::find(starts.begin(), starts.end(), b), starts.end())
+          << c.what << ": no packet at " << b;
     std::vector<std::uint8_t> back(320);
     const auto res = resources::DecodeByteRun1(enc, back);
     EXPECT_EQ(res.consumed, enc.size()) << c.what;

@@ -1,12 +1,13 @@
 // Pictures drawn upright land upright and unmirrored on every face, by the
 // textured-quad rule: bitmap row 0 along corners 1 to 2, rows advancing
 // towards corners 0 to 3, column 0 on the edge from corner 1 to corner 0.
+#include "tools/builder/face_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
 #include "resources/layout.h"
-#include "tools/builder/face_frame.h"
 
 namespace tar::tools {
 namespace {
@@ -36,7 +37,8 @@ TEST(FaceFrame, UprightPicturesStayUprightAndUnmirroredOnEveryFace) {
     // Up on a side face is -y; the top face's up is -z, the bottom's +z.
     const Vec up = n[1] == 0 ? Vec{0, -1, 0} : n[1] < 0 ? Vec{0, 0, -1} : Vec{0, 0, 1};
     // Seen from outside, right is normal x up.
-    const Vec right{n[1] * up[2] - n[2] * up[1], n[2] * up[0] - n[0] * up[2], n[0] * up[1] - n[1] * up[0]};
+    const Vec right{n[1] * up[2] - n[2] * up[1], n[2] * up[0] - n[0] * up[2],
+                    n[0] * up[1] - n[1] * up[0]};
     const int rows = 52, columns = 68;
     int w, h;
     UprightSize(face, rows, columns, &w, &h);

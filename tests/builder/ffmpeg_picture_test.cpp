@@ -16,11 +16,13 @@ namespace tar::tools {
 namespace {
 
 TEST(PictureInFfmpeg, DecodesToTheSamePixelsAndColours) {
-  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ffmpeg is not installed";
   const LayoutReport r = CheckProgramFile(testing::BuiltProgramFile());
   ASSERT_TRUE(r.errors.empty());
   const auto& s = r.picture_section;
-  const std::size_t form = 8 + (std::size_t(s[4]) << 24 | std::size_t(s[5]) << 16 | s[6] << 8 | s[7]);
+  const std::size_t form =
+      8 + (std::size_t(s[4]) << 24 | std::size_t(s[5]) << 16 | s[6] << 8 | s[7]);
   ASSERT_LE(form, s.size());
 
   // Our decoder: the show's chunk scan and ByteRun1 over the section.
@@ -31,7 +33,8 @@ TEST(PictureInFfmpeg, DecodesToTheSamePixelsAndColours) {
   const auto res = resources::DecodeByteRun1({s.data() + *body + 8, s.size() - *body - 8}, pixels);
   ASSERT_EQ(res.written, 64000u);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("tar_builder_ffmpeg_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tar_builder_ffmpeg_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto iff = dir / "logo.iff";
   const auto rgb = dir / "logo.rgb";
@@ -39,8 +42,8 @@ TEST(PictureInFfmpeg, DecodesToTheSamePixelsAndColours) {
     std::ofstream out(iff, std::ios::binary);
     out.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(form));
   }
-  const std::string cmd = "ffmpeg -v error -y -i '" + iff.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" +
-                          rgb.string() + "'";
+  const std::string cmd = "ffmpeg -v error -y -i '" + iff.string() +
+                          "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + rgb.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const auto out = testing::ReadFileBytes(rgb.string());
   std::filesystem::remove_all(dir);

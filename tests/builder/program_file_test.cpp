@@ -89,11 +89,12 @@ TEST(ProgramFile, FacesAndSineTableAsStored) {
   struct {
     int degree;
     int value;
-  } const kSine[] = {{0, 0}, {1, 4}, {30, 127}, {45, 180}, {90, 255}, {150, 128},
+  } const kSine[] = {{0, 0},   {1, 4},      {30, 127},   {45, 180},   {90, 255}, {150, 128},
                      {180, 0}, {210, -128}, {270, -255}, {330, -128}, {359, -4}};
   const std::size_t sine = kL + layout::kSineOffset;
   for (const auto& s : kSine)
-    EXPECT_EQ(static_cast<std::int16_t>(Word(f, sine + 2 * s.degree)), s.value) << s.degree << " degrees";
+    EXPECT_EQ(static_cast<std::int16_t>(Word(f, sine + 2 * s.degree)), s.value)
+        << s.degree << " degrees";
 }
 
 TEST(ProgramFile, FontSheetHoldsFortyDistinctInkedGlyphs) {
@@ -108,7 +109,8 @@ TEST(ProgramFile, FontSheetHoldsFortyDistinctInkedGlyphs) {
         EXPECT_TRUE(p == 0 || (p >= 228 && p <= 239)) << "glyph " << g << " pixel " << int(p);
         glyph.push_back(p);
       }
-    EXPECT_TRUE(std::any_of(glyph.begin(), glyph.end(), [](auto p) { return p != 0; })) << "glyph " << g;
+    EXPECT_TRUE(std::any_of(glyph.begin(), glyph.end(), [](auto p) { return p != 0; }))
+        << "glyph " << g;
     glyphs.insert(glyph);
   }
   EXPECT_EQ(glyphs.size(), 40u);
@@ -119,7 +121,8 @@ TEST(ProgramFile, PictureKeepsTheSectionRules) {
   const auto& s = r.picture_section;
   ASSERT_GE(s.size(), 16u * 3);
   ASSERT_EQ(std::string(s.begin(), s.begin() + 4), "FORM");
-  const std::size_t form = 8 + (std::size_t(s[4]) << 24 | std::size_t(s[5]) << 16 | s[6] << 8 | s[7]);
+  const std::size_t form =
+      8 + (std::size_t(s[4]) << 24 | std::size_t(s[5]) << 16 | s[6] << 8 | s[7]);
   ASSERT_LE(form, s.size());
   EXPECT_EQ(std::string(s.begin() + 8, s.begin() + 12), "PBM ");
   // Only the last block read ends in "SP", and it lies behind the FORM.
@@ -146,7 +149,8 @@ TEST(ProgramFile, PictureKeepsTheSectionRules) {
     std::vector<std::uint8_t> line(320);
     const auto res = resources::DecodeByteRun1({f.data() + at, f.size() - at}, line);
     ASSERT_EQ(res.written, 320u) << "row " << row;
-    EXPECT_TRUE(std::equal(line.begin(), line.end(), r.pixels.begin() + 320 * row)) << "row " << row;
+    EXPECT_TRUE(std::equal(line.begin(), line.end(), r.pixels.begin() + 320 * row))
+        << "row " << row;
     // The decoder stops at a full row: a run crossing the row end would
     // have been cut, consuming bytes the next row needs.
     at += res.consumed;

@@ -1,12 +1,13 @@
 // The scroller's text: plain lines in, Font codes with "/" and "$" out, and
 // a clear message naming the line for anything the scroller cannot show.
+#include "tools/scroll_text/text_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "effects/scroll_text.h"
-#include "tools/scroll_text/text_encoder.h"
 
 namespace tar::tools {
 namespace {
@@ -19,8 +20,8 @@ struct Good {
 TEST(ScrollTextEncoder, EncodesLinesIntoFontCodes) {
   const Good kCases[] = {
       {"AB\n", {0x41, 0x42, 0x2F, 0x24}},
-      {"Z", {0x5A, 0x2F, 0x24}},                       // no line end after the last line
-      {" \n", {0x20, 0x2F, 0x24}},                      // a pause
+      {"Z", {0x5A, 0x2F, 0x24}},    // no line end after the last line
+      {" \n", {0x20, 0x2F, 0x24}},  // a pause
       {"A B\r\nC\n", {0x41, 0x20, 0x42, 0x2F, 0x43, 0x2F, 0x24}},
       {"09.,!-\n", {0x5B, 0x64, 0x65, 0x66, 0x67, 0x68, 0x2F, 0x24}},
       {"  \n", {0x20, 0x20, 0x2F, 0x24}},
@@ -53,7 +54,8 @@ TEST(ScrollTextEncoder, RefusesWhatTheScrollerCannotShow) {
     const auto e = EncodeScrollText(c.text, "t.txt");
     EXPECT_TRUE(e.bytes.empty()) << c.what;
     ASSERT_FALSE(e.errors.empty()) << c.what;
-    EXPECT_NE(e.errors.front().find(c.message), std::string::npos) << c.what << ": " << e.errors.front();
+    EXPECT_NE(e.errors.front().find(c.message), std::string::npos)
+        << c.what << ": " << e.errors.front();
   }
 }
 

@@ -63,8 +63,9 @@ class DisplayTest : public ::testing::Test {
                   w[i + 2].port == 0x3C9 && w[i + 3].port == 0x3C9)
           << "write " << i << " is not a DAC entry";
       if (i + 3 >= w.size()) break;
-      out.push_back({w[i].value, {std::uint8_t(w[i + 1].value), std::uint8_t(w[i + 2].value),
-                                  std::uint8_t(w[i + 3].value)},
+      out.push_back({w[i].value,
+                     {std::uint8_t(w[i + 1].value), std::uint8_t(w[i + 2].value),
+                      std::uint8_t(w[i + 3].value)},
                      w[i].time});
     }
     return out;

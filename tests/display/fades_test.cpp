@@ -31,7 +31,8 @@ TEST_F(FadeTest, FadeToBlackStopsAfterTheStepThatChangesNothing) {
     ASSERT_EQ(steps.size(), c.writes);
     for (std::size_t s = 0; s < steps.size(); ++s) {
       for (std::size_t k = 0; k < start.size(); ++k) {
-        ASSERT_EQ(steps[s][k], std::max<int>(start[k] - int(s) - 1, 0)) << "step " << s << " component " << k;
+        ASSERT_EQ(steps[s][k], std::max<int>(start[k] - int(s) - 1, 0))
+            << "step " << s << " component " << k;
       }
     }
     EXPECT_EQ(state_.CurrentPalette, Palette{});
@@ -57,7 +58,8 @@ TEST_F(FadeTest, FlashToWhiteAndBackEndsOnTheStartingColours) {
   std::vector<Palette> up = PaletteWrites();
   ASSERT_EQ(up.size(), 16u);
   for (std::size_t s = 0; s < 16; ++s) {
-    for (std::size_t k = 0; k < 768; ++k) ASSERT_EQ(up[s][k], std::min(start[k] + 4 * int(s + 1), 63));
+    for (std::size_t k = 0; k < 768; ++k)
+      ASSERT_EQ(up[s][k], std::min(start[k] + 4 * int(s + 1), 63));
   }
   EXPECT_TRUE(std::all_of(state_.CurrentPalette.begin(), state_.CurrentPalette.end(),
                           [](std::uint8_t c) { return c == 63; }));
@@ -68,7 +70,8 @@ TEST_F(FadeTest, FlashToWhiteAndBackEndsOnTheStartingColours) {
   std::vector<Palette> down = PaletteWrites();
   ASSERT_EQ(down.size(), 16u);
   for (std::size_t s = 0; s < 16; ++s) {
-    for (std::size_t k = 0; k < 768; ++k) ASSERT_EQ(down[s][k], std::max(63 - 4 * int(s + 1), int(start[k])));
+    for (std::size_t k = 0; k < 768; ++k)
+      ASSERT_EQ(down[s][k], std::max(63 - 4 * int(s + 1), int(start[k])));
   }
   EXPECT_EQ(state_.CurrentPalette, start);
 }
@@ -79,7 +82,8 @@ TEST_F(FadeTest, FlashBackStepRule) {
   struct Case {
     std::uint8_t current, saved, afterOneStep;
   };
-  const Case cases[] = {{2, 0, 0}, {3, 1, 1}, {0, 0, 0}, {4, 0, 0}, {10, 9, 9}, {10, 3, 6}, {63, 0, 59}};
+  const Case cases[] = {{2, 0, 0},  {3, 1, 1},  {0, 0, 0},  {4, 0, 0},
+                        {10, 9, 9}, {10, 3, 6}, {63, 0, 59}};
   state_.CurrentPalette.fill(0);
   state_.SavedPalette.fill(0);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -103,8 +107,9 @@ TEST_F(FadeTest, FadeInBrightestFirstAllArriveTogether) {
     std::uint8_t at[5];  // after steps 1, 2, 33, 63, 64
   };
   const Component cases[] = {
-      {0, 63, {0, 1, 32, 62, 63}}, {0, 32, {0, 0, 1, 31, 32}}, {0, 1, {0, 0, 0, 0, 1}},
-      {0, 0, {0, 0, 0, 0, 0}},     {50, 20, {50, 50, 50, 50, 50}}, {20, 20, {20, 20, 20, 20, 20}},
+      {0, 63, {0, 1, 32, 62, 63}},    {0, 32, {0, 0, 1, 31, 32}},
+      {0, 1, {0, 0, 0, 0, 1}},        {0, 0, {0, 0, 0, 0, 0}},
+      {50, 20, {50, 50, 50, 50, 50}}, {20, 20, {20, 20, 20, 20, 20}},
       {10, 20, {10, 10, 10, 20, 20}},
   };
   state_.CurrentPalette.fill(0);
@@ -119,7 +124,8 @@ TEST_F(FadeTest, FadeInBrightestFirstAllArriveTogether) {
   const int stepNumbers[5] = {1, 2, 33, 63, 64};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     for (int j = 0; j < 5; ++j) {
-      EXPECT_EQ(steps[stepNumbers[j] - 1][i], cases[i].at[j]) << "component " << i << " step " << stepNumbers[j];
+      EXPECT_EQ(steps[stepNumbers[j] - 1][i], cases[i].at[j])
+          << "component " << i << " step " << stepNumbers[j];
     }
   }
 }

@@ -15,7 +15,9 @@ Palette Numbered(int salt) {
   return p;
 }
 
-std::array<std::uint8_t, 3> EntryOf(const Palette& p, unsigned e) { return {p[3 * e], p[3 * e + 1], p[3 * e + 2]}; }
+std::array<std::uint8_t, 3> EntryOf(const Palette& p, unsigned e) {
+  return {p[3 * e], p[3 * e + 1], p[3 * e + 2]};
+}
 
 // Every full write waits for a vertical retrace, then sends 256 entries of
 // four port writes each, and the DAC ends up holding the palette.
@@ -28,7 +30,8 @@ TEST_F(PaletteTest, WritePaletteAfterTheRetrace) {
   EXPECT_EQ(written[0], state_.CurrentPalette);
   EXPECT_EQ(machine().vga().dac(), state_.CurrentPalette);
   // The first write falls in the retrace lines (412 and 413).
-  const double line = (writes()[0].time - clock_.lastRefresh) / (1e9 / platform::kRefreshHz / platform::kLinesPerFrame);
+  const double line = (writes()[0].time - clock_.lastRefresh) /
+                      (1e9 / platform::kRefreshHz / platform::kLinesPerFrame);
   EXPECT_GE(line, 412.0);
   EXPECT_LT(line, 414.0);
 }
@@ -41,11 +44,13 @@ TEST_F(PaletteTest, WholePaletteOperations) {
     Palette (*expected)(const Palette& before, const Palette& target);
   };
   const Case cases[] = {
-      {"BlackPalette", &Display::BlackPalette, [](const Palette&, const Palette&) { return Palette{}; }},
+      {"BlackPalette", &Display::BlackPalette,
+       [](const Palette&, const Palette&) { return Palette{}; }},
       {"GreyRamp", &Display::GreyRamp,
        [](const Palette& before, const Palette&) {
          Palette p = before;
-         for (int i = 0; i < 64; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<std::uint8_t>(i);
+         for (int i = 0; i < 64; ++i)
+           p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = static_cast<std::uint8_t>(i);
          return p;
        }},
   };
@@ -76,7 +81,9 @@ TEST_F(PaletteTest, CopyTargetRangeCopiesItsEntriesAndWritesAll) {
     display().CopyTargetRange(c.first, c.count);
     for (unsigned e = 0; e < 256; ++e) {
       const bool copied = e >= c.first && e < c.first + c.count;
-      ASSERT_EQ(EntryOf(state_.CurrentPalette, e), EntryOf(copied ? state_.TargetPalette : Numbered(3), e)) << e;
+      ASSERT_EQ(EntryOf(state_.CurrentPalette, e),
+                EntryOf(copied ? state_.TargetPalette : Numbered(3), e))
+          << e;
     }
     const std::vector<Palette> written = PaletteWrites();
     ASSERT_EQ(written.size(), 1u);

@@ -78,12 +78,15 @@ TEST_F(VideoPagesTest, PageFillsGoToTheDrawPage) {
     EXPECT_EQ(display().DrawPage(), window.data() + kPageOffset[page]);
     EXPECT_EQ(std::memcmp(window.data() + kPageOffset[page], background.data(), kPageBytes), 0);
     display().ClearDrawPage();
-    EXPECT_TRUE(std::all_of(window.begin() + kPageOffset[page], window.begin() + kPageOffset[page] + kPageBytes,
+    EXPECT_TRUE(std::all_of(window.begin() + kPageOffset[page],
+                            window.begin() + kPageOffset[page] + kPageBytes,
                             [](std::uint8_t b) { return b == 0; }));
   }
   // The gap between the pages and the window behind page 1 are never written.
-  EXPECT_TRUE(std::all_of(window.begin() + 64000, window.begin() + 64320, [](std::uint8_t b) { return b == 0xEE; }));
-  EXPECT_TRUE(std::all_of(window.begin() + 64320 + kPageBytes, window.end(), [](std::uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(window.begin() + 64000, window.begin() + 64320,
+                          [](std::uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(window.begin() + 64320 + kPageBytes, window.end(),
+                          [](std::uint8_t b) { return b == 0xEE; }));
 }
 
 TEST_F(VideoPagesTest, RestoreSceneRectTouchesExactlyTheRectangle) {

@@ -1,3 +1,5 @@
+#include "effects/text_scroller.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "display/display.h"
-#include "effects/text_scroller.h"
 #include "platform/bios.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
@@ -42,7 +43,8 @@ resources::Font PatternFont() {
 
 class TextScrollerTest : public ::testing::Test {
  protected:
-  TextScrollerTest() : machine(QuietMachine()), display(machine, displayState), font(PatternFont()) {
+  TextScrollerTest()
+      : machine(QuietMachine()), display(machine, displayState), font(PatternFont()) {
     display.EnterGraphicsMode();
     auto window = machine.videoWindow();
     std::fill(window.begin(), window.end(), kUntouched);
@@ -144,10 +146,10 @@ TEST_F(TextScrollerTest, TextOutsideTheFormatStaysInsideTheTextRows) {
     std::string text, line;
     int x0;
   } cases[] = {
-      {thirtyThree + "/$", thirtyThree, 0},          // the 33rd glyph would cross 319
-      {tooLong + "/$", tooLong, 1116},               // starts far off: nothing drawn
+      {thirtyThree + "/$", thirtyThree, 0},                 // the 33rd glyph would cross 319
+      {tooLong + "/$", tooLong, 1116},                      // starts far off: nothing drawn
       {"\x69\x7F\xFF\x01@a/$", "\x69\x7F\xFF\x01@a", 117},  // codes with no glyph
-      {"AB", "AB", 135},                              // no '/' nor '$' at all
+      {"AB", "AB", 135},                                    // no '/' nor '$' at all
   };
   for (const Case& c : cases) {
     auto window = machine.videoWindow();
@@ -179,8 +181,8 @@ TEST_F(TextScrollerTest, OneCycleOfTicksDrawsOnceAndTurnsTheBandBack) {
   EXPECT_EQ(rotations, 32);
   EXPECT_EQ(Band(), start);
   EXPECT_EQ(scrollerState.TextTickCount, 0);
-  EXPECT_TRUE(std::equal(entry207.begin(), entry207.end(),
-                         displayState.CurrentPalette.begin() + 207 * 3));
+  EXPECT_TRUE(
+      std::equal(entry207.begin(), entry207.end(), displayState.CurrentPalette.begin() + 207 * 3));
   ExpectLine("AB", 135);
   // The second cycle draws the next line on its third tick.
   for (int tick = 0; tick < 3; ++tick) s.TextScrollerTick();

@@ -1,10 +1,11 @@
+#include "effects/wobble.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "display/display.h"
-#include "effects/wobble.h"
 
 namespace tar::effects {
 namespace {
@@ -27,8 +28,14 @@ TEST(WobbleShift, SignedSixteenBitProductShiftedDown) {
     std::int16_t amplitude, sine;
     int shift;
   } cases[] = {
-      {40, 255, 79}, {40, -255, -80}, {40, 1, 0},  {40, -1, -1},  {0, 255, 0},
-      {1, -255, -2}, {39, 128, 39},   {-40, 255, -80},
+      {40, 255, 79},
+      {40, -255, -80},
+      {40, 1, 0},
+      {40, -1, -1},
+      {0, 255, 0},
+      {1, -255, -2},
+      {39, 128, 39},
+      {-40, 255, -80},
       // 200 * 255 = 51000 wraps to -14536 in 16 bits.
       {200, 255, -114},
   };
@@ -49,11 +56,10 @@ class WobbleRows : public ::testing::Test {
   void ExpectRowShifted(int row, int shift) const {
     for (int x = 0; x < kPageWidth; ++x) {
       const int from = x - shift;
-      const std::uint8_t want = (from >= 0 && from < kPageWidth)
-                                    ? background[row * kPageWidth + from]
-                                    : kUntouched;
-      ASSERT_EQ(page[row * kPageWidth + x], want) << "row " << row << " column " << x
-                                                   << " shift " << shift;
+      const std::uint8_t want =
+          (from >= 0 && from < kPageWidth) ? background[row * kPageWidth + from] : kUntouched;
+      ASSERT_EQ(page[row * kPageWidth + x], want)
+          << "row " << row << " column " << x << " shift " << shift;
     }
   }
 
@@ -78,9 +84,9 @@ TEST_F(WobbleRows, WaveRunsDownThePictureFromThePhase) {
     std::int16_t phase, amplitude;
     int row, shift;
   } cases[] = {
-      {0, 40, 0, 0},      {0, 40, 90, 79},   {0, 40, 180, 0},  {0, 40, 181, -2},
-      {0, 40, 199, -26},  {351, 40, 9, 0},   {351, 40, 8, -2}, {351, 40, 99, 79},
-      {0, 0, 90, 0},      {0, 0, 199, 0},    {27, 13, 63, 25},
+      {0, 40, 0, 0},     {0, 40, 90, 79}, {0, 40, 180, 0},  {0, 40, 181, -2},
+      {0, 40, 199, -26}, {351, 40, 9, 0}, {351, 40, 8, -2}, {351, 40, 99, 79},
+      {0, 0, 90, 0},     {0, 0, 199, 0},  {27, 13, 63, 25},
   };
   for (const Case& c : cases) {
     std::fill(page.begin(), page.end(), kUntouched);

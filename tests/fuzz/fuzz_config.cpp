@@ -30,14 +30,21 @@ void ChooseDevice(const std::uint8_t* bytes, std::size_t size) {
   robust::TempDir dir;
   const fs::path cfg = dir / "intro.cfg";
   switch (kind) {
-    case 0: robust::WriteBytes(cfg, rest); break;
-    case 1: break;
-    case 2: fs::create_directory(cfg); break;
+    case 0:
+      robust::WriteBytes(cfg, rest);
+      break;
+    case 1:
+      break;
+    case 2:
+      fs::create_directory(cfg);
+      break;
     case 3:
       robust::WriteBytes(dir / "elsewhere", rest);
       fs::create_symlink("elsewhere", cfg);
       break;
-    case 4: fs::create_symlink("nowhere", cfg); break;
+    case 4:
+      fs::create_symlink("nowhere", cfg);
+      break;
   }
   const auto before = robust::Snapshot(dir.path());
 

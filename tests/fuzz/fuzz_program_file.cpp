@@ -29,7 +29,8 @@ void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
   platform::Machine machine(settings);
 
   // Blocks of exactly their sizes, so that any overrun is seen.
-  std::vector<std::uint8_t> stashA(resources::kBitmapStashASize), stashB(resources::kBitmapStashBSize);
+  std::vector<std::uint8_t> stashA(resources::kBitmapStashASize),
+      stashB(resources::kBitmapStashBSize);
   std::vector<std::uint8_t> player(resources::kPlayerBlockSize), background(64000);
   auto data = std::make_unique<resources::ResourceData>();
   data->BitmapStashA = stashA.data();
@@ -43,7 +44,8 @@ void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
     resources::ResourceStream stream = resources::ReadResources(machine, *data);
     display::Display display(machine, displayState);
     display.EnterGraphicsMode();
-    const std::size_t moduleBytes = resources::ReadLogoPicture(stream, displayState, music, data->PlayerBlock);
+    const std::size_t moduleBytes =
+        resources::ReadLogoPicture(stream, displayState, music, data->PlayerBlock);
     if (moduleBytes > resources::kModuleAreaSize) std::abort();
     sound::CheckStmModule(data->PlayerBlock + resources::kModuleOffset, moduleBytes);
     resources::RestoreBitmapSet(stashA, data->WorkingSet);

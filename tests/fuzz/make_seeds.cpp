@@ -19,7 +19,8 @@ Bytes Read(const fs::path& file) {
   Bytes bytes;
   if (FILE* in = std::fopen(file.c_str(), "rb")) {
     std::uint8_t buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+      bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
   }
   return bytes;
@@ -54,18 +55,22 @@ int main(int argc, char** argv) {
   int i = 0;
   for (const auto& s : *sections) {
     const std::size_t cut = s.start + (s.end - s.start) / 2;
-    ok &= Write(out / "program" / ("cut" + std::to_string(i++)), Bytes(file.begin(), file.begin() + cut));
+    ok &= Write(out / "program" / ("cut" + std::to_string(i++)),
+                Bytes(file.begin(), file.begin() + cut));
   }
   const auto& module = sections->back();
   const Bytes stm(file.begin() + module.start, file.end());
   ok &= Write(out / "module" / "whole", stm);
   for (const std::size_t length : {std::size_t{48}, std::size_t{1200}, stm.size() / 2}) {
-    if (length < stm.size()) ok &= Write(out / "module" / ("cut" + std::to_string(length)), Bytes(stm.begin(), stm.begin() + length));
+    if (length < stm.size())
+      ok &= Write(out / "module" / ("cut" + std::to_string(length)),
+                  Bytes(stm.begin(), stm.begin() + length));
   }
   Bytes beyond = stm;
   if (beyond.size() > 64) beyond[48 + 14] = 0xFD, beyond[48 + 15] = 0x2F;
   ok &= Write(out / "module" / "beyond", beyond);
-  const std::vector<Bytes> configs = {{0, 0}, {0, 4}, {0, 5}, {0}, {1, '9', '2'}, {1, 0x1B}, {2}, {3, 1}, {3, 0xFF}, {4}};
+  const std::vector<Bytes> configs = {{0, 0},    {0, 4}, {0, 5}, {0},       {1, '9', '2'},
+                                      {1, 0x1B}, {2},    {3, 1}, {3, 0xFF}, {4}};
   i = 0;
   for (const Bytes& c : configs) ok &= Write(out / "config" / ("kind" + std::to_string(i++)), c);
   if (!ok) {

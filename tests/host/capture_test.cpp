@@ -13,7 +13,8 @@ namespace tar::host {
 namespace {
 
 // The stream's fields as ffprobe gives them, by name.
-std::map<std::string, std::string> probe(const ProgramDir& dir, const std::string& stream, const std::string& file) {
+std::map<std::string, std::string> probe(const ProgramDir& dir, const std::string& stream,
+                                         const std::string& file) {
   const auto r = runProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
                              "stream=codec_name,width,height,nb_frames,duration,sample_rate", "-of",
                              "default=noprint_wrappers=1", file},
@@ -31,9 +32,10 @@ std::map<std::string, std::string> probe(const ProgramDir& dir, const std::strin
 // Root mean square of the mono sound between two times.
 double loudness(const ProgramDir& dir, const std::string& file, double from, double to) {
   const auto raw = dir / "sound.raw";
-  const auto r = runProcess({"ffmpeg", "-v", "error", "-y", "-i", file, "-map", "0:a", "-ss", std::to_string(from),
-                             "-t", std::to_string(to - from), "-ac", "1", "-f", "s16le", raw.string()},
-                            dir.path());
+  const auto r = runProcess(
+      {"ffmpeg", "-v", "error", "-y", "-i", file, "-map", "0:a", "-ss", std::to_string(from), "-t",
+       std::to_string(to - from), "-ac", "1", "-f", "s16le", raw.string()},
+      dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string bytes = readFile(raw);
   std::vector<std::int16_t> s(bytes.size() / 2);
@@ -79,7 +81,8 @@ TEST(Capture, NoEncoderIsOneClearMessage) {
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
   }
   ProgramDir dir;
-  const auto r = dir.run({"--record", "x.mp4", "--stop-after-flips", "5"}, 60, {"PATH=/nonexistent"});
+  const auto r =
+      dir.run({"--record", "x.mp4", "--stop-after-flips", "5"}, 60, {"PATH=/nonexistent"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("ffmpeg"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -24,12 +24,13 @@ TEST(Geometry, FitRectLetterboxes) {
       {{1000, 1000}, 320, 200, false, {0, 187, 1000, 625}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fitRect(c.area, c.aw, c.ah, c.even), c.expected) << c.area.width << "x" << c.area.height;
+    EXPECT_EQ(fitRect(c.area, c.aw, c.ah, c.even), c.expected)
+        << c.area.width << "x" << c.area.height;
   }
 }
 
 TEST(Geometry, PixelAspectOfA4by3Screen) {
-  EXPECT_EQ(pixelsPerUnitFor4by3({320, 200}), (Size{6, 5}));   // 1.2 times as high as wide
+  EXPECT_EQ(pixelsPerUnitFor4by3({320, 200}), (Size{6, 5}));  // 1.2 times as high as wide
   EXPECT_EQ(pixelsPerUnitFor4by3({720, 400}), (Size{27, 20}));
   EXPECT_EQ(pixelsPerUnitFor4by3({640, 480}), (Size{1, 1}));
 }
@@ -38,9 +39,10 @@ TEST(Geometry, MonitorHeightFollowsSyncPolarity) {
   const struct {
     std::uint8_t misc;
     double factor;
-  } cases[] = {{0x63, 1.0},  {0x67, 1.0},  {0x73, 1.0},  {0x33, 400.0 / 480},
+  } cases[] = {{0x63, 1.0},         {0x67, 1.0},         {0x73, 1.0},        {0x33, 400.0 / 480},
                {0xE3, 400.0 / 480}, {0xA3, 400.0 / 350}, {0x00, 400.0 / 480}};
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(monitorHeightFactor(c.misc), c.factor) << int(c.misc);
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(monitorHeightFactor(c.misc), c.factor) << int(c.misc);
   // In the window: the BIOS mode's value fills the 4:3 area; n's 0x33 shortens it.
   EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x63), (Rect{0, 0, 960, 720}));
   EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x73), (Rect{0, 0, 960, 720}));
@@ -51,13 +53,14 @@ TEST(Geometry, MonitorHeightFollowsSyncPolarity) {
 TEST(Geometry, ParseSize) {
   EXPECT_EQ(parseSize("1280x960"), (Size{1280, 960}));
   EXPECT_EQ(parseSize("2X2"), (Size{2, 2}));
-  for (const char* bad : {"", "x", "1280", "1280x", "x960", "1x5", "1280x960x3", "-2x4", "99999x2", " 2x2"}) {
+  for (const char* bad :
+       {"", "x", "1280", "1280x", "x960", "1x5", "1280x960x3", "-2x4", "99999x2", " 2x2"}) {
     EXPECT_FALSE(parseSize(bad)) << bad;
   }
 }
 
 TEST(Pacer, SleepsWhenAheadCatchesUpWhenBehind) {
-  Pacer p(1'000'000, 0);  // wall 1 ms at emulated 0
+  Pacer p(1'000'000, 0);                                     // wall 1 ms at emulated 0
   EXPECT_EQ(p.sleepFor(14'000'000, 1'000'000), 14'000'000);  // ahead by a refresh
   EXPECT_EQ(p.sleepFor(14'000'000, 11'000'000), 4'000'000);
   // Behind by 0.3 s: no sleep, and the debt stays (no drift)...
@@ -73,7 +76,8 @@ TEST(Pacer, SleepsWhenAheadCatchesUpWhenBehind) {
 TEST(Progress, Text) {
   EXPECT_EQ(progressText(12'340'000'000, 1'000'000'000, 60'000'000'000),
             "12.3 s of 60.0 s emulated, 12.3x real time, 3.9 s left");
-  EXPECT_EQ(progressText(5'000'000'000, 2'000'000'000, std::nullopt), "5.0 s emulated, 2.5x real time");
+  EXPECT_EQ(progressText(5'000'000'000, 2'000'000'000, std::nullopt),
+            "5.0 s emulated, 2.5x real time");
   EXPECT_EQ(progressText(0, 0, std::nullopt), "0.0 s emulated");
 }
 

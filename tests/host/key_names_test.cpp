@@ -14,10 +14,11 @@ TEST(KeyNames, NamesGiveTheCodesAPcKeyboardGives) {
     const char* name;
     std::uint16_t code;
   } cases[] = {
-      {"esc", key::kEsc},     {"ESC", key::kEsc},       {"enter", key::kEnter}, {"space", key::kSpace},
-      {"up", key::kUp},       {"Down", key::kDown},     {"left", key::kLeft},   {"right", key::kRight},
-      {"f1", key::kF1},       {"f2", 0x3C00},           {"f10", 0x4400},        {"f11", key::kF11},
-      {"F12", key::kF12},     {"n", key::forChar('n')}, {"N", key::forChar('N')},
+      {"esc", key::kEsc},       {"ESC", key::kEsc},       {"enter", key::kEnter},
+      {"space", key::kSpace},   {"up", key::kUp},         {"Down", key::kDown},
+      {"left", key::kLeft},     {"right", key::kRight},   {"f1", key::kF1},
+      {"f2", 0x3C00},           {"f10", 0x4400},          {"f11", key::kF11},
+      {"F12", key::kF12},       {"n", key::forChar('n')}, {"N", key::forChar('N')},
       {"1", key::forChar('1')}, {",", key::forChar(',')},
   };
   for (const auto& c : cases) {

@@ -34,10 +34,19 @@ TEST(Options, NoFlagsMeansTheWindowWithDefaults) {
 }
 
 TEST(Options, FlagsReachTheirFields) {
-  const auto p = parse({"--headless", "--stop-after-flips", "12", "--keys", "0:1,40:esc", "--dump-flips",
-                        "d.bin", "--free-memory", "400000", "--poll-ns", "250", "--lpt1", "0x278", "--lpt2",
-                        "3BC", "--no-soundblaster", "--screenshot", "7:a.png", "--screenshot", "9:b/c.png",
-                        "--png-dir", "p", "--png-every", "35", "--png-scale", "640x480"});
+  const auto p = parse({"--headless",   "--stop-after-flips",
+                        "12",           "--keys",
+                        "0:1,40:esc",   "--dump-flips",
+                        "d.bin",        "--free-memory",
+                        "400000",       "--poll-ns",
+                        "250",          "--lpt1",
+                        "0x278",        "--lpt2",
+                        "3BC",          "--no-soundblaster",
+                        "--screenshot", "7:a.png",
+                        "--screenshot", "9:b/c.png",
+                        "--png-dir",    "p",
+                        "--png-every",  "35",
+                        "--png-scale",  "640x480"});
   ASSERT_FALSE(p.exit) << p.err;
   const Options& o = p.options;
   EXPECT_TRUE(o.windowless());
@@ -96,10 +105,26 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
 TEST(Options, HelpListsEveryFlag) {
   const auto p = parse({"--help"});
   EXPECT_EQ(p.exit, 0);
-  for (const char* flag : {"--headless", "--stop-after-flips", "--keys", "--dump-flips", "--free-memory",
-                           "--poll-ns", "--lpt1", "--lpt2", "--no-soundblaster", "--wav", "--record",
-                           "--record-size", "--duration", "--screenshot", "--png-dir", "--png-every",
-                           "--png-scale", "--scale", "--square-pixels", "--latency-ms"}) {
+  for (const char* flag : {"--headless",
+                           "--stop-after-flips",
+                           "--keys",
+                           "--dump-flips",
+                           "--free-memory",
+                           "--poll-ns",
+                           "--lpt1",
+                           "--lpt2",
+                           "--no-soundblaster",
+                           "--wav",
+                           "--record",
+                           "--record-size",
+                           "--duration",
+                           "--screenshot",
+                           "--png-dir",
+                           "--png-every",
+                           "--png-scale",
+                           "--scale",
+                           "--square-pixels",
+                           "--latency-ms"}) {
     EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
   }
 }

@@ -33,10 +33,12 @@ inline bool decodePng(std::FILE* f, PngRead& r) {
   png_set_palette_to_rgb(png);
   png_set_gray_to_rgb(png);
   png_read_update_info(png, info);
-  r.image = Image(static_cast<int>(png_get_image_width(png, info)), static_cast<int>(png_get_image_height(png, info)));
+  r.image = Image(static_cast<int>(png_get_image_width(png, info)),
+                  static_cast<int>(png_get_image_height(png, info)));
   png_get_pHYs(png, info, &r.ppuX, &r.ppuY, &r.unit);
   for (int y = 0; y < r.image.height; ++y) {
-    png_read_row(png, r.image.rgb.data() + static_cast<std::size_t>(y) * r.image.width * 3, nullptr);
+    png_read_row(png, r.image.rgb.data() + static_cast<std::size_t>(y) * r.image.width * 3,
+                 nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   return true;

@@ -1,11 +1,10 @@
-#include "host/png_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "host/frame_scaler.h"
+#include "host/png_writer.h"
 #include "png_read.h"
 #include "temp_dir.h"
 
@@ -20,7 +19,8 @@ std::string bytes(const std::filesystem::path& path) {
 TEST(Png, PixelsAndAspectReadBack) {
   TempDir dir;
   Image image(320, 200);
-  for (std::size_t i = 0; i < image.rgb.size(); ++i) image.rgb[i] = static_cast<std::uint8_t>(i * 31 / 7);
+  for (std::size_t i = 0; i < image.rgb.size(); ++i)
+    image.rgb[i] = static_cast<std::uint8_t>(i * 31 / 7);
   const auto file = dir.path() / "a.png";
   ASSERT_EQ(writePng(file, image, {6, 5}), "");
   const auto back = readPng(file);

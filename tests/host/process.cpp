@@ -30,7 +30,8 @@ bool onPath(const std::string& program) {
   std::size_t start = 0;
   while (start <= all.size()) {
     const std::size_t end = std::min(all.find(':', start), all.size());
-    const std::filesystem::path candidate = std::filesystem::path(all.substr(start, end - start)) / program;
+    const std::filesystem::path candidate =
+        std::filesystem::path(all.substr(start, end - start)) / program;
     if (::access(candidate.c_str(), X_OK) == 0) return true;
     start = end + 1;
   }
@@ -40,7 +41,8 @@ bool onPath(const std::string& program) {
 Process::Process(const std::vector<std::string>& args, const std::filesystem::path& folder,
                  const std::vector<std::string>& environment) {
   auto captureFile = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarmelin-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tarmelin-test-XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
     if (fd >= 0) ::close(fd);
     return std::filesystem::path(pattern);
@@ -66,8 +68,10 @@ Process::Process(const std::vector<std::string>& args, const std::filesystem::pa
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -11,7 +11,7 @@
 namespace tar::host {
 
 struct ProcessResult {
-  int status = -1;       // exit status, or 128 + signal
+  int status = -1;  // exit status, or 128 + signal
   bool timedOut = false;
   std::string out, err;
 };

@@ -13,8 +13,12 @@
 
 namespace tar::host {
 
-inline std::filesystem::path builtTarmelin() { return std::filesystem::path(TAR_BUILD_DIR) / "tarmelin"; }
-inline std::filesystem::path builtProgramFile() { return std::filesystem::path(TAR_BUILD_DIR) / "tarmelin.exe"; }
+inline std::filesystem::path builtTarmelin() {
+  return std::filesystem::path(TAR_BUILD_DIR) / "tarmelin";
+}
+inline std::filesystem::path builtProgramFile() {
+  return std::filesystem::path(TAR_BUILD_DIR) / "tarmelin.exe";
+}
 
 // The runs of four or more printable ASCII characters of the credits box
 // (the rest is box drawing, which reaches the terminal as UTF-8).

@@ -1,4 +1,6 @@
 // The built tarmelin run headless on the built program file.
+#include "show/program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "png_read.h"
 #include "program_dir.h"
-#include "show/program.h"
 #include "show/show.h"
 
 namespace tar::host {
@@ -45,8 +46,9 @@ class Program : public testing::Test {
 
 TEST_F(Program, BadFlagsEndWithStatus2) {
   ProgramDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"--headless", "--keys", "0:bogus"}, {"--headless", "--keys", "esc"}, {"--lpt1", "xyz"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"--headless", "--keys", "0:bogus"},
+                                                                {"--headless", "--keys", "esc"},
+                                                                {"--lpt1", "xyz"}}) {
     const auto r = dir.run(args, 30);
     EXPECT_EQ(r.status, 2) << args[1];
     EXPECT_NE(r.err.find("tarmelin: "), std::string::npos) << r.err;
@@ -58,7 +60,8 @@ TEST_F(Program, StopsAfterFlipsAndDumpsEachFlip) {
   ProgramDir dir;
   for (const int flips : {1, 2, 170}) {
     SCOPED_TRACE(flips);
-    const auto r = dir.run({"--headless", "--stop-after-flips", std::to_string(flips), "--dump-flips", "d.bin"});
+    const auto r = dir.run(
+        {"--headless", "--stop-after-flips", std::to_string(flips), "--dump-flips", "d.bin"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string dump = readFile(dir / "d.bin");
     ASSERT_EQ(dump.size(), flips * kFlipRecord);
@@ -67,9 +70,12 @@ TEST_F(Program, StopsAfterFlipsAndDumpsEachFlip) {
     if (flips == 170) {
       // By the end of the opening the logo is on the page and its colours in the DAC.
       const std::size_t last = (flips - 1) * kFlipRecord;
-      EXPECT_GT(std::count_if(dump.begin() + last, dump.begin() + last + 64000, [](char c) { return c != 0; }),
+      EXPECT_GT(std::count_if(dump.begin() + last, dump.begin() + last + 64000,
+                              [](char c) { return c != 0; }),
                 10000);
-      EXPECT_GT(std::count_if(dump.begin() + last + 64000, dump.end(), [](char c) { return c != 0; }), 100);
+      EXPECT_GT(
+          std::count_if(dump.begin() + last + 64000, dump.end(), [](char c) { return c != 0; }),
+          100);
     }
   }
 }
@@ -81,7 +87,8 @@ TEST_F(Program, EscPlaysTheFinaleAndPrintsTheCredits) {
   // Every ASCII stretch of the credits box reaches standard output.
   const auto stretches = creditsStretches();
   EXPECT_FALSE(stretches.empty());
-  for (const auto& s : stretches) EXPECT_NE(r.out.find(s), std::string::npos) << s << " missing in\n" << r.out;
+  for (const auto& s : stretches)
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << " missing in\n" << r.out;
   // The opening is cut short by the first poll; the finale's flips follow.
   const auto flips = readFile(dir / "d.bin").size() / kFlipRecord;
   EXPECT_GE(flips, static_cast<std::size_t>(show::kFinaleFlips));
@@ -116,14 +123,16 @@ struct PngInfo {
 
 PngInfo pngInfo(const std::filesystem::path& file) {
   const auto r = readPng(file);
-  return {static_cast<png_uint_32>(r.image.width), static_cast<png_uint_32>(r.image.height), r.ppuX, r.ppuY};
+  return {static_cast<png_uint_32>(r.image.width), static_cast<png_uint_32>(r.image.height), r.ppuX,
+          r.ppuY};
 }
 
 TEST_F(Program, ScreenshotsAreTheSameEveryTime) {
   ProgramDir dir;
-  const std::vector<std::string> args = {"--headless", "--stop-after-flips", "200", "--screenshot", "1:a.png",
-                                         "--screenshot", "200:b.png", "--screenshot", "0:prompt.png",
-                                         "--png-dir", "series", "--png-every", "90"};
+  const std::vector<std::string> args = {
+      "--headless", "--stop-after-flips", "200",          "--screenshot", "1:a.png", "--screenshot",
+      "200:b.png",  "--screenshot",       "0:prompt.png", "--png-dir",    "series",  "--png-every",
+      "90"};
   const auto first = dir.run(args);
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string a = readFile(dir / "a.png"), b = readFile(dir / "b.png");
@@ -150,8 +159,8 @@ TEST_F(Program, ScreenshotsAreTheSameEveryTime) {
   EXPECT_EQ(readFile(dir / "a.png"), a);
   EXPECT_EQ(readFile(dir / "b.png"), b);
 
-  const auto scaled = dir.run({"--headless", "--stop-after-flips", "200", "--screenshot", "200:c.png",
-                               "--png-scale", "640x480"});
+  const auto scaled = dir.run({"--headless", "--stop-after-flips", "200", "--screenshot",
+                               "200:c.png", "--png-scale", "640x480"});
   ASSERT_EQ(scaled.status, 0) << scaled.err;
   EXPECT_EQ(pngInfo(dir / "c.png").width, 640u);
   EXPECT_EQ(pngInfo(dir / "c.png").ppuX, pngInfo(dir / "c.png").ppuY);

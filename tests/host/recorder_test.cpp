@@ -35,7 +35,8 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
   EXPECT_EQ(after("-pix_fmt"), "yuv420p");
   EXPECT_EQ(after("-preset"), "fast");
   EXPECT_EQ(after("-c:a"), "aac");
-  EXPECT_EQ(ffmpegArguments(s, Container::WebM)[std::find(args.begin(), args.end(), "-c:v") - args.begin() + 1],
+  EXPECT_EQ(ffmpegArguments(
+                s, Container::WebM)[std::find(args.begin(), args.end(), "-c:v") - args.begin() + 1],
             "libvpx-vp9");
   EXPECT_EQ(containerFor("x.MKV"), Container::Matroska);
   EXPECT_EQ(containerFor("x.webm"), Container::WebM);
@@ -73,7 +74,8 @@ TEST(Recorder, SoundAndFramesLineUp) {
   std::int64_t delivered = 0;
   auto deliver = [&](std::int64_t upTo) {
     std::vector<std::int16_t> piece;
-    for (; delivered < upTo; ++delivered) piece.push_back(static_cast<std::int16_t>(delivered % 20000));
+    for (; delivered < upTo; ++delivered)
+      piece.push_back(static_cast<std::int16_t>(delivered % 20000));
     recorder.onAudio(piece);
   };
   constexpr std::uint64_t kFirst = 3, kFrames = 150;
@@ -84,19 +86,21 @@ TEST(Recorder, SoundAndFramesLineUp) {
   }
   ASSERT_TRUE(recorder.finish()) << recorder.error();
 
-  const auto frames = runProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", s.output.string()},
-                                 dir.path());
+  const auto frames =
+      runProcess({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", s.output.string()},
+                 dir.path());
   EXPECT_EQ(frames.status, 0) << frames.err;
   EXPECT_EQ(std::stoi(frames.out), static_cast<int>(kFrames));
 
   const auto raw = dir.path() / "a.raw";
-  const auto decode = runProcess({"ffmpeg", "-v", "error", "-i", s.output.string(), "-map", "0:a", "-f", "s16le",
-                                  "-acodec", "pcm_s16le", raw.string()},
+  const auto decode = runProcess({"ffmpeg", "-v", "error", "-i", s.output.string(), "-map", "0:a",
+                                  "-f", "s16le", "-acodec", "pcm_s16le", raw.string()},
                                  dir.path());
   ASSERT_EQ(decode.status, 0) << decode.err;
   const std::string bytes = readFile(raw);
-  const std::int64_t start = firstSampleOfRefresh(kFirst), end = firstSampleOfRefresh(kFirst + kFrames);
+  const std::int64_t start = firstSampleOfRefresh(kFirst),
+                     end = firstSampleOfRefresh(kFirst + kFrames);
   ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), (end - start) * 2);
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), bytes.size());

@@ -108,8 +108,8 @@ TEST(Scaler, FlatColourStaysFlatAndEdgesStayWithinOnePixel) {
 TEST(Scaler, PrescaleFactorReachesTheTarget) {
   const struct {
     int source, target, factor;
-  } cases[] = {{320, 960, 3}, {200, 720, 4}, {200, 960, 5}, {720, 960, 2}, {400, 400, 1}, {400, 300, 1},
-               {320, 321, 2}};
+  } cases[] = {{320, 960, 3}, {200, 720, 4}, {200, 960, 5}, {720, 960, 2},
+               {400, 400, 1}, {400, 300, 1}, {320, 321, 2}};
   for (const auto& c : cases) {
     EXPECT_EQ(prescaleFactor(c.source, c.target), c.factor) << c.source << " -> " << c.target;
   }

@@ -36,8 +36,8 @@ class WindowTest : public testing::Test {
     // Xvfb picks a free display and writes its number to standard output.
     xvfb_ = std::make_unique<Process>(
         std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24", "-br",
-                                 "-nolisten", "tcp"},
+                                 std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
+                                 "-br", "-nolisten", "tcp"},
         dir_.path());
     for (int i = 0; i < 200 && display_.empty(); ++i) {
       sleepSeconds(0.05);
@@ -68,8 +68,8 @@ class WindowTest : public testing::Test {
       window = findWindow();
       if (!window.empty()) return tarmelin;
       ::kill(tarmelin->pid(), SIGKILL);
-      std::cerr << "no window came up (attempt " << attempt + 1 << "); tarmelin said: " << tarmelin->wait(5).err
-                << "\n";
+      std::cerr << "no window came up (attempt " << attempt + 1
+                << "); tarmelin said: " << tarmelin->wait(5).err << "\n";
     }
     return nullptr;
   }
@@ -78,7 +78,8 @@ class WindowTest : public testing::Test {
   // while to start a software-rendered window).
   std::string findWindow() {
     for (int i = 0; i < 250; ++i) {
-      const auto r = runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
+      const auto r =
+          runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
       if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
       sleepSeconds(0.1);
     }
@@ -87,7 +88,8 @@ class WindowTest : public testing::Test {
 
   Image screenshot() {
     const auto file = dir_ / "screen.png";
-    const auto r = runProcess({"import", "-window", "root", "-depth", "8", file.string()}, dir_.path(), 20, env());
+    const auto r = runProcess({"import", "-window", "root", "-depth", "8", file.string()},
+                              dir_.path(), 20, env());
     EXPECT_EQ(r.status, 0) << r.err;
     return readPng(file).image;
   }
@@ -100,7 +102,8 @@ class WindowTest : public testing::Test {
 // The colours of the scene loop's logo, as the headless run draws them.
 std::set<Colour> sceneColours(const ProgramDir& dir) {
   std::set<Colour> colours;
-  const auto r = dir.run({"--headless", "--stop-after-flips", "400", "--screenshot", "400:ref.png"});
+  const auto r =
+      dir.run({"--headless", "--stop-after-flips", "400", "--screenshot", "400:ref.png"});
   EXPECT_EQ(r.status, 0) << r.err;
   const auto ref = readPng(dir / "ref.png");
   EXPECT_TRUE(ref.ok);
@@ -139,7 +142,8 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   }
   EXPECT_TRUE(found) << seen;
 
-  EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status, 0);
+  EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status,
+            0);
   // F12: the picture shown, at its own size, into the working folder.
   EXPECT_EQ(runProcess({"xdotool", "key", "F12"}, dir_.path(), 10, env()).status, 0);
   const auto shot = dir_ / "tarmelin-0001.png";
@@ -153,7 +157,8 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   // The finale, then the credits stay up until a key.
   const auto credits = creditsStretches();
   ASSERT_FALSE(credits.empty());
-  for (int i = 0; i < 150 && tarmelin->outputSoFar().find(credits.back()) == std::string::npos; ++i) {
+  for (int i = 0; i < 150 && tarmelin->outputSoFar().find(credits.back()) == std::string::npos;
+       ++i) {
     sleepSeconds(0.1);
   }
   sleepSeconds(2.5);  // their fade-in, after which the program has ended
@@ -163,7 +168,8 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("saved the picture to " + shot.string()), std::string::npos) << r.err;
-  for (const auto& stretch : creditsStretches()) EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
+  for (const auto& stretch : creditsStretches())
+    EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
@@ -173,7 +179,8 @@ TEST_F(WindowTest, KeepsToTheWallClock) {
   const auto start = std::chrono::steady_clock::now();
   auto tarmelin = startTarmelin({"--duration", "3"});
   const auto r = tarmelin->wait(30);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(seconds, 2.9);
   EXPECT_LT(seconds, 9.0);

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <cctype>
 #include <set>
 #include <string>
 
@@ -125,7 +125,8 @@ TEST(ShowModule, OpenmptReadsItWithoutComplaint) {
   const std::string path = std::string(TAR_BUILD_DIR) + "/tests_music_show.stm";
   {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Module().data()), static_cast<std::streamsize>(Module().size()));
+    out.write(reinterpret_cast<const char*>(Module().data()),
+              static_cast<std::streamsize>(Module().size()));
   }
   std::string output;
   std::FILE* run = popen(("openmpt123 --info '" + path + "' 2>&1").c_str(), "r");
@@ -143,7 +144,8 @@ TEST(ShowModule, OpenmptReadsItWithoutComplaint) {
   const std::size_t at = output.find(label);
   ASSERT_NE(at, std::string::npos) << output;
   int minutes = 0, seconds = 0;
-  ASSERT_EQ(std::sscanf(output.c_str() + at + label.size(), "%d:%d", &minutes, &seconds), 2) << output;
+  ASSERT_EQ(std::sscanf(output.c_str() + at + label.size(), "%d:%d", &minutes, &seconds), 2)
+      << output;
   EXPECT_GE(minutes * 60 + seconds, 90) << output;
 }
 

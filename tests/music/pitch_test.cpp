@@ -30,7 +30,8 @@ double Fundamental(const std::vector<int>& x, std::size_t from, std::size_t coun
     r[static_cast<std::size_t>(lag)] = xy / std::sqrt(xx * yy + 1e-9);
   }
   double best = 0;
-  for (int lag = minLag; lag <= maxLag; ++lag) best = std::max(best, r[static_cast<std::size_t>(lag)]);
+  for (int lag = minLag; lag <= maxLag; ++lag)
+    best = std::max(best, r[static_cast<std::size_t>(lag)]);
   for (int lag = minLag + 1; lag <= maxLag; ++lag) {
     const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
     if (b >= 0.9 * best && b >= a && b >= c) {
@@ -49,8 +50,8 @@ struct PitchCase {
 
 TEST(Instruments, WrittenNotesSoundAtConcertPitch) {
   const PitchCase cases[] = {
-      {"bass", "A-1", 55.00},  {"bass", "E-1", 41.20},  {"bass", "A-3", 220.00},
-      {"lead", "A-4", 440.00}, {"lead", "E-6", 1318.51}, {"lead", "C-5", 523.25},
+      {"bass", "A-1", 55.00},   {"bass", "E-1", 41.20},   {"bass", "A-3", 220.00},
+      {"lead", "A-4", 440.00},  {"lead", "E-6", 1318.51}, {"lead", "C-5", 523.25},
       {"chord", "A-4", 440.00}, {"chord", "F#3", 185.00},
   };
   std::vector<Instrument> instruments = SynthesizeInstruments();
@@ -59,8 +60,9 @@ TEST(Instruments, WrittenNotesSoundAtConcertPitch) {
 
   for (const PitchCase& c : cases) {
     SCOPED_TRACE(std::string(c.instrument) + " " + c.note);
-    const std::string score = std::string("title pitch\nchannels a b c d\nphrase n ") + c.instrument +
-                              "\n  " + c.note + " .*63\npattern p\n  a n\n  b _\n  c _\n  d _\norder p\n";
+    const std::string score = std::string("title pitch\nchannels a b c d\nphrase n ") +
+                              c.instrument + "\n  " + c.note +
+                              " .*63\npattern p\n  a n\n  b _\n  c _\n  d _\norder p\n";
     StmSong song = ParseScore({.text = score}, names);
     for (const Instrument& i : instruments) song.samples.push_back(i.sample);
     test::XmpSession xmp(WriteStm(song));

@@ -40,7 +40,8 @@ pattern cut
   c _
 order cut full
 order cut
-)"}, kInstruments);
+)"},
+                                  kInstruments);
 
   EXPECT_EQ(song.name, "Probe Song");
   EXPECT_EQ(song.speed, 4);
@@ -54,20 +55,20 @@ order cut
     StmCell cell;
   };
   const Expect cells[] = {
-      {0, 0, Cell(0x20, 1)},                        // drum: written C-4, kick sits 2 octaves down
+      {0, 0, Cell(0x20, 1)},  // drum: written C-4, kick sits 2 octaves down
       {1, 0, Cell(kNoteNone, 0)},
       {2, 0, Cell(0x20, 1, 20)},
       {3, 0, Cell(kNoteCut, 0)},
       {60, 0, Cell(0x20, 1)},
-      {0, 1, Cell(0x19, 2)},                        // A-2 on an instrument one octave down
+      {0, 1, Cell(0x19, 2)},  // A-2 on an instrument one octave down
       {1, 1, Cell(kNoteNone, 0, kVolumeNone, kFxVibrato, 0x63)},
       {2, 1, Cell(0x21, 2, 10, kFxArpeggio, 0x37)},
       {3, 1, Cell(0x21, 2, 10, kFxArpeggio, 0x37)},  // the repeat
       {4, 1, Cell(0x19, 2)},
       {0, 2, Cell(kNoteNone, 0)},
-      {0, 3, Cell(0x29, 2)},                        // transposed up an octave
+      {0, 3, Cell(0x29, 2)},  // transposed up an octave
       {2, 3, Cell(0x31, 2, 10, kFxArpeggio, 0x37)},
-      {60, 3, Cell(0x16, 2)},                       // transposed down: F#-1
+      {60, 3, Cell(0x16, 2)},  // transposed down: F#-1
       {62, 3, Cell(0x1A, 2, 10, kFxArpeggio, 0x37)},
   };
   for (const Expect& e : cells) {

@@ -152,10 +152,17 @@ TEST(StmModule, RefusesWhatPlayersDoNotAccept) {
       {"32 instruments", [](StmSong& s) { s.samples.resize(32, s.samples[0]); }, "31 instruments"},
       {"long name", [](StmSong& s) { s.name = std::string(21, 'x'); }, "longer than 20"},
       {"global volume", [](StmSong& s) { s.globalVolume = 65; }, "global volume"},
-      {"tempo factor", [](StmSong& s) { s.patterns[0][9][0] = {kNoteNone, 0, kVolumeNone, kFxSpeed, 0x61}; },
+      {"tempo factor",
+       [](StmSong& s) {
+         s.patterns[0][9][0] = {kNoteNone, 0, kVolumeNone, kFxSpeed, 0x61};
+       },
        "low nibble"},
-      {"octave 6", [](StmSong& s) { s.patterns[1][0][3].note = 0x60; }, "pattern 1 row 0 channel 4"},
-      {"missing instrument", [](StmSong& s) { s.patterns[1][5][0] = {0x20, 4, kVolumeNone, 0, 0}; },
+      {"octave 6", [](StmSong& s) { s.patterns[1][0][3].note = 0x60; },
+       "pattern 1 row 0 channel 4"},
+      {"missing instrument",
+       [](StmSong& s) {
+         s.patterns[1][5][0] = {0x20, 4, kVolumeNone, 0, 0};
+       },
        "instrument 4 does not exist"},
   };
   for (const BadSong& c : cases) {

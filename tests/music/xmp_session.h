@@ -12,7 +12,8 @@ namespace tar::music::test {
 class XmpSession {
  public:
   explicit XmpSession(const std::vector<std::uint8_t>& bytes) : context_(xmp_create_context()) {
-    loaded_ = xmp_load_module_from_memory(context_, bytes.data(), static_cast<long>(bytes.size())) == 0;
+    loaded_ =
+        xmp_load_module_from_memory(context_, bytes.data(), static_cast<long>(bytes.size())) == 0;
     if (loaded_) xmp_get_module_info(context_, &info_);
   }
   ~XmpSession() {
@@ -31,8 +32,8 @@ class XmpSession {
 
   struct Rendering {
     bool ok = false;
-    int totalTimeMs = 0;            // libxmp's estimate of the song's length
-    std::vector<int> samples;       // mono, -128..127 or -32768..32767
+    int totalTimeMs = 0;       // libxmp's estimate of the song's length
+    std::vector<int> samples;  // mono, -128..127 or -32768..32767
   };
 
   // Plays from the start until the song loops (or `maxSeconds` have gone).

@@ -37,7 +37,9 @@ TEST(Console, MirrorTurnsCodePage437IntoUtf8) {
       {"\xC9\xCD\xCD\xBB\x0A\x0D$", "╔══╗\n"},
       {"Line\x0A\x0DNext$ignored", "Line\nNext"},
       {"\xBA Code: \x01\x7F\xE1\xFE\x07$", "║ Code: ☺⌂ß■"},
-      {" Please:\x0D\x0A\x0A" "0>$", " Please:\r\n\n0>"},
+      {" Please:\x0D\x0A\x0A"
+       "0>$",
+       " Please:\r\n\n0>"},
   };
   for (const Case& c : cases) {
     Machine m(mirrored());
@@ -53,7 +55,9 @@ TEST(Console, TeletypeIntoTheTextScreen) {
   Capture hooks;
   m.setHostHooks(&hooks);
   m.bios().clearWindow(0, 0, 24, 79, 0x1F);
-  m.dos().printString("AB\x08" "C\x0A\x0D\xC9$");
+  m.dos().printString(
+      "AB\x08"
+      "C\x0A\x0D\xC9$");
   m.dos().printChar('4');
   const TextScreen& t = m.textScreen();
   EXPECT_EQ(t.rowText(1), "AC");
@@ -73,7 +77,8 @@ TEST(Keyboard, FifteenKeysReadOneAtATime) {
   Machine m(testing::quietSettings());
   Bios& bios = m.bios();
   EXPECT_FALSE(bios.keyAvailable());
-  for (int i = 0; i < Bios::kKeyBufferSize; ++i) EXPECT_TRUE(bios.pushKey(key::forChar(static_cast<char>('a' + i))));
+  for (int i = 0; i < Bios::kKeyBufferSize; ++i)
+    EXPECT_TRUE(bios.pushKey(key::forChar(static_cast<char>('a' + i))));
   EXPECT_FALSE(bios.pushKey(key::kEsc));  // full
   EXPECT_EQ(bios.keysWaiting(), 15);
   EXPECT_TRUE(bios.keyAvailable());
@@ -96,7 +101,7 @@ TEST(Keyboard, WaitingLetsTimePass) {
   Machine m(testing::quietSettings());
   m.setHostHooks(&hooks);
   EXPECT_EQ(m.bios().readKey(), 0x0534);
-  EXPECT_EQ(m.now(), 59'000'000);  // 1 ms a look
+  EXPECT_EQ(m.now(), 59'000'000);       // 1 ms a look
   EXPECT_EQ(m.bios().tickCount(), 1u);  // the timer kept going meanwhile
   EXPECT_EQ(m.vga().refreshCount(), 4u);
 }
@@ -106,8 +111,9 @@ TEST(Keyboard, CodesForCharacters) {
     char c;
     std::uint16_t code;
   };
-  const Case cases[] = {{'m', 0x326D}, {'n', 0x316E}, {'N', 0x314E}, {'0', 0x0B30}, {'4', 0x0534},
-                        {' ', key::kSpace}, {'\x1B', key::kEsc}, {'?', 0x353F}, {'z', 0x2C7A}};
+  const Case cases[] = {{'m', 0x326D},       {'n', 0x316E}, {'N', 0x314E},
+                        {'0', 0x0B30},       {'4', 0x0534}, {' ', key::kSpace},
+                        {'\x1B', key::kEsc}, {'?', 0x353F}, {'z', 0x2C7A}};
   for (const Case& c : cases) EXPECT_EQ(key::forChar(c.c), c.code) << c.c;
 }
 

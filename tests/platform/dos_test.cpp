@@ -1,4 +1,6 @@
 // DOS memory blocks and files.
+#include "platform/dos.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <fstream>
 
 #include "platform/bios.h"
-#include "platform/dos.h"
 #include "platform/text_screen.h"
 #include "quiet_machine.h"
 
@@ -82,7 +83,9 @@ class DosFiles : public ::testing::Test {
     settings.programDirectory = dir / "bin";
   }
   ~DosFiles() override { fs::remove_all(dir); }
-  void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+  void put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
   std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -134,8 +137,8 @@ TEST_F(DosFiles, NamesWithPathsAreRefused) {
     const char* name;
     std::uint16_t error;
   };
-  const Case cases[] = {{"bin/secret", 3}, {"bin\\secret", 3}, {"../x", 3}, {"..", 3},
-                        {"C:X", 3},        {"", 2},            {"absent.dat", 2}};
+  const Case cases[] = {{"bin/secret", 3}, {"bin\\secret", 3}, {"../x", 3}, {"..", 3}, {"C:X", 3},
+                        {"", 2},           {"absent.dat", 2}};
   for (const Case& c : cases) {
     EXPECT_FALSE(m.dos().open(c.name, 0)) << c.name;
     EXPECT_EQ(m.dos().extendedError(), c.error) << c.name;

@@ -20,15 +20,18 @@ constexpr std::uint16_t kStatus = 0x3DA;
 struct Loop {
   enum Kind { Until, While, UntilRun } kind;
   std::uint8_t mask, want;
-  std::uint32_t limit;  // maxMatches or runLength
+  std::uint32_t limit;           // maxMatches or runLength
   Nanos longestBus = 1'000'000;  // beyond this bus time the loop may never end
 };
 
 std::uint32_t runFast(Machine& m, std::uint16_t port, const Loop& l) {
   switch (l.kind) {
-    case Loop::Until: return m.readUntil(port, l.mask, l.want);
-    case Loop::While: return m.readWhile(port, l.mask, l.want, l.limit);
-    default: return m.readUntilRun(port, l.mask, l.want, l.limit);
+    case Loop::Until:
+      return m.readUntil(port, l.mask, l.want);
+    case Loop::While:
+      return m.readWhile(port, l.mask, l.want, l.limit);
+    default:
+      return m.readUntilRun(port, l.mask, l.want, l.limit);
   }
 }
 
@@ -37,16 +40,16 @@ std::uint32_t runPlain(Machine& m, std::uint16_t port, const Loop& l) {
   switch (l.kind) {
     case Loop::Until:
       do ++n;
-      while ((m.in(port) & l.mask) != l.want);
+      while ((m.in(port)&l.mask) != l.want);
       return n;
     case Loop::While:
-      while (n < l.limit && (m.in(port) & l.mask) == l.want) ++n;
+      while (n < l.limit && (m.in(port)&l.mask) == l.want) ++n;
       return n;
     default: {
       std::uint32_t run = 0;
       while (run < l.limit) {
         ++n;
-        run = (m.in(port) & l.mask) == l.want ? run + 1 : 0;
+        run = (m.in(port)&l.mask) == l.want ? run + 1 : 0;
       }
       return n;
     }
@@ -90,19 +93,30 @@ void expectSame(const Rig& a, const Rig& b, const std::string& what) {
   EXPECT_EQ(a.machine->timer().irq0Count(), b.machine->timer().irq0Count()) << what;
   ASSERT_EQ(a.machine->portWrites().size(), b.machine->portWrites().size()) << what;
   for (std::size_t i = 0; i < a.machine->portWrites().size(); ++i) {
-    EXPECT_EQ(a.machine->portWrites()[i].time, b.machine->portWrites()[i].time) << what << " write " << i;
+    EXPECT_EQ(a.machine->portWrites()[i].time, b.machine->portWrites()[i].time)
+        << what << " write " << i;
   }
 }
 
 // Loops that surely end at the bus times they are run with (a plain loop that
 // cannot end hangs).
 const Loop kLoops[] = {
-    {Loop::Until, 0x08, 0x08, 0},  {Loop::Until, 0x01, 0x01, 0}, {Loop::Until, 0x01, 0x00, 0},
-    {Loop::Until, 0x09, 0x01, 0},  {Loop::Until, 0x08, 0x00, 0}, {Loop::While, 0x01, 0x01, 9},
-    {Loop::While, 0x01, 0x00, 50}, {Loop::While, 0x00, 0x00, 3000}, {Loop::While, 0x08, 0x08, 100},
-    {Loop::While, 0x08, 0x00, 20000}, {Loop::UntilRun, 0x01, 0x01, 9}, {Loop::UntilRun, 0x01, 0x01, 5},
-    {Loop::UntilRun, 0x01, 0x00, 3, 7000},  {Loop::UntilRun, 0x08, 0x08, 8, 7000},
-    {Loop::UntilRun, 0x08, 0x00, 1000, 7000}, {Loop::UntilRun, 0x00, 0x00, 700},
+    {Loop::Until, 0x08, 0x08, 0},
+    {Loop::Until, 0x01, 0x01, 0},
+    {Loop::Until, 0x01, 0x00, 0},
+    {Loop::Until, 0x09, 0x01, 0},
+    {Loop::Until, 0x08, 0x00, 0},
+    {Loop::While, 0x01, 0x01, 9},
+    {Loop::While, 0x01, 0x00, 50},
+    {Loop::While, 0x00, 0x00, 3000},
+    {Loop::While, 0x08, 0x08, 100},
+    {Loop::While, 0x08, 0x00, 20000},
+    {Loop::UntilRun, 0x01, 0x01, 9},
+    {Loop::UntilRun, 0x01, 0x01, 5},
+    {Loop::UntilRun, 0x01, 0x00, 3, 7000},
+    {Loop::UntilRun, 0x08, 0x08, 8, 7000},
+    {Loop::UntilRun, 0x08, 0x00, 1000, 7000},
+    {Loop::UntilRun, 0x00, 0x00, 700},
 };
 
 TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
@@ -123,8 +137,9 @@ TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
       plain.machine->idle(gap);
       for (const Loop& l : kLoops) {
         if (c.portNs > l.longestBus) continue;
-        const std::string what = "divisor " + std::to_string(c.divisor) + " bus " + std::to_string(c.portNs) +
-                                 " start " + std::to_string(start) + " loop " + std::to_string(&l - kLoops);
+        const std::string what = "divisor " + std::to_string(c.divisor) + " bus " +
+                                 std::to_string(c.portNs) + " start " + std::to_string(start) +
+                                 " loop " + std::to_string(&l - kLoops);
         const std::uint32_t a = runFast(*fast.machine, kStatus, l);
         const std::uint32_t b = runPlain(*plain.machine, kStatus, l);
         ASSERT_EQ(a, b) << what;

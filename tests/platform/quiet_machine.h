@@ -18,6 +18,8 @@ inline Nanos timeOf(std::int64_t frame, std::int64_t line, std::int64_t dot) {
   return (dots * 40000 + 1006) / 1007;
 }
 
-inline std::int64_t lineAt(Nanos t) { return (t * 1007 / 40000) % (kDotsPerLine * kLinesPerFrame) / kDotsPerLine; }
+inline std::int64_t lineAt(Nanos t) {
+  return (t * 1007 / 40000) % (kDotsPerLine * kLinesPerFrame) / kDotsPerLine;
+}
 
 }  // namespace tar::platform::testing

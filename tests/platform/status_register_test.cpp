@@ -20,9 +20,9 @@ TEST(StatusRegister, BitsFollowTheLineAndDot) {
     std::uint8_t status;
   };
   const Case cases[] = {
-      {0, 0, 0x00},   {0, 639, 0x00}, {0, 640, 0x01},   {0, 799, 0x01},   {199, 320, 0x00},
-      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01}, {411, 799, 0x01}, {412, 0, 0x09},
-      {413, 799, 0x09}, {414, 0, 0x01}, {448, 799, 0x01},
+      {0, 0, 0x00},     {0, 639, 0x00},   {0, 640, 0x01},   {0, 799, 0x01},   {199, 320, 0x00},
+      {399, 639, 0x00}, {399, 640, 0x01}, {400, 0, 0x01},   {411, 799, 0x01}, {412, 0, 0x09},
+      {413, 799, 0x09}, {414, 0, 0x01},   {448, 799, 0x01},
   };
   for (const Case& c : cases) {
     Machine machine(quietSettings());
@@ -35,8 +35,9 @@ TEST(StatusRegister, BitsFollowTheLineAndDot) {
 // The wait of the page flip, as plain reads: once the display is seen drawing,
 // nine consecutive blanked reads, then one more read.
 Nanos waitBlankPlain(Machine& machine) {
-  while (machine.in(kStatus) & 1) {}
-  for (int blanked = 0; blanked < 9;) blanked = (machine.in(kStatus) & 1) ? blanked + 1 : 0;
+  while (machine.in(kStatus)&1) {
+  }
+  for (int blanked = 0; blanked < 9;) blanked = (machine.in(kStatus)&1) ? blanked + 1 : 0;
   const Nanos ninth = machine.now() - machine.settings().portNs;
   machine.in(kStatus);
   return ninth;
@@ -59,7 +60,7 @@ TEST(StatusRegister, HorizontalBlankingHoldsAtMostSevenReads) {
   int longest = 0, run = 0;
   for (int i = 0; i < 20000; ++i) {
     const Nanos t = machine.now();
-    const bool blanked = machine.in(kStatus) & 1;
+    const bool blanked = machine.in(kStatus)&1;
     if (lineAt(t) >= 399) {
       run = 0;
       continue;
@@ -79,7 +80,7 @@ TEST(StatusRegister, RetraceLastsTwoLinesOncePerRefresh) {
   bool inRetrace = false;
   while (machine.now() < timeOf(5, 0, 0)) {
     const Nanos t = machine.now();
-    const bool retrace = machine.in(kStatus) & 8;
+    const bool retrace = machine.in(kStatus)&8;
     if (retrace && !inRetrace) starts.push_back(t);
     if (!retrace && inRetrace && firstEnd == 0) firstEnd = t;
     inRetrace = retrace;

@@ -28,7 +28,7 @@ TEST(Timer, TickRateFollowsTheDivisor) {
   };
   // 1,193,181 Hz over the divisor: 18.2065 Hz, 1000.15 Hz, 14914.8 Hz.
   const Case cases[] = {
-      {0, 10'000'000'000, 182}, {0, 100'000'000'000, 1820}, {1193, 2'000'000'000, 2000},
+      {0, 10'000'000'000, 182},   {0, 100'000'000'000, 1820},   {1193, 2'000'000'000, 2000},
       {80, 1'000'000'000, 14914}, {65535, 10'000'000'000, 182},
   };
   for (const Case& c : cases) {
@@ -47,7 +47,7 @@ TEST(Timer, FirstTickOneDivisorAfterTheLoad) {
   Machine m(quietSettings());
   std::vector<Nanos> at;
   m.interrupts().setVector(8, m.interrupts().install([&] { at.push_back(m.now()); }));
-  program(m, 11932);  // 10 ms
+  program(m, 11932);                    // 10 ms
   const Nanos loaded = m.now() - 1000;  // the third write
   m.idle(35'000'000);
   ASSERT_EQ(at.size(), 3u);
@@ -63,9 +63,9 @@ TEST(Timer, ChannelTwoTakesItsCountAsProgrammed) {
   };
   const Case cases[] = {
       {{0xB6, 0x34, 0x12}, 0x1234, 3},  // low then high byte, square wave
-      {{0x90, 0x60}, 0x0060, 0},         // low byte only, one-shot
-      {{0xA0, 0x02}, 0x0200, 0},         // high byte only
-      {{0xB6, 0x34}, 0x0000, 3},         // half a count: not loaded yet
+      {{0x90, 0x60}, 0x0060, 0},        // low byte only, one-shot
+      {{0xA0, 0x02}, 0x0200, 0},        // high byte only
+      {{0xB6, 0x34}, 0x0000, 3},        // half a count: not loaded yet
   };
   for (const Case& c : cases) {
     Machine m(quietSettings());
@@ -84,7 +84,8 @@ TEST(Timer, ChannelZeroCountCanBeLatchedAndRead) {
   const Nanos latchedAt = m.now() - 1000;
   const int low = m.in(0x40), high = m.in(0x40);
   const int count = high << 8 | low;
-  const double elapsed = static_cast<double>(latchedAt - 2000) * 1.193181e-3;  // clocks since the load
+  const double elapsed =
+      static_cast<double>(latchedAt - 2000) * 1.193181e-3;  // clocks since the load
   EXPECT_NEAR(count, 1000 - std::fmod(elapsed, 1000.0), 2);
 }
 
@@ -116,8 +117,8 @@ TEST(Interrupts, UserTickChainsAndRunsInsideTheBiosHandler) {
   std::vector<std::string> log;
   const FarPtr old1C = ints.vector(0x1C);
   ints.setVector(0x1C, ints.install([&] {
-    log.push_back("1C in handler=" + std::to_string(ints.inHandler()) + " ticks=" +
-                  std::to_string(m.bios().tickCount()));
+    log.push_back("1C in handler=" + std::to_string(ints.inHandler()) +
+                  " ticks=" + std::to_string(m.bios().tickCount()));
     ints.call(old1C);
   }));
   m.recordPortWrites(true);

@@ -75,7 +75,7 @@ TEST(VgaPicture, GraphicsPageAtTheStartAddressThroughTheDac) {
   EXPECT_FALSE(p.textMode);
   EXPECT_EQ(&p, &m.vga().picture());
   using C = std::array<std::uint8_t, 3>;
-  EXPECT_EQ(pixel(p, 0, 0), (C{255, 0, 4}));    // 6 bits to 8: (v << 2) | (v >> 4)
+  EXPECT_EQ(pixel(p, 0, 0), (C{255, 0, 4}));  // 6 bits to 8: (v << 2) | (v >> 4)
   EXPECT_EQ(pixel(p, 319, 0), (C{0, 130, 0}));
   EXPECT_EQ(pixel(p, 0, 199), (C{0, 0, 8}));
   EXPECT_EQ(pixel(p, 1, 0), (C{0, 0, 0}));
@@ -89,7 +89,7 @@ TEST(VgaPicture, ModeSetsClearAndLoadColours) {
   m.bios().setVideoMode(0x13);
   EXPECT_EQ(window[0], 0);
   EXPECT_EQ(window[65535], 0);
-  EXPECT_EQ(window[65536], 7);  // only the first 64 KB
+  EXPECT_EQ(window[65536], 7);                // only the first 64 KB
   EXPECT_EQ(m.memory()[0xA0000 + 65536], 7);  // the window is the memory at A0000h
   m.dos().printString("gone$");
   m.bios().setVideoMode(0x03);
@@ -102,8 +102,9 @@ TEST(VgaPicture, ModeSetsClearAndLoadColours) {
     int index;
     std::uint8_t r, g, b;
   };
-  const Entry entries[] = {{0, 0, 0, 0},     {1, 0, 0, 42},   {7, 42, 42, 42}, {0x14, 42, 21, 0},
-                           {0x38, 21, 21, 21}, {0x3E, 63, 63, 21}, {0x3F, 63, 63, 63}};
+  const Entry entries[] = {{0, 0, 0, 0},      {1, 0, 0, 42},      {7, 42, 42, 42},
+                           {0x14, 42, 21, 0}, {0x38, 21, 21, 21}, {0x3E, 63, 63, 21},
+                           {0x3F, 63, 63, 63}};
   for (const Entry& e : entries) {
     EXPECT_EQ(colours[e.index * 3], e.r) << e.index;
     EXPECT_EQ(colours[e.index * 3 + 1], e.g) << e.index;

@@ -58,18 +58,19 @@ resources::BitmapSet SmallBitmaps() {
     set.columns[i] = static_cast<std::uint16_t>(cols);
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c)
-        set.pool[p++] = static_cast<std::uint8_t>(1 + 16 * i + ((r / 2 + c / 2) % 2) * 8 + (r + c) % 8);
+        set.pool[p++] =
+            static_cast<std::uint8_t>(1 + 16 * i + ((r / 2 + c / 2) % 2) * 8 + (r + c) % 8);
   }
   set.pool[p] = 0xFE;
   return set;
 }
 
-FakeScreen::FakeScreen()
-    : window(PageTarget::kWindowSize + kGuardBytes, 0), background(64000) {
+FakeScreen::FakeScreen() : window(PageTarget::kWindowSize + kGuardBytes, 0), background(64000) {
   std::fill(window.begin() + PageTarget::kWindowSize, window.end(), kGuardValue);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      background[y * 320 + x] = static_cast<std::uint8_t>(((x / 20 + y / 20) % 2 ? 126 : 121) - (x % 40 == 0));
+      background[y * 320 + x] =
+          static_cast<std::uint8_t>(((x / 20 + y / 20) % 2 ? 126 : 121) - (x % 40 == 0));
   for (int i = 0; i < 256; ++i) {
     palette[3 * i] = static_cast<std::uint8_t>(i % 64);
     palette[3 * i + 1] = static_cast<std::uint8_t>((i * 7) % 64);
@@ -77,14 +78,13 @@ FakeScreen::FakeScreen()
   }
 }
 
-PageTarget FakeScreen::DrawTarget() {
-  return {window.data(), display::kPageOffset[drawPageIndex]};
-}
+PageTarget FakeScreen::DrawTarget() { return {window.data(), display::kPageOffset[drawPageIndex]}; }
 
 void FakeScreen::RestoreSceneRect() {
   std::uint8_t* page = window.data() + display::kPageOffset[drawPageIndex];
   for (int y = display::kSceneTop; y <= display::kSceneBottom; ++y)
-    std::memcpy(page + y * 320 + display::kSceneLeft, background.data() + y * 320 + display::kSceneLeft,
+    std::memcpy(page + y * 320 + display::kSceneLeft,
+                background.data() + y * 320 + display::kSceneLeft,
                 display::kSceneRight - display::kSceneLeft + 1);
 }
 
@@ -120,12 +120,24 @@ void ViewColour(int i, png_color& c) {
   const double x = v * (1 - std::fabs(std::fmod(h, 2.0) - 1));
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(h)) {
-    case 0: r = v, g = x; break;
-    case 1: r = x, g = v; break;
-    case 2: g = v, b = x; break;
-    case 3: g = x, b = v; break;
-    case 4: r = x, b = v; break;
-    default: r = v, b = x; break;
+    case 0:
+      r = v, g = x;
+      break;
+    case 1:
+      r = x, g = v;
+      break;
+    case 2:
+      g = v, b = x;
+      break;
+    case 3:
+      g = x, b = v;
+      break;
+    case 4:
+      r = x, b = v;
+      break;
+    default:
+      r = v, b = x;
+      break;
   }
   c.red = static_cast<png_byte>(r * 255);
   c.green = static_cast<png_byte>(g * 255);
@@ -171,7 +183,8 @@ bool ReadPng(const std::string& path, std::vector<std::uint8_t>& pixels, int& wi
   }
   png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return false;
@@ -179,7 +192,8 @@ bool ReadPng(const std::string& path, std::vector<std::uint8_t>& pixels, int& wi
   width = static_cast<int>(png_get_image_width(png, info));
   height = static_cast<int>(png_get_image_height(png, info));
   pixels.assign(static_cast<std::size_t>(width) * height, 0);
-  for (int y = 0; y < height; ++y) png_read_row(png, pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
+  for (int y = 0; y < height; ++y)
+    png_read_row(png, pixels.data() + static_cast<std::size_t>(y) * width, nullptr);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);

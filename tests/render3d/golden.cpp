@@ -25,7 +25,9 @@ bool Updating() {
 
 std::vector<Scenario> GoldenScenarios() {
   return {
-      {"build_flat", [](RenderState& s, Renderer&) { s.Object.Zoom = 48; }, &Renderer::DrawBuildCubeFrame,
+      {"build_flat",
+       [](RenderState& s, Renderer&) { s.Object.Zoom = 48; },
+       &Renderer::DrawBuildCubeFrame,
        {1, 12, 30}},
       {"build_shaded_zoom60",
        [](RenderState& s, Renderer&) {
@@ -34,20 +36,23 @@ std::vector<Scenario> GoldenScenarios() {
          s.Raster.BaseShade = 208;
          s.Object.SpeedX = 1, s.Object.SpeedY = 2, s.Object.SpeedZ = 2;
        },
-       &Renderer::DrawBuildCubeFrame, {5, 25}},
+       &Renderer::DrawBuildCubeFrame,
+       {5, 25}},
       {"textured_cube",
        [](RenderState& s, Renderer&) {
          s.Object.Zoom = 40;
          s.Object.SpeedX = -5;
        },
-       &Renderer::DrawTexturedCubeFrame, {1, 10, 33}},
+       &Renderer::DrawTexturedCubeFrame,
+       {1, 10, 33}},
       {"textured_cube_left_smear",
        [](RenderState& s, Renderer&) {
          s.Object.Zoom = 52;
          s.Object.CentreX = 140;
          s.Raster.OutlineFaces = 0;
        },
-       &Renderer::DrawTexturedCubeFrame, {2, 230}},
+       &Renderer::DrawTexturedCubeFrame,
+       {2, 230}},
       {"lit_floor", LitFloorSetUp, &Renderer::DrawLitFloorFrame, {1, 20, 60}},
       {"textured_floor", LitFloorSetUp, &Renderer::DrawTexturedFloorFrame, {1, 30}},
       {"textured_floor_shadow",
@@ -58,12 +63,14 @@ std::vector<Scenario> GoldenScenarios() {
          s.Raster.ShadowMode = 1;
          s.Object.CentreY = 95;
        },
-       &Renderer::DrawTexturedFloorFrame, {1, 40}},
+       &Renderer::DrawTexturedFloorFrame,
+       {1, 40}},
   };
 }
 
 void CheckGolden(const std::string& name, int frame, const std::uint8_t* page) {
-  const std::string path = std::string(TAR_TEST_DATA_DIR) + "/" + name + "_" + std::to_string(frame) + ".png";
+  const std::string path =
+      std::string(TAR_TEST_DATA_DIR) + "/" + name + "_" + std::to_string(frame) + ".png";
   if (Updating()) {
     ASSERT_TRUE(WritePng(path, page, 320, 200)) << path;
     return;
@@ -81,9 +88,9 @@ void CheckGolden(const std::string& name, int frame, const std::uint8_t* page) {
     }
   }
   if (first < 0) return;
-  ADD_FAILURE() << path << ": " << differing << " pixels differ, the first at column " << first % 320
-                << ", row " << first / 320 << " (" << int{page[first]} << " instead of " << int{want[first]}
-                << ")";
+  ADD_FAILURE() << path << ": " << differing << " pixels differ, the first at column "
+                << first % 320 << ", row " << first / 320 << " (" << int{page[first]}
+                << " instead of " << int{want[first]} << ")";
 }
 
 }  // namespace tar::render3d::testing

@@ -17,7 +17,8 @@ TEST(GoldenFrames, EveryScenePixelForPixel) {
     for (int frame = 1; frame <= last; ++frame) {
       (w.renderer.*s.frame)();
       ASSERT_TRUE(w.screen.GuardIntact()) << s.name << " frame " << frame;
-      if (s.kept.count(frame)) CheckGolden(s.name, frame, w.screen.Page(w.screen.drawPageIndex ^ 1));
+      if (s.kept.count(frame))
+        CheckGolden(s.name, frame, w.screen.Page(w.screen.drawPageIndex ^ 1));
     }
   }
 }

@@ -70,7 +70,8 @@ TEST(MachineScenes, ConvergenceStepReachesTheDacWithinTheFrame) {
   const auto firstFace = std::find_if(writes.begin(), writes.end(), [](const auto& pw) {
     return pw.port == 0x3C8 && (pw.value == 64 || pw.value == 67 || pw.value == 70);
   });
-  const auto firstFlip = std::find_if(writes.begin(), writes.end(), [](const auto& pw) { return pw.port == 0x3D4; });
+  const auto firstFlip =
+      std::find_if(writes.begin(), writes.end(), [](const auto& pw) { return pw.port == 0x3D4; });
   EXPECT_NE(firstFace, writes.end());
   EXPECT_LT(firstFace - writes.begin(), firstFlip - writes.begin());
   const auto& dac = w.machine->vga().dac();

@@ -32,7 +32,8 @@ struct Canvas {
     return rows;
   }
   int Count(std::uint8_t value) const {
-    return static_cast<int>(std::count(w.screen.window.begin(), w.screen.window.begin() + 64000, value));
+    return static_cast<int>(
+        std::count(w.screen.window.begin(), w.screen.window.begin() + 64000, value));
   }
 };
 
@@ -151,7 +152,13 @@ TEST(DarkenSpan, DarkenedValues) {
   struct Case {
     std::uint8_t in, out;
   };
-  for (const Case c : {Case{120, 115}, {118, 113}, {117, 113}, {113, 113}, {0, 113}, {4, 113}, {200, 195},
+  for (const Case c : {Case{120, 115},
+                       {118, 113},
+                       {117, 113},
+                       {113, 113},
+                       {0, 113},
+                       {4, 113},
+                       {200, 195},
                        {255, 250}}) {
     Canvas cv(c.in);
     std::uint16_t row = 50;
@@ -223,7 +230,8 @@ TEST(DrawTexturedQuad, AxisAlignedSquareMapsBitmapRowsUpwards) {
   bm.rows[5] = 10;
   bm.columns[5] = 8;
   for (int r = 0; r < 10; ++r)
-    for (int c = 0; c < 8; ++c) bm.pool[1000 + r * 8 + c] = static_cast<std::uint8_t>(16 * r + c + 1);
+    for (int c = 0; c < 8; ++c)
+      bm.pool[1000 + r * 8 + c] = static_cast<std::uint8_t>(16 * r + c + 1);
   bm.pool[1080] = 0xFE;
   cv.w.state.Raster.CurrentBitmap = 5;
   auto& t = cv.w.state.Object.PointTable;
@@ -239,12 +247,14 @@ TEST(DrawTexturedQuad, AxisAlignedSquareMapsBitmapRowsUpwards) {
   for (int line = 0; line < 20; ++line) {
     const int y = 60 - line, r = line / 2;
     for (int j = 0; j < 20; ++j)
-      ASSERT_EQ(cv.At(100 + j, y), 16 * r + (102 * j >> 8) + 1) << "row " << y << " column " << 100 + j;
+      ASSERT_EQ(cv.At(100 + j, y), 16 * r + (102 * j >> 8) + 1)
+          << "row " << y << " column " << 100 + j;
     ASSERT_EQ(cv.At(120, y), r == 9 ? 0xFE : 16 * (r + 1) + 1) << "row " << y;
     ASSERT_EQ(cv.At(99, y), 0);
     ASSERT_EQ(cv.At(121, y), 0);
   }
-  for (int x = 95; x < 125; ++x) EXPECT_EQ(cv.At(x, 40), 0) << "the line through P0 and P3 is not drawn";
+  for (int x = 95; x < 125; ++x)
+    EXPECT_EQ(cv.At(x, 40), 0) << "the line through P0 and P3 is not drawn";
 }
 
 TEST(WildPoints, NoWriteLeavesTheWindowAndNoReadLeavesThePool) {
@@ -254,7 +264,11 @@ TEST(WildPoints, NoWriteLeavesTheWindowAndNoReadLeavesThePool) {
     std::uint16_t offset, columns, rows;
   };
   const Case cases[] = {
-      {"corners far outside", {{-30000, -30000}, {30000, 25000}, {32767, -32768}, {-32768, 32767}}, 0, 64, 55},
+      {"corners far outside",
+       {{-30000, -30000}, {30000, 25000}, {32767, -32768}, {-32768, 32767}},
+       0,
+       64,
+       55},
       {"page bottom right", {{255, 199}, {255, 255}, {0, 255}, {0, 199}}, 0, 64, 55},
       {"bitmap at the pool's end", {{10, 10}, {10, 100}, {200, 100}, {200, 10}}, 28890, 255, 255},
       {"bitmap past the pool", {{10, 10}, {10, 100}, {200, 100}, {200, 10}}, 65535, 255, 255},

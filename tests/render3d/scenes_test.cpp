@@ -62,7 +62,8 @@ TEST(Convergence, EachComponentStepsOneLevelAndCountsWhenClose) {
     w.renderer.DrawBuildFace(6);  // colour index 6: entry 67
     EXPECT_EQ(Entry(w.screen.palette, 67), c.after);
     EXPECT_EQ(Entry(w.screen.palette, 166), c.goal);
-    const PortLog want = {{0x3C8, 67}, {0x3C9, c.after[0]}, {0x3C9, c.after[1]}, {0x3C9, c.after[2]}};
+    const PortLog want = {
+        {0x3C8, 67}, {0x3C9, c.after[0]}, {0x3C9, c.after[1]}, {0x3C9, c.after[2]}};
     EXPECT_EQ(w.screen.ports, want);
     EXPECT_EQ(w.state.Build.ConvergeCount, c.counted ? 41 : 40);
     EXPECT_EQ(w.state.Build.BuildState, 1);
@@ -111,9 +112,13 @@ TEST(Culling, AFaceSeenEdgeOnIsDrawnOnlyByTheTexturedCube) {
     const char* scene;
     bool drawn;
   };
-  for (const Case c : {Case{"build", false}, {"textured", true}, {"lit floor", false}, {"textured floor", false}}) {
+  for (const Case c : {Case{"build", false},
+                       {"textured", true},
+                       {"lit floor", false},
+                       {"textured floor", false}}) {
     World w;
-    for (int i = 0; i < 4; ++i) w.model.x[i] = corners[i].x, w.model.y[i] = corners[i].y, w.model.z[i] = corners[i].z;
+    for (int i = 0; i < 4; ++i)
+      w.model.x[i] = corners[i].x, w.model.y[i] = corners[i].y, w.model.z[i] = corners[i].z;
     w.model.x[4] = 100, w.model.y[4] = 0, w.model.z[4] = 0;
     auto& o = w.state.Object;
     o.FaceCount = 1;
@@ -129,7 +134,8 @@ TEST(Culling, AFaceSeenEdgeOnIsDrawnOnlyByTheTexturedCube) {
     if (scene == "textured floor") w.renderer.DrawTexturedFloorFrame();
     EXPECT_EQ(o.LightValue, 0) << scene;
     int texels = 0;
-    for (int y = 0; y < 200; ++y) texels += w.screen.Pixel(0, 160, y) >= 1 && w.screen.Pixel(0, 160, y) <= 16;
+    for (int y = 0; y < 200; ++y)
+      texels += w.screen.Pixel(0, 160, y) >= 1 && w.screen.Pixel(0, 160, y) <= 16;
     EXPECT_EQ(texels > 0, c.drawn) << scene;
     if (scene == "build") {
       EXPECT_TRUE(SceneIsBackground(w.screen, 0));
@@ -218,7 +224,8 @@ TEST(DrawFaceShadow, UsesTheFacesWorkPointsAndSlotsOnlyWhenLit) {
     w.state.Floor.LightPosition = {-240, 0, 0};
     w.state.Floor.FloorNormal = {-100, 0, 0};
     const Point3 face[4] = {{-10, -10, -10}, {-10, 10, -10}, {-10, 10, 10}, {-10, -10, 10}};
-    for (int i = 0; i < 4; ++i) o.WorkPoints.x[i] = face[i].x, o.WorkPoints.y[i] = face[i].y, o.WorkPoints.z[i] = face[i].z;
+    for (int i = 0; i < 4; ++i)
+      o.WorkPoints.x[i] = face[i].x, o.WorkPoints.y[i] = face[i].y, o.WorkPoints.z[i] = face[i].z;
     o.WorkPoints.x[4] = c.normalX, o.WorkPoints.y[4] = 0, o.WorkPoints.z[4] = 0;
     o.PointTable.X.fill(kHiddenMarker);
     w.renderer.DrawFaceShadow(2);

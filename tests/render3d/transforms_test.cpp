@@ -12,8 +12,15 @@ TEST(IntSqrt, FixedCasesAndTheInputsThatComeOutOneHigh) {
   struct Case {
     std::uint16_t n, root;
   };
-  for (const Case c : {Case{0, 0}, {1, 1}, {2, 1}, {3, 1}, {24, 5}, {255, 16}, {10000, 100},
-                       {32400, 180}, {65535, 255}}) {
+  for (const Case c : {Case{0, 0},
+                       {1, 1},
+                       {2, 1},
+                       {3, 1},
+                       {24, 5},
+                       {255, 16},
+                       {10000, 100},
+                       {32400, 180},
+                       {65535, 255}}) {
     EXPECT_EQ(Renderer::IntSqrt(c.n), c.root) << "n=" << c.n;
   }
   int high = 0;
@@ -50,11 +57,8 @@ TEST(AdvanceAngles, WrapRuleAndSineLoads) {
     std::vector<std::int16_t> angles;
   };
   const Case cases[] = {
-      {0, -4, {359, 355, 351}},
-      {7, -4, {3, 359, 355}},
-      {351, 3, {354, 357, 0, 3}},
-      {357, 4, {0, 4}},
-      {123, 0, {123, 123}},
+      {0, -4, {359, 355, 351}}, {7, -4, {3, 359, 355}}, {351, 3, {354, 357, 0, 3}},
+      {357, 4, {0, 4}},         {123, 0, {123, 123}},
   };
   for (const Case& c : cases) {
     World w;
@@ -80,9 +84,9 @@ TEST(Rotate, EachProductIsShiftedOnItsOwn) {
     Point3 in, out;
   };
   const Case cases[] = {
-      {'x', {5, 100, 0}, {5, 0, -99}},    {'x', {5, -100, 0}, {5, 0, 100}},
-      {'x', {0, 0, 100}, {0, 99, 0}},     {'y', {100, 3, 0}, {0, 3, 99}},
-      {'y', {0, 3, 100}, {-99, 3, 0}},    {'z', {100, 0, 7}, {0, -99, 7}},
+      {'x', {5, 100, 0}, {5, 0, -99}},   {'x', {5, -100, 0}, {5, 0, 100}},
+      {'x', {0, 0, 100}, {0, 99, 0}},    {'y', {100, 3, 0}, {0, 3, 99}},
+      {'y', {0, 3, 100}, {-99, 3, 0}},   {'z', {100, 0, 7}, {0, -99, 7}},
       {'z', {0, -100, 7}, {-100, 0, 7}},
   };
   for (const Case& c : cases) {
@@ -97,8 +101,8 @@ TEST(Rotate, EachProductIsShiftedOnItsOwn) {
     if (c.axis == 'y') w.renderer.RotateY(2);
     if (c.axis == 'z') w.renderer.RotateZ(2);
     const Point3 got{o.WorkPoints.x[2], o.WorkPoints.y[2], o.WorkPoints.z[2]};
-    EXPECT_EQ(got, c.out) << "axis " << c.axis << " from (" << c.in.x << "," << c.in.y << "," << c.in.z
-                          << ") got (" << got.x << "," << got.y << "," << got.z << ")";
+    EXPECT_EQ(got, c.out) << "axis " << c.axis << " from (" << c.in.x << "," << c.in.y << ","
+                          << c.in.z << ") got (" << got.x << "," << got.y << "," << got.z << ")";
   }
 }
 
@@ -117,7 +121,8 @@ TEST(RotateFace, RunsXThenYThenZOnAllFivePoints) {
   }
   w.renderer.RotateFace();
   for (int p = 0; p < 5; ++p) {
-    EXPECT_EQ((Point3{o.WorkPoints.x[p], o.WorkPoints.y[p], o.WorkPoints.z[p]}), (Point3{99, 0, 0}));
+    EXPECT_EQ((Point3{o.WorkPoints.x[p], o.WorkPoints.y[p], o.WorkPoints.z[p]}),
+              (Point3{99, 0, 0}));
   }
 }
 

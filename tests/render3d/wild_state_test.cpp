@@ -12,7 +12,9 @@ namespace {
 TEST(WildState, EveryFrameStaysInsideTheWindow) {
   std::mt19937 rng(1234);
   auto any = [&rng] { return static_cast<std::int16_t>(rng()); };
-  auto within = [&rng](int lo, int hi) { return static_cast<std::int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1))); };
+  auto within = [&rng](int lo, int hi) {
+    return static_cast<std::int16_t>(lo + static_cast<int>(rng() % (hi - lo + 1)));
+  };
   for (int round = 0; round < 48; ++round) {
     World w;
     auto& o = w.state.Object;
@@ -42,10 +44,18 @@ TEST(WildState, EveryFrameStaysInsideTheWindow) {
     }
     w.screen.drawPageIndex = round % 2;
     switch (round % 5) {
-      case 0: w.renderer.DrawBuildCubeFrame(); break;
-      case 1: w.renderer.DrawTexturedCubeFrame(); break;
-      case 2: w.renderer.DrawLitFloorFrame(); break;
-      case 3: w.renderer.DrawTexturedFloorFrame(); break;
+      case 0:
+        w.renderer.DrawBuildCubeFrame();
+        break;
+      case 1:
+        w.renderer.DrawTexturedCubeFrame();
+        break;
+      case 2:
+        w.renderer.DrawLitFloorFrame();
+        break;
+      case 3:
+        w.renderer.DrawTexturedFloorFrame();
+        break;
       default:
         w.state.Raster.ShadowMode = 1;
         w.renderer.DrawTexturedFloorFrame();

@@ -49,7 +49,8 @@ TEST(BitmapStash, RestoreFillsThePoolFromTheWholeStash) {
     SCOPED_TRACE(c.stashSize);
     const auto original = SixBitmaps();
     std::vector<std::uint8_t> stash(c.stashSize);
-    for (std::size_t k = 0; k < stash.size(); ++k) stash[k] = static_cast<std::uint8_t>(k % 13 + 100);
+    for (std::size_t k = 0; k < stash.size(); ++k)
+      stash[k] = static_cast<std::uint8_t>(k % 13 + 100);
     StashBitmapSet(stash, *original, 21120);
 
     auto working = std::make_unique<BitmapSet>();
@@ -59,7 +60,8 @@ TEST(BitmapStash, RestoreFillsThePoolFromTheWholeStash) {
     EXPECT_EQ(working->offset, original->offset);
     EXPECT_EQ(working->columns, original->columns);
     EXPECT_EQ(working->rows, original->rows);
-    EXPECT_TRUE(std::equal(original->pool.begin(), original->pool.begin() + 21120, working->pool.begin()));
+    EXPECT_TRUE(
+        std::equal(original->pool.begin(), original->pool.begin() + 21120, working->pool.begin()));
     EXPECT_EQ(working->pool[21120], kPoolEndByte);
     EXPECT_EQ(working->pool[c.copied - 1], stash[60 + c.copied - 1]);
     if (c.copied < BitmapSet::kPoolSize) {

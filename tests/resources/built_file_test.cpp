@@ -55,7 +55,8 @@ TEST_F(BuiltFileTest, ReadsEverySection) {
     const std::array<layout::BitmapSize, 6>* sizes;
     std::size_t pixels;
   };
-  for (const Set s : {Set{&stashA_, &layout::kFirstSetSizes, 21120}, Set{&stashB_, &layout::kSecondSetSizes, 28542}}) {
+  for (const Set s : {Set{&stashA_, &layout::kFirstSetSizes, 21120},
+                      Set{&stashB_, &layout::kSecondSetSizes, 28542}}) {
     BitmapSet set;
     RestoreBitmapSet(*s.stash, set);
     for (int b = 0; b < 6; ++b) {
@@ -72,15 +73,19 @@ TEST_F(BuiltFileTest, ReadsEverySection) {
 
   display::Display display(machine(), displayState_);
   display.EnterGraphicsMode();
-  const std::size_t moduleBytes = ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
-  EXPECT_EQ(displayState_.TargetPalette[0] + displayState_.TargetPalette[1] + displayState_.TargetPalette[2], 0);
+  const std::size_t moduleBytes =
+      ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
+  EXPECT_EQ(displayState_.TargetPalette[0] + displayState_.TargetPalette[1] +
+                displayState_.TargetPalette[2],
+            0);
   EXPECT_EQ(displayState_.TargetPalette[765], 63);
   EXPECT_EQ(displayState_.TargetPalette[766], 63);
   EXPECT_EQ(displayState_.TargetPalette[767], 63);
   EXPECT_GT(moduleBytes, 0u);
   EXPECT_LE(moduleBytes, layout::kModuleMaxBytes);
   // The module is the rest of the file, byte for byte.
-  EXPECT_TRUE(std::equal(bytes_.end() - std::ptrdiff_t(moduleBytes), bytes_.end(), player_.begin() + kModuleOffset));
+  EXPECT_TRUE(std::equal(bytes_.end() - std::ptrdiff_t(moduleBytes), bytes_.end(),
+                         player_.begin() + kModuleOffset));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(FindChunk, ByteStepsInsideTheRange) {
 
 TEST(FindChunk, FirstOccurrenceAndPartialMatches) {
   const char text[] = "xCMACMAPxCMAP";
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text), sizeof text - 1);
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text),
+                                            sizeof text - 1);
   EXPECT_EQ(FindChunk(bytes, 1, "CMAP"), 4u);
   EXPECT_EQ(FindChunk(bytes, 1, "BODY"), std::nullopt);
 }

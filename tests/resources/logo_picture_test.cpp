@@ -18,14 +18,16 @@ class LogoPictureTest : public ReaderTest {
     ResourceStream stream = ReadResources(machine(), *data_);
     display::Display display(machine(), displayState_);
     display.EnterGraphicsMode();
-    const std::size_t moduleBytes = ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
+    const std::size_t moduleBytes =
+        ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
     EXPECT_FALSE(stream.isOpen());
     return moduleBytes;
   }
 
   void ExpectLogo() {
     for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) ASSERT_EQ(background_[y * 320 + x], LogoPixel(x, y)) << x << "," << y;
+      for (int x = 0; x < 320; ++x)
+        ASSERT_EQ(background_[y * 320 + x], LogoPixel(x, y)) << x << "," << y;
     }
   }
 };
@@ -74,7 +76,10 @@ TEST_F(LogoPictureTest, SectionsAtTheirLimits) {
          f.picture.resize(63984 - 16, 0);
          for (int i = 0; i < 8; ++i) f.picture.insert(f.picture.end(), {'S', 'P'});
        }},
-      {"\"!!\" right behind the section", [](ProgramFile& f) { f.freeText = {'!', '!'}; }},
+      {"\"!!\" right behind the section",
+       [](ProgramFile& f) {
+         f.freeText = {'!', '!'};
+       }},
       {"module of three full reads", [](ProgramFile& f) { f.module.assign(3 * 65520, 9); }},
       {"-128 controls and runs in the body",
        [](ProgramFile& f) {
@@ -119,7 +124,11 @@ TEST_F(LogoPictureTest, RefusesBrokenPictures) {
          for (int i = 0; i < 8; ++i) f.picture.insert(f.picture.end(), {'S', 'P'});
        },
        "no 16-byte block ending in \"SP\" within its 63984 bytes"},
-      {"no \"!!\"", [](ProgramFile& f) { f.freeText = {'S', 'P'}; f.module.resize(999); },
+      {"no \"!!\"",
+       [](ProgramFile& f) {
+         f.freeText = {'S', 'P'};
+         f.module.resize(999);
+       },
        "ends inside the text behind the logo picture"},
       {"no CMAP", without("CMAP"), "has no CMAP chunk"},
       {"no BODY", without("BODY"), "has no BODY chunk"},

@@ -14,7 +14,9 @@ void PutWord(Bytes& out, std::uint16_t w) {
 void PutLong(Bytes& out, std::uint32_t v) {  // IFF lengths are big-endian
   for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
 }
-void PutText(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void PutText(Bytes& out, const std::string& text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 }  // namespace
 
 std::uint8_t BitmapPixel(int bitmap, std::size_t k) {
@@ -52,7 +54,8 @@ Bytes PictureSection(const std::vector<std::pair<std::string, Bytes>>& chunks) {
   section.insert(section.end(), form.begin(), form.end());
   while (section.size() % 16) section.push_back(0);
   for (std::size_t k = 0; k + 16 <= section.size(); k += 16) {
-    if (section[k + 14] == 'S' && section[k + 15] == 'P') throw std::logic_error("block ends in SP");
+    if (section[k + 14] == 'S' && section[k + 15] == 'P')
+      throw std::logic_error("block ends in SP");
   }
   for (int i = 0; i < 8; ++i) PutText(section, "SP");
   return section;
@@ -72,7 +75,8 @@ ProgramFile::ProgramFile() : player(22684), font(3960) {
     FaceEntry& face = faces[f];
     face.normal = {static_cast<std::int16_t>(100 * f), static_cast<std::int16_t>(-f), -100};
     for (int v = 0; v < 4; ++v) {
-      face.vertex[v] = {static_cast<std::int16_t>(f * 10 + v), static_cast<std::int16_t>(-f * 10 - v),
+      face.vertex[v] = {static_cast<std::int16_t>(f * 10 + v),
+                        static_cast<std::int16_t>(-f * 10 - v),
                         static_cast<std::int16_t>(1000 * v - 1)};
     }
   }
@@ -151,7 +155,8 @@ TempDir::~TempDir() {
 
 void TempDir::Write(const std::string& name, const Bytes& bytes) const {
   std::ofstream out(path_ / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace tar::resources::testing

@@ -63,7 +63,8 @@ TEST_F(ReadResourcesTest, BitmapSetsAndStashes) {
     const Bytes* stash;
     std::size_t pixels;
   };
-  for (const Expect e : {Expect{&file.firstSet, 0, &stashA_, 21120}, Expect{&file.secondSet, 1, &stashB_, 28542}}) {
+  for (const Expect e :
+       {Expect{&file.firstSet, 0, &stashA_, 21120}, Expect{&file.secondSet, 1, &stashB_, 28542}}) {
     SCOPED_TRACE(e.setIndex);
     BitmapSet restored;
     RestoreBitmapSet(*e.stash, restored);
@@ -116,8 +117,10 @@ TEST_F(ReadResourcesTest, EmptyAndFullSets) {
   };
   const Case cases[] = {
       {"both empty", {}, {}, 0},
-      {"ten bitmaps; pool and stash A full to the byte", {{255, 93}, {14, 16}},
-       {{255, 113}, {1, 76}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}}, 28899},
+      {"ten bitmaps; pool and stash A full to the byte",
+       {{255, 93}, {14, 16}},
+       {{255, 113}, {1, 76}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}},
+       28899},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,29 +145,70 @@ TEST_F(ReadResourcesTest, RefusesBrokenFiles) {
   const auto keepAll = [](const ProgramFile::Offsets& o) { return o.end; };
   const auto nothing = [](ProgramFile&) {};
   const Case cases[] = {
-      {"load image shorter than its header", [](ProgramFile& f) { f.lastPageBytes = 5; f.pages = 1; },
+      {"load image shorter than its header",
+       [](ProgramFile& f) {
+         f.lastPageBytes = 5;
+         f.pages = 1;
+       },
        keepAll, "shorter than the header"},
       {"no pages", [](ProgramFile& f) { f.pages = 0; }, keepAll, "shorter than the header"},
-      {"load image too long to step over", [](ProgramFile& f) { f.lastPageBytes = 235; f.pages = 57; },
+      {"load image too long to step over",
+       [](ProgramFile& f) {
+         f.lastPageBytes = 235;
+         f.pages = 57;
+       },
        keepAll, "longer than the 28906 bytes"},
-      {"ends in the header", nothing, [](const auto&) { return std::size_t{5}; }, "ends inside the executable header"},
-      {"ends in the load image", nothing, [](const auto& o) { return o.player - 1; }, "ends inside the load image"},
-      {"ends in the player image", nothing, [](const auto& o) { return o.faces - 1; }, "ends inside the player image"},
-      {"ends in the faces", nothing, [](const auto& o) { return o.sine - 1; }, "ends inside the face records"},
-      {"ends in the sine table", nothing, [](const auto& o) { return o.firstSet - 1; }, "ends inside the sine table"},
-      {"ends in the first set", nothing, [](const auto& o) { return o.secondSet - 1; }, "ends inside the first bitmap set"},
-      {"ends in the second set", nothing, [](const auto& o) { return o.secondSet + 3; }, "ends inside the second bitmap set"},
-      {"ends in the font", nothing, [](const auto& o) { return o.picture - 1; }, "ends inside the font sheet"},
-      {"eleven bitmaps", [](ProgramFile& f) { f.firstSet.assign(11, {2, 2}); }, keepAll,
-       "first bitmap set holds more than 10 bitmaps"},
-      {"no rows", [](ProgramFile& f) { f.firstSet[1] = {0, 5}; }, keepAll, "bitmap 1 of the first bitmap set is 0 rows by 5"},
-      {"no columns", [](ProgramFile& f) { f.secondSet[0] = {5, 0}; }, keepAll, "is 5 rows by 0 columns"},
-      {"256 rows", [](ProgramFile& f) { f.firstSet[0] = {256, 1}; }, keepAll, "is 256 rows by 1 columns"},
-      {"256 columns", [](ProgramFile& f) { f.secondSet[5] = {1, 256}; }, keepAll, "bitmap 5 of the second"},
-      {"pool overflow", [](ProgramFile& f) { f.secondSet = {{255, 113}, {1, 85}}; }, keepAll,
-       "more than the 28899 pixel bytes of the pool (bitmap 1)"},
-      {"stash A overflow", [](ProgramFile& f) { f.firstSet = {{255, 93}, {15, 15}}; }, keepAll,
-       "first bitmap set needs more than the 24000 bytes of its stash"},
+      {"ends in the header", nothing, [](const auto&) { return std::size_t{5}; },
+       "ends inside the executable header"},
+      {"ends in the load image", nothing, [](const auto& o) { return o.player - 1; },
+       "ends inside the load image"},
+      {"ends in the player image", nothing, [](const auto& o) { return o.faces - 1; },
+       "ends inside the player image"},
+      {"ends in the faces", nothing, [](const auto& o) { return o.sine - 1; },
+       "ends inside the face records"},
+      {"ends in the sine table", nothing, [](const auto& o) { return o.firstSet - 1; },
+       "ends inside the sine table"},
+      {"ends in the first set", nothing, [](const auto& o) { return o.secondSet - 1; },
+       "ends inside the first bitmap set"},
+      {"ends in the second set", nothing, [](const auto& o) { return o.secondSet + 3; },
+       "ends inside the second bitmap set"},
+      {"ends in the font", nothing, [](const auto& o) { return o.picture - 1; },
+       "ends inside the font sheet"},
+      {"eleven bitmaps",
+       [](ProgramFile& f) {
+         f.firstSet.assign(11, {2, 2});
+       },
+       keepAll, "first bitmap set holds more than 10 bitmaps"},
+      {"no rows",
+       [](ProgramFile& f) {
+         f.firstSet[1] = {0, 5};
+       },
+       keepAll, "bitmap 1 of the first bitmap set is 0 rows by 5"},
+      {"no columns",
+       [](ProgramFile& f) {
+         f.secondSet[0] = {5, 0};
+       },
+       keepAll, "is 5 rows by 0 columns"},
+      {"256 rows",
+       [](ProgramFile& f) {
+         f.firstSet[0] = {256, 1};
+       },
+       keepAll, "is 256 rows by 1 columns"},
+      {"256 columns",
+       [](ProgramFile& f) {
+         f.secondSet[5] = {1, 256};
+       },
+       keepAll, "bitmap 5 of the second"},
+      {"pool overflow",
+       [](ProgramFile& f) {
+         f.secondSet = {{255, 113}, {1, 85}};
+       },
+       keepAll, "more than the 28899 pixel bytes of the pool (bitmap 1)"},
+      {"stash A overflow",
+       [](ProgramFile& f) {
+         f.firstSet = {{255, 93}, {15, 15}};
+       },
+       keepAll, "first bitmap set needs more than the 24000 bytes of its stash"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -39,7 +39,10 @@ TEST(BadConfig, IsToldOnceMeansNoMusicAndStaysAsItWas) {
        },
        "intro.cfg holds 0x6B, not an output device 0 to 4: no music.", false},
       {"empty", [](const TempDir& d) { WriteBytes(d / "intro.cfg", {}); }, nullptr, false},
-      {"device 1 and more bytes", [](const TempDir& d) { WriteBytes(d / "intro.cfg", {1, 9, 9}); },
+      {"device 1 and more bytes",
+       [](const TempDir& d) {
+         WriteBytes(d / "intro.cfg", {1, 9, 9});
+       },
        nullptr, true},
   };
   const auto program = BuiltProgramFile();
@@ -51,7 +54,8 @@ TEST(BadConfig, IsToldOnceMeansNoMusicAndStaysAsItWas) {
     const auto before = Snapshot(dir.path());
     const RunResult r = RunIn(dir.path(), {{{1, {platform::key::kEsc}}}});
     EXPECT_EQ(r.status, 0);
-    const std::string told = r.console.substr(0, r.console.find("\xE2\x95\x94"));  // up to the credits box
+    const std::string told =
+        r.console.substr(0, r.console.find("\xE2\x95\x94"));  // up to the credits box
     EXPECT_EQ(told, c.message ? std::string(c.message) + "\n" : "") << r.console;
     EXPECT_EQ(r.musicLoaded, c.music);
     EXPECT_EQ(Snapshot(dir.path()), before);

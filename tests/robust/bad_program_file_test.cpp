@@ -27,7 +27,8 @@ class BadProgramFile : public testing::Test {
     sections_ = *found;
   }
   const Section& section(const std::string& what) const {
-    return *std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return s.what == what; });
+    return *std::find_if(sections_.begin(), sections_.end(),
+                         [&](const Section& s) { return s.what == what; });
   }
   // Runs the program on `bytes` in a fresh folder with intro.cfg = `device`.
   RunResult Run(const Bytes& bytes, std::uint8_t device = 1, const RunPlan& plan = kEscAtOnce) {
@@ -52,7 +53,8 @@ TEST_F(BadProgramFile, ACutInsideAnySectionStopsNamingTheFileAndTheSection) {
       const RunResult r = Run(Cut(cut));
       EXPECT_EQ(r.status, 1);
       const std::string path = fs::canonical(*dir_ / "tarmelin.exe").string();
-      EXPECT_EQ(r.console, "tarmelin: " + path + ": the file ends inside " + s.what + "\n") << r.console;
+      EXPECT_EQ(r.console, "tarmelin: " + path + ": the file ends inside " + s.what + "\n")
+          << r.console;
       EXPECT_EQ(r.flips, 0u);
       EXPECT_TRUE(r.warnings.empty());
       EXPECT_EQ(ReadBytes(*dir_ / "intro.cfg"), Bytes{1});
@@ -78,21 +80,27 @@ TEST_F(BadProgramFile, BrokenMusicIsToldOnceAndTheShowGoesOnWithoutIt) {
       {"cut in the patterns", [&] { return Cut(m + 1200); }, 1, "cut short"},
       {"cut in the samples", [&] { return Cut((m + module.end) / 2); }, 1, "cut short"},
       {"last byte missing", [&] { return Cut(module.end - 1); }, 1, "cut short"},
-      {"text instead", [&] {
+      {"text instead",
+       [&] {
          Bytes b = Cut(m);
          b.resize(b.size() + 5000, 'x');
          return b;
-       }, 1, "not a Scream Tracker 2 module"},
-      {"a sample beyond what fits", [&] {
+       },
+       1, "not a Scream Tracker 2 module"},
+      {"a sample beyond what fits",
+       [&] {
          Bytes b = file_;
          b[m + 48 + 14] = 0xFD, b[m + 48 + 15] = 0x2F;  // paragraph 12,285: byte 196,560
          return b;
-       }, 1, "longer than the 196560 bytes"},
-      {"bytes beyond the three reads behind a whole module", [&] {
+       },
+       1, "longer than the 196560 bytes"},
+      {"bytes beyond the three reads behind a whole module",
+       [&] {
          Bytes b = file_;
          b.resize(b.size() + 300000, 0x55);
          return b;
-       }, 1, nullptr},
+       },
+       1, nullptr},
       {"cut short, but no music chosen", [&] { return Cut(m + 1200); }, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -105,7 +113,8 @@ TEST_F(BadProgramFile, BrokenMusicIsToldOnceAndTheShowGoesOnWithoutIt) {
       EXPECT_EQ(r.musicLoaded, c.device != 0);
     } else {
       ASSERT_EQ(r.warnings.size(), 1u);
-      EXPECT_NE(r.warnings[0].find("tarmelin.exe " + std::string()), std::string::npos) << r.warnings[0];
+      EXPECT_NE(r.warnings[0].find("tarmelin.exe " + std::string()), std::string::npos)
+          << r.warnings[0];
       EXPECT_NE(r.warnings[0].find(c.warning), std::string::npos) << r.warnings[0];
       EXPECT_NE(r.warnings[0].find("without music"), std::string::npos) << r.warnings[0];
       EXPECT_FALSE(r.musicLoaded);
@@ -119,7 +128,8 @@ TEST_F(BadProgramFile, BitmapSetsAtTheirEdgesPlayAWholePass) {
   const auto set = [](std::vector<std::pair<int, int>> sizes) {
     Bytes b;
     for (const auto& [rows, columns] : sizes) {
-      b.insert(b.end(), {std::uint8_t(rows), std::uint8_t(rows >> 8), std::uint8_t(columns), std::uint8_t(columns >> 8)});
+      b.insert(b.end(), {std::uint8_t(rows), std::uint8_t(rows >> 8), std::uint8_t(columns),
+                         std::uint8_t(columns >> 8)});
       b.resize(b.size() + rows * columns, 0xC3);
     }
     b.insert(b.end(), {'S', 'P'});

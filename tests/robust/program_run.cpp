@@ -21,10 +21,13 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
 
 void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> BuiltProgramFile() { return ReadBytes(fs::path(TAR_BUILD_DIR) / "tarmelin.exe"); }
+std::vector<std::uint8_t> BuiltProgramFile() {
+  return ReadBytes(fs::path(TAR_BUILD_DIR) / "tarmelin.exe");
+}
 
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "tarmelin-robust-XXXXXX").string();
@@ -93,7 +96,8 @@ RunResult RunIn(const fs::path& dir, const RunPlan& plan) {
   Hooks hooks(plan, result);
   platform::Machine machine(settings);
   machine.setHostHooks(&hooks);
-  sound::ModulePlayer player(machine, [&](std::string_view text) { result.warnings.emplace_back(text); });
+  sound::ModulePlayer player(machine,
+                             [&](std::string_view text) { result.warnings.emplace_back(text); });
   hooks.push(machine, 0);
   try {
     show::RunProgram(machine, &player);

@@ -16,7 +16,7 @@ namespace tar::robust {
 struct Section {
   std::string what;  // as the reader names it in "the file ends inside ..."
   std::size_t start;
-  std::size_t end;   // one past the last byte
+  std::size_t end;  // one past the last byte
 };
 
 inline std::optional<std::vector<Section>> FindSections(const std::vector<std::uint8_t>& file) {

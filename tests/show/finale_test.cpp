@@ -17,7 +17,8 @@ constexpr std::uint64_t kPass = kOpeningFlips;
 // countdown, which steps down before every odd count.
 std::vector<std::int16_t> FinaleZooms() {
   std::vector<std::int16_t> zooms = {60, 60};
-  for (int count = 126; count > 0; --count) zooms.push_back(static_cast<std::int16_t>(60 - (127 - count) / 2));
+  for (int count = 126; count > 0; --count)
+    zooms.push_back(static_cast<std::int16_t>(60 - (127 - count) / 2));
   return zooms;
 }
 
@@ -33,11 +34,11 @@ const char kCreditsUtf8[] =
 TEST(Finale, EscapeFromAnyPollEndsInACompleteFinaleAndExitZero) {
   struct Case {
     const char* where;
-    std::uint64_t typedAt;    // 0: in the buffer before the show starts
-    std::uint64_t lastShow;   // flips before the finale's first
+    std::uint64_t typedAt;   // 0: in the buffer before the show starts
+    std::uint64_t lastShow;  // flips before the finale's first
     std::int16_t centreY;
-    bool hooked;              // the scroller was installed
-    std::int16_t amplitude;   // the wobble's, left as the poll found it
+    bool hooked;             // the scroller was installed
+    std::int16_t amplitude;  // the wobble's, left as the poll found it
   } cases[] = {
       {"first key of all", 0, 2, 100, false, 40},  // taken before the first step down
       {"during the wobble", 60, 60, 100, false, 25},

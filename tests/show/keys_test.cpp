@@ -50,8 +50,9 @@ TEST(KeysAct, OneKeyAPollOldestFirst) {
   ShowFixture f;
   f.machine.recordPortWrites(true);
   const std::uint16_t typed[] = {key::forChar('n'), key::forChar('x'), key::forChar('N'),
-                                 key::forChar('M'), key::kUp, key::kF1, key::forChar('n'),
-                                 key::forChar('n'), key::forChar('m'), key::forChar('m')};
+                                 key::forChar('M'), key::kUp,          key::kF1,
+                                 key::forChar('n'), key::forChar('n'), key::forChar('m'),
+                                 key::forChar('m')};
   const std::uint64_t at = kPass + 130;  // phase 2, a poll after each frame
   for (std::uint16_t k : typed) f.KeyAt(at, k);
   f.recorder.stopAfter = at + 12;

@@ -1,6 +1,7 @@
+#include "show/music_calls.h"
+
 #include <gtest/gtest.h>
 
-#include "show/music_calls.h"
 #include "show_fixture.h"
 
 namespace tar::show {
@@ -15,10 +16,9 @@ TEST(MusicCalls, StartUpHandsThePlayerEverythingOnlyWithMusic) {
     const char* calls;
     std::uint8_t playingAfter;
   } cases[] = {
-      {1, 12000, 0x0378, "OLRSTS", 1},
-      {1, 7000, 0x0042, "OLRSTS", 1},
-      {0, 9000, 0x00FF, "", 0},   // device 0
-      {0, 0, 0x0378, "", 0},      // too slow a machine
+      {1, 12000, 0x0378, "OLRSTS", 1}, {1, 7000, 0x0042, "OLRSTS", 1},
+      {0, 9000, 0x00FF, "", 0},     // device 0
+      {0, 0, 0x0378, "", 0},        // too slow a machine
       {1, 0, 0x0378, "OLRSTS", 0},  // a rate of 0 alone only clears the playing flag
   };
   for (const Case& c : cases) {

@@ -1,12 +1,13 @@
+#include "show/program.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/bios.h"
 #include "platform/machine.h"
-#include "show/program.h"
 #include "show_fixture.h"
 
 namespace tar::show {

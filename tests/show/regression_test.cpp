@@ -4,6 +4,7 @@
 // change to any picture of the show changes one of them. Run without music
 // (intro.cfg 0), so the timer tick keeps its power-on rate.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/host_hooks.h"
 #include "platform/machine.h"

@@ -53,12 +53,11 @@ class Recorder final : public platform::HostHooks {
     ++flips;
     const auto& o = data_.Render.Object;
     const auto& r = data_.Render.Raster;
-    snapshots.push_back({o.Zoom, o.CentreX, o.CentreY, o.SpeedX, o.SpeedY, o.SpeedZ,
-                         r.BaseShade, data_.Render.Floor.FloorDistance, r.ShadowMode,
-                         r.OutlineFaces, data_.Display.TextCycleEnable,
-                         data_.Control.TimingToggle, data_.Music.MusicPlaying,
-                         data_.Music.MusicVolume, data_.Scroller.TextScrollerHooked,
-                         data_.Wobble.WobbleAmplitude});
+    snapshots.push_back({o.Zoom, o.CentreX, o.CentreY, o.SpeedX, o.SpeedY, o.SpeedZ, r.BaseShade,
+                         data_.Render.Floor.FloorDistance, r.ShadowMode, r.OutlineFaces,
+                         data_.Display.TextCycleEnable, data_.Control.TimingToggle,
+                         data_.Music.MusicPlaying, data_.Music.MusicVolume,
+                         data_.Scroller.TextScrollerHooked, data_.Wobble.WobbleAmplitude});
     auto [first, last] = keys.equal_range(flips);
     for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
     if (stopAfter && flips == *stopAfter) throw Stopped{};
@@ -164,7 +163,8 @@ class ShowFixture {
       res.Font.bytes[g] = static_cast<std::uint8_t>(228 + g % 12);
     for (int i = 0; i < 64000; ++i) background[i] = static_cast<std::uint8_t>((i / 320) % 200 + 1);
     data->Display.BackgroundBuffer = background.data();
-    for (int i = 0; i < 768; ++i) data->Display.TargetPalette[i] = static_cast<std::uint8_t>((i * 5) % 64);
+    for (int i = 0; i < 768; ++i)
+      data->Display.TargetPalette[i] = static_cast<std::uint8_t>((i * 5) % 64);
   }
 };
 

@@ -34,12 +34,12 @@ ShowFixture* TimelineRun::run = nullptr;
 
 TEST_F(TimelineRun, TheOpeningWobblesInAndHooksTheTickAtItsEnd) {
   ASSERT_EQ(flips().size(), kOpeningFlips + kPasses * kPassFlips);
-  EXPECT_EQ(flips()[1].WobbleAmplitude, 40);     // first wobble frame
-  EXPECT_EQ(flips()[158].WobbleAmplitude, 0);    // after wobble frame 157
-  EXPECT_EQ(flips()[161].WobbleAmplitude, 0);    // the extra unshifted frame
+  EXPECT_EQ(flips()[1].WobbleAmplitude, 40);   // first wobble frame
+  EXPECT_EQ(flips()[158].WobbleAmplitude, 0);  // after wobble frame 157
+  EXPECT_EQ(flips()[161].WobbleAmplitude, 0);  // the extra unshifted frame
   EXPECT_EQ(flips()[kOpeningFlips - 1].Hooked, 0);
   EXPECT_EQ(flips()[kOpeningFlips].Hooked, 1);
-  EXPECT_EQ(run->data->Wobble.WobblePhase, 0);   // 160 steps of 9 degrees
+  EXPECT_EQ(run->data->Wobble.WobblePhase, 0);  // 160 steps of 9 degrees
 }
 
 TEST_F(TimelineRun, PhasesSetTheirVariablesAtTheirFlips) {
@@ -49,29 +49,29 @@ TEST_F(TimelineRun, PhasesSetTheirVariablesAtTheirFlips) {
     std::uint16_t shadow;
     std::uint8_t outline;
   } landmarks[] = {
-      {1, 0, 160, 100, -4, 176, 0, 1},       // flash into the build cube
+      {1, 0, 160, 100, -4, 176, 0, 1},  // flash into the build cube
       {2, 0, 160, 100, -4, 176, 0, 1},
-      {121, 59, 160, 100, -4, 176, 0, 1},    // last growing frame
+      {121, 59, 160, 100, -4, 176, 0, 1},  // last growing frame
       {122, 60, 160, 100, -4, 176, 0, 1},
-      {342, 60, 160, 100, -2, 208, 0, 1},    // phase 4
-      {612, 60, 160, 100, 3, 208, 0, 1},     // phase 6 shrinks 60..50
+      {342, 60, 160, 100, -2, 208, 0, 1},  // phase 4
+      {612, 60, 160, 100, 3, 208, 0, 1},   // phase 6 shrinks 60..50
       {622, 50, 160, 100, 3, 208, 0, 1},
-      {623, 49, 160, 100, 1, 208, 0, 1},     // phase 7
-      {703, 49, 160, 100, -5, 208, 0, 1},    // flash into the textured cube
-      {854, 48, 160, 100, -5, 208, 0, 1},    // phase 9 without polls
+      {623, 49, 160, 100, 1, 208, 0, 1},   // phase 7
+      {703, 49, 160, 100, -5, 208, 0, 1},  // flash into the textured cube
+      {854, 48, 160, 100, -5, 208, 0, 1},  // phase 9 without polls
       {868, 34, 160, 100, -5, 208, 0, 1},
-      {869, 34, 140, 100, -4, 208, 0, 1},    // flash into the lit floor
-      {1345, 34, 140, 100, -4, 208, 0, 1},   // flash into the textured floor
-      {1651, 48, 140, 100, -4, 208, 0, 0},   // flash into the grey portraits
-      {1952, 47, 140, 100, -4, 208, 0, 0},   // phase 13
+      {869, 34, 140, 100, -4, 208, 0, 1},   // flash into the lit floor
+      {1345, 34, 140, 100, -4, 208, 0, 1},  // flash into the textured floor
+      {1651, 48, 140, 100, -4, 208, 0, 0},  // flash into the grey portraits
+      {1952, 47, 140, 100, -4, 208, 0, 0},  // phase 13
       {1965, 34, 140, 100, -4, 208, 0, 0},
-      {1966, 34, 140, 95, -4, 208, 1, 0},    // flash into the shadows
+      {1966, 34, 140, 95, -4, 208, 1, 0},  // flash into the shadows
       {2266, 34, 140, 95, -4, 208, 1, 0},
-      {2267, 34, 140, 95, -4, 208, 0, 0},    // flash into phase 15
+      {2267, 34, 140, 95, -4, 208, 0, 0},  // flash into phase 15
       {2268, 34, 140, 95, -4, 208, 0, 0},
       {2269, 35, 140, 95, -4, 208, 0, 0},
       {2303, 52, 140, 95, -4, 208, 0, 0},
-      {2304, 51, 140, 95, -4, 208, 0, 0},    // phase 16
+      {2304, 51, 140, 95, -4, 208, 0, 0},  // phase 16
       {2355, 0, 140, 95, -4, 208, 0, 0},
   };
   const std::vector<Snapshot> pass = PassFlips(flips(), 0);

@@ -12,7 +12,9 @@ namespace tar::sound::testing {
 
 struct AudioCapture final : platform::AudioSink {
   std::vector<std::int16_t> samples;
-  void onAudio(std::span<const std::int16_t> s) override { samples.insert(samples.end(), s.begin(), s.end()); }
+  void onAudio(std::span<const std::int16_t> s) override {
+    samples.insert(samples.end(), s.begin(), s.end());
+  }
 
   // Root mean square of samples [from, to), the mean taken out.
   double rms(std::size_t from, std::size_t to) const {

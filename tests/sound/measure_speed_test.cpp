@@ -44,9 +44,19 @@ TEST(MeasureSpeed, PollCostDecidesTheSpeedClass) {
     std::int64_t pollNs;
     std::uint8_t speedClass;
   } cases[] = {
-      {2000, 0}, {1700, 0}, {1650, 1}, {1200, 1}, {1000, 2}, {900, 2},
-      {750, 3},  {600, 3},  {550, 4},  {100, 4},  {17, 4},
-      {16, 0},  // more than 16,777,216 polls: the unit counter wraps
+      {2000, 0},
+      {1700, 0},
+      {1650, 1},
+      {1200, 1},
+      {1000, 2},
+      {900, 2},
+      {750, 3},
+      {600, 3},
+      {550, 4},
+      {100, 4},
+      {17, 4},
+      {16, 0},  // more than 16,777,216 polls: the unit
+                // counter wraps
       {1, 0},
   };
   for (const Case& c : cases) {
@@ -77,7 +87,7 @@ TEST(SpeedClass, BoundariesOfTheRateTable) {
   struct Case {
     std::uint16_t count;
     std::uint16_t rate;
-  } cases[] = {{0, 0},     {19, 0},     {20, 7000},  {32, 7000},  {33, 9000},   {43, 9000},
+  } cases[] = {{0, 0},      {19, 0},     {20, 7000},  {32, 7000},   {33, 9000},   {43, 9000},
                {44, 12000}, {59, 12000}, {60, 15000}, {256, 15000}, {2047, 15000}};
   for (const Case& c : cases) {
     EXPECT_EQ(100 * kRateTable[SpeedClassOf(c.count)], c.rate) << "count " << c.count;

@@ -43,7 +43,8 @@ TEST(ModulePlayer, TimerRunsAtTheMixingRateAndTheTickStaysNear18PerSecond) {
     EXPECT_NEAR(irqRate, static_cast<double>(platform::kPitHz) / divisor, 1.0) << rate;
     // One sample per interrupt.
     EXPECT_NEAR(rig.machine.sound().samplesReceived(platform::SoundDevice::ParallelDac) / 20.0,
-                irqRate, 1.0) << rate;
+                irqRate, 1.0)
+        << rate;
 
     rig.player.Stop();
     EXPECT_EQ(rig.machine.timer().channel0Divisor(), 65536u);
@@ -186,7 +187,8 @@ TEST(ModulePlayer, EachOutputDeviceSounds) {
     rig.player.Start();
     rig.machine.idle(kSecond);
     rig.player.Stop();
-    EXPECT_NEAR(static_cast<double>(rig.machine.sound().samplesReceived(c.device)), 15104, 20) << c.name;
+    EXPECT_NEAR(static_cast<double>(rig.machine.sound().samplesReceived(c.device)), 15104, 20)
+        << c.name;
     EXPECT_GT(rig.audio.rms(platform::kAudioRate / 10, platform::kAudioRate), 500.0) << c.name;
   }
 }

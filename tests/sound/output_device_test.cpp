@@ -1,3 +1,5 @@
+#include "sound/output_device.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "platform/text_screen.h"
-#include "sound/output_device.h"
 
 namespace tar::sound {
 namespace {
@@ -76,9 +77,9 @@ TEST_F(OutputDeviceTest, FirstRunPromptsStoresTheValueAndSetsThePort) {
     std::uint16_t port;
     std::uint8_t available;
   } cases[] = {
-      {'0', 0, 0x00FF, 0},   {'1', 0, 0x0378, 1}, {'2', 0x278, 0x0278, 1},
-      {'2', 0, 0x0000, 1},  // no LPT2: the Sound Blaster's word
-      {'3', 0, 0x0000, 1},  {'4', 0, 0x0042, 1},  // the unlisted PC speaker
+      {'0', 0, 0x00FF, 0},     {'1', 0, 0x0378, 1},
+      {'2', 0x278, 0x0278, 1}, {'2', 0, 0x0000, 1},  // no LPT2: the Sound Blaster's word
+      {'3', 0, 0x0000, 1},     {'4', 0, 0x0042, 1},  // the unlisted PC speaker
   };
   for (const Case& c : cases) {
     fs::remove(dir / "intro.cfg");

@@ -19,7 +19,8 @@ inline constexpr std::uint16_t kModuleSegment = 0x3000;
 
 struct PlayerRig {
   explicit PlayerRig(platform::MachineSettings settings = quiet())
-      : machine(settings), player(machine, [this](std::string_view t) { warnings.emplace_back(t); }) {
+      : machine(settings),
+        player(machine, [this](std::string_view t) { warnings.emplace_back(t); }) {
     machine.setAudioSink(&audio);
   }
   static platform::MachineSettings quiet() {
@@ -33,7 +34,8 @@ struct PlayerRig {
     std::memcpy(machine.at(kModuleSegment), module.data(), module.size());
     player.LoadModule(machine.at(kModuleSegment), module.size(), 0);
   }
-  void setUp(std::uint16_t port, std::uint16_t rate, const std::vector<std::uint8_t>& module = MakeStm()) {
+  void setUp(std::uint16_t port, std::uint16_t rate,
+             const std::vector<std::uint8_t>& module = MakeStm()) {
     player.SetOutput(port);
     load(module);
     player.SetRate(rate);
@@ -42,7 +44,8 @@ struct PlayerRig {
   std::vector<std::uint8_t> samplesTo(std::uint16_t port, platform::Nanos from = 0) const {
     std::vector<std::uint8_t> out;
     for (const auto& w : machine.portWrites()) {
-      if (w.port == port && !w.word && w.time >= from) out.push_back(static_cast<std::uint8_t>(w.value));
+      if (w.port == port && !w.word && w.time >= from)
+        out.push_back(static_cast<std::uint8_t>(w.value));
     }
     return out;
   }

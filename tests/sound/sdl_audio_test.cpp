@@ -1,11 +1,11 @@
+#include "host/sdl_audio.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <vector>
-
-#include "host/sdl_audio.h"
 
 namespace tar::host {
 namespace {

@@ -42,7 +42,8 @@ const DeviceCase kDevices[] = {
        hw.write(t, 0x22C, 0x10);
        hw.write(t + 1000, 0x22C, v);
      }},
-    {"PC speaker one-shots", SoundDevice::Speaker, [](SoundHardware& hw) { hw.write(0, 0x61, 0x03); },
+    {"PC speaker one-shots", SoundDevice::Speaker,
+     [](SoundHardware& hw) { hw.write(0, 0x61, 0x03); },
      [](SoundHardware& hw, std::int64_t t, std::uint8_t v) {
        hw.channel2Loaded(t, static_cast<std::uint16_t>(120 - v * 118 / 255), 0);
      }},
@@ -62,7 +63,8 @@ TEST(SoundDevices, EachDeviceSoundsFromItsOwnWrites) {
       hw->renderUntil(kSecond, &sink);
       ASSERT_EQ(sink.samples.size(), 48000u) << c.name;
       EXPECT_GT(sink.rms(4800, 48000), 2000.0) << c.name << (filtered ? " filtered" : " bare");
-      for (SoundDevice d : {SoundDevice::ParallelDac, SoundDevice::SoundBlaster, SoundDevice::Speaker}) {
+      for (SoundDevice d :
+           {SoundDevice::ParallelDac, SoundDevice::SoundBlaster, SoundDevice::Speaker}) {
         EXPECT_EQ(hw->samplesReceived(d), d == c.device ? 15000u : 0u) << c.name;
       }
     }

@@ -1,3 +1,5 @@
+#include "host/wav_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,8 +8,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <vector>
-
-#include "host/wav_writer.h"
 
 namespace tar::host {
 namespace {
@@ -36,8 +36,8 @@ TEST(WavWriter, Writes48kHz16BitMonoWithTheSizesFilledIn) {
   EXPECT_EQ(le32(f, 4), 36u + 10u);
   EXPECT_EQ(std::memcmp(f.data() + 8, "WAVEfmt ", 8), 0);
   EXPECT_EQ(le32(f, 16), 16u);
-  EXPECT_EQ(le16(f, 20), 1);      // PCM
-  EXPECT_EQ(le16(f, 22), 1);      // mono
+  EXPECT_EQ(le16(f, 20), 1);  // PCM
+  EXPECT_EQ(le16(f, 22), 1);  // mono
   EXPECT_EQ(le32(f, 24), 48000u);
   EXPECT_EQ(le32(f, 28), 96000u);
   EXPECT_EQ(le16(f, 32), 2);
@@ -45,7 +45,8 @@ TEST(WavWriter, Writes48kHz16BitMonoWithTheSizesFilledIn) {
   EXPECT_EQ(std::memcmp(f.data() + 36, "data", 4), 0);
   EXPECT_EQ(le32(f, 40), 10u);
   const std::int16_t expected[] = {0, 1, -1, 32767, -32768};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<std::int16_t>(le16(f, 44 + 2 * i)), expected[i]);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(static_cast<std::int16_t>(le16(f, 44 + 2 * i)), expected[i]);
   std::filesystem::remove(path);
 }
 

@@ -34,8 +34,9 @@ EncodedSection EncodeBitmapSet(std::span<const Image> bitmaps, std::size_t stash
                          " pixel bytes; the pool holds at most 28,899 and the end byte");
   }
   if (layout::kStashTables + pixels + 1 > stash_size) {
-    out.errors.push_back(name + ": " + std::to_string(pixels) + " pixel bytes do not fit a stash of " +
-                         std::to_string(stash_size) + " bytes");
+    out.errors.push_back(name + ": " + std::to_string(pixels) +
+                         " pixel bytes do not fit a stash of " + std::to_string(stash_size) +
+                         " bytes");
   }
   if (out.errors.empty()) out.bytes = w.Take();
   return out;

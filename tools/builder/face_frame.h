@@ -10,7 +10,7 @@
 namespace tar::tools {
 
 struct FaceFrame {
-  bool swap = false;    // bitmap columns run up or down the picture
+  bool swap = false;  // bitmap columns run up or down the picture
   bool mirror_x = false;
   bool mirror_y = false;
 };

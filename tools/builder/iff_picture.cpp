@@ -26,7 +26,8 @@ std::size_t CountId(const std::vector<std::uint8_t>& b, std::string_view id) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
-                                            const std::vector<int>& breaks, std::vector<int>* owner) {
+                                            const std::vector<int>& breaks,
+                                            std::vector<int>* owner) {
   std::vector<std::uint8_t> out;
   std::vector<int> own;
   std::vector<bool> brk(static_cast<std::size_t>(width) + 1, false);
@@ -106,8 +107,8 @@ EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
     std::vector<std::vector<int>> owners(logo.height);
     for (int y = 0; y < logo.height; ++y) {
       row_start[y] = body.size();
-      body.Bytes(EncodeByteRun1Row(&logo.pixels[static_cast<std::size_t>(y) * logo.width], logo.width,
-                                   breaks[y], &owners[y]));
+      body.Bytes(EncodeByteRun1Row(&logo.pixels[static_cast<std::size_t>(y) * logo.width],
+                                   logo.width, breaks[y], &owners[y]));
     }
     ByteWriter w;
     w.Text("FORM");
@@ -163,7 +164,8 @@ EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
     // stay, everything from it on moves by at least one byte.
     const std::size_t in_body = at - body_at;
     const int y = static_cast<int>(std::upper_bound(row_start.begin(), row_start.end(), in_body) -
-                                   row_start.begin()) - 1;
+                                   row_start.begin()) -
+                  1;
     // If no packet of that row can move the byte, a packet of an earlier row can.
     bool moved = false;
     for (int ry = y; ry >= 0 && !moved; --ry) {
@@ -195,7 +197,8 @@ EncodedSection BuildPictureSection(const Image& logo, const Palette& palette,
   if (!out.errors.empty()) return out;
   std::vector<std::uint8_t>& s = out.bytes;
   if (s.size() % 2) {
-    out.errors.push_back("picture: the FORM has odd length; the \"SP\" run must start at an even offset");
+    out.errors.push_back(
+        "picture: the FORM has odd length; the \"SP\" run must start at an even offset");
     return out;
   }
   // Enough "SP" pairs to finish the block the FORM ends in plus one full
@@ -206,12 +209,14 @@ EncodedSection BuildPictureSection(const Image& logo, const Palette& palette,
     s.push_back(layout::kMarkP);
   }
   if (free_text.size() % 2) {
-    out.errors.push_back("picture: the free text has odd length; \"!!\" must be an even distance on");
+    out.errors.push_back(
+        "picture: the free text has odd length; \"!!\" must be an even distance on");
     return out;
   }
   for (std::size_t i = 0; i < free_text.size(); i += 2) {
     if (free_text[i] == '!' && free_text[i + 1] == '!') {
-      out.errors.push_back("picture: the free text holds \"!!\" at an even offset, which would end it early");
+      out.errors.push_back(
+          "picture: the free text holds \"!!\" at an even offset, which would end it early");
       return out;
     }
   }

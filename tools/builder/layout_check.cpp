@@ -75,7 +75,8 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   for (int i = 0; i < layout::kSineEntries; ++i) in.Word();
 
   const std::size_t stash[2] = {layout::kStashASize, layout::kStashBSize};
-  const layout::BitmapSize* stored[2] = {layout::kFirstSetSizes.data(), layout::kSecondSetSizes.data()};
+  const layout::BitmapSize* stored[2] = {layout::kFirstSetSizes.data(),
+                                         layout::kSecondSetSizes.data()};
   for (int set = 0; set < 2; ++set) {
     std::size_t p = 0;
     int i = 0;
@@ -84,7 +85,8 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
       if (in.short_read()) break;
       if (rows == layout::kBitmapSetEnd) break;
       const std::uint16_t cols = in.Word();
-      if (i == layout::kMaxBitmaps) fail("bitmap set " + std::to_string(set + 1) + ": more than 10 bitmaps");
+      if (i == layout::kMaxBitmaps)
+        fail("bitmap set " + std::to_string(set + 1) + ": more than 10 bitmaps");
       if (rows == 0 || rows > 255 || cols == 0 || cols > 255)
         fail("bitmap set " + std::to_string(set + 1) + ": bitmap " + std::to_string(i) +
              " has rows or columns outside 1..255");
@@ -100,10 +102,12 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
     }
     r.bitmap_counts[set] = i;
     if (i != 6)
-      fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(i) + " bitmaps; the stored set has 6");
+      fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(i) +
+           " bitmaps; the stored set has 6");
     r.bitmap_pixels[set] = p;
     if (p > layout::kMaxBitmapPixels)
-      fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(p) + " pixel bytes, more than 28,899");
+      fail("bitmap set " + std::to_string(set + 1) + ": " + std::to_string(p) +
+           " pixel bytes, more than 28,899");
     if (layout::kStashTables + p + 1 > stash[set])
       fail("bitmap set " + std::to_string(set + 1) + ": does not fit its stash");
   }
@@ -114,7 +118,8 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
     return r;
   }
   if (r.after_font != layout::kPictureOffset)
-    fail("the font ends at appended offset " + std::to_string(r.after_font) + "; it must end at 77,480");
+    fail("the font ends at appended offset " + std::to_string(r.after_font) +
+         "; it must end at 77,480");
 
   // Picture: 16-byte blocks into a scratch from offset 16 until one ends in "SP".
   std::vector<std::uint8_t> scratch(16, 0);
@@ -166,8 +171,10 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   } else {
     // The show's own decoder.
     r.pixels.assign(layout::kPicturePixels, 0);
-    const auto res = resources::DecodeByteRun1({scratch.data() + body + 8, scratch.size() - body - 8}, r.pixels);
-    if (res.written != layout::kPicturePixels) fail("picture: the body ends before 64,000 pixels are decoded");
+    const auto res =
+        resources::DecodeByteRun1({scratch.data() + body + 8, scratch.size() - body - 8}, r.pixels);
+    if (res.written != layout::kPicturePixels)
+      fail("picture: the body ends before 64,000 pixels are decoded");
   }
 
   if (r.module_size == 0) fail("module: missing");

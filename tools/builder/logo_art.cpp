@@ -56,15 +56,15 @@ std::vector<Glyph> TitleGlyphs() {
 }
 
 struct Title {
-  std::vector<std::vector<V2>> strokes;  // in pixels
+  std::vector<std::vector<V2>> strokes;      // in pixels
   std::vector<std::array<double, 4>> boxes;  // each stroke's bounds: x0, y0, x1, y1
-  double radius = 0;                     // stroke half-width in pixels
-  double top = 0, bottom = 0;            // letter body rows
+  double radius = 0;                         // stroke half-width in pixels
+  double top = 0, bottom = 0;                // letter body rows
 };
 
 Title LayoutTitle() {
-  constexpr double kUnit = 3.55;   // pixels per unit
-  constexpr double kStroke = 1.35; // half-width in units
+  constexpr double kUnit = 3.55;    // pixels per unit
+  constexpr double kStroke = 1.35;  // half-width in units
   constexpr double kGap = 1.25;
   const auto glyphs = TitleGlyphs();
   double total = 0;
@@ -87,7 +87,8 @@ Title LayoutTitle() {
   }
   for (const auto& s : t.strokes) {
     std::array<double, 4> b{1e9, 1e9, -1e9, -1e9};
-    for (V2 p : s) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+    for (V2 p : s)
+      b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
     t.boxes.push_back(b);
   }
   return t;
@@ -101,7 +102,8 @@ double TitleDistance(const Title& t, V2 p) {
     const double by = std::max({b[1] - p.y, 0.0, p.y - b[3]});
     if (bx * bx + by * by >= d * d) continue;  // no segment of this stroke is nearer
     const auto& s = t.strokes[k];
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) d = std::min(d, raster::SegmentDistance(p, s[i], s[i + 1]));
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+      d = std::min(d, raster::SegmentDistance(p, s[i], s[i + 1]));
   }
   return d - t.radius;
 }
@@ -118,7 +120,8 @@ double SkyLevel(double x, double y) {
 
 // Distant hills along the horizon: their top edge in rows above it.
 double HillHeight(double x) {
-  const double ridge = 0.55 * raster::ValueNoise(x, 0, 38.0, 3) + 0.3 * raster::ValueNoise(x, 0, 13.0, 4) +
+  const double ridge = 0.55 * raster::ValueNoise(x, 0, 38.0, 3) +
+                       0.3 * raster::ValueNoise(x, 0, 13.0, 4) +
                        0.15 * raster::ValueNoise(x, 0, 5.0, 5);
   return 2.0 + 16.0 * ridge * ridge;
 }
@@ -132,7 +135,7 @@ double GroundLevel(double x, double y) {
   const double fz = z / 24.0 + 0.35;
   const double dz = std::abs(fz - std::round(fz));
   const double rows_px = dz * 24.0 * depth * depth / 700.0;  // back to pixels
-  const double wx = (x - 160.0) * z / 700.0 * 24.0;           // world x in grid steps*24
+  const double wx = (x - 160.0) * z / 700.0 * 24.0;          // world x in grid steps*24
   const double fx = wx / 24.0;
   const double dxg = std::abs(fx - std::round(fx)) * 24.0 * 700.0 / z / 24.0;
   const double fade = std::clamp(depth / 60.0, 0.15, 1.0);
@@ -168,7 +171,8 @@ double PlanetLevel(double x, double y) {
     const double bands = 0.8 * std::sin(dy * 9.0 + 0.6 * std::sin(dx * 4.0));
     return 2.0 + 24.0 * lit * lit + bands * lit;
   }
-  if (on_ring) return 8.0 + 12.0 * (1.0 - std::abs(ring - 0.89) / 0.11) * (d2 <= 1.6 && behind ? 0.5 : 1.0);
+  if (on_ring)
+    return 8.0 + 12.0 * (1.0 - std::abs(ring - 0.89) / 0.11) * (d2 <= 1.6 && behind ? 0.5 : 1.0);
   return -1;
 }
 
@@ -195,7 +199,8 @@ Image DrawLogo() {
         if (n > 0.9965 && cy < kHorizon - 25) v = 16 + 14 * raster::Noise(x, y, 8);
       } else if (cy < kHorizon - 0.5) {
         // Hills: dark, with a faint rim where the glow catches their top.
-        v = 3.0 + 5.0 * raster::Smooth(2.0, 0.0, cy - hill) + 1.5 * raster::ValueNoise(cx, cy, 6.0, 9);
+        v = 3.0 + 5.0 * raster::Smooth(2.0, 0.0, cy - hill) +
+            1.5 * raster::ValueNoise(cx, cy, 6.0, 9);
       } else if (cy < kHorizon + 1.0) {
         v = 27;
       } else {
@@ -230,10 +235,12 @@ Image DrawLogo() {
             ++body;
             // Bevel: the edge band slopes, the middle is flat.
             const double e = 0.35;
-            const double gx = TitleDistance(title, {p.x + e, p.y}) - TitleDistance(title, {p.x - e, p.y});
-            const double gy = TitleDistance(title, {p.x, p.y + e}) - TitleDistance(title, {p.x, p.y - e});
+            const double gx =
+                TitleDistance(title, {p.x + e, p.y}) - TitleDistance(title, {p.x - e, p.y});
+            const double gy =
+                TitleDistance(title, {p.x, p.y + e}) - TitleDistance(title, {p.x, p.y - e});
             const double gl = std::max(1e-6, std::sqrt(gx * gx + gy * gy));
-            const double slope = raster::Smooth(-3.2, 0.0, d);  // 0 flat .. 1 at the edge
+            const double slope = raster::Smooth(-3.2, 0.0, d);            // 0 flat .. 1 at the edge
             const double lit = -(gx / gl * light.x + gy / gl * light.y);  // edge facing the light
             // Chrome: bright sky above a dark horizon line across the letters.
             const double t = (p.y - title.top) / shade_span;
@@ -288,7 +295,8 @@ Image DrawLogo() {
       if (sx < 0 || sy < 0) continue;
       const std::uint8_t src = copy[sy * kW + sx];
       const std::uint8_t here = copy[y * kW + x];
-      if (src <= plan::kLogoLast && here >= plan::kBackdropFirst && here < plan::kBackdropFirst + 31) {
+      if (src <= plan::kLogoLast && here >= plan::kBackdropFirst &&
+          here < plan::kBackdropFirst + 31) {
         // Shadows only where the halo does not already lighten the sky.
         if (centre[y * kW + x] >= 3.0)
           img.at(x, y) = plan::Backdrop(std::max(0, here - plan::kBackdropFirst - 6));

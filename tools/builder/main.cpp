@@ -1,7 +1,6 @@
 // tarmelin_builder --output FILE [--preview DIR]: writes the program file
 // with all the show's data appended, and optionally previews of its content.
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -79,7 +78,8 @@ int main(int argc, char** argv) {
   std::string output;
   std::string preview;
   app.add_option("--output", output, "the program file to write")->required();
-  app.add_option("--preview", preview, "a folder for PNG and WAV previews")->check(CLI::ExistingDirectory);
+  app.add_option("--preview", preview, "a folder for PNG and WAV previews")
+      ->check(CLI::ExistingDirectory);
   CLI11_PARSE(app, argc, argv);
 
   tar::tools::ShowContent content;

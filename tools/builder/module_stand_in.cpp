@@ -15,8 +15,8 @@ std::vector<std::uint8_t> BuildModule() {
   w.Bytes({reinterpret_cast<std::uint8_t*>(title), 20});
   w.Text("!Scream!");
   w.U8(0x1A);
-  w.U8(2);     // module
-  w.U8(2);     // version 2.21
+  w.U8(2);  // module
+  w.U8(2);  // version 2.21
   w.U8(21);
   w.U8(0x60);  // speed 6, low nibble 0
   w.U8(1);     // patterns

@@ -41,9 +41,9 @@ Palette BuildPalette() {
   Palette p{};
   // Logo: night blue, violet, crimson, orange (at the outline entry), gold,
   // pale yellow, white; the brightness rises with the index.
-  static constexpr Key kLogo[] = {
-      {0.0, 0, 0, 0},       {0.12, 4, 3, 22},    {0.30, 26, 6, 34},  {0.45, 48, 10, 22},
-      {0.603, 63, 30, 4},   {0.76, 63, 47, 12},  {0.90, 63, 59, 36}, {1.0, 63, 63, 63}};
+  static constexpr Key kLogo[] = {{0.0, 0, 0, 0},     {0.12, 4, 3, 22},   {0.30, 26, 6, 34},
+                                  {0.45, 48, 10, 22}, {0.603, 63, 30, 4}, {0.76, 63, 47, 12},
+                                  {0.90, 63, 59, 36}, {1.0, 63, 63, 63}};
   for (int i = 0; i <= 63; ++i) p[i] = Mix(kLogo, 8, i / 63.0);
   p[0] = Rgb{0, 0, 0};
 
@@ -66,8 +66,8 @@ Palette BuildPalette() {
   }
 
   // Backdrop: 113..127 greys with a faint cool cast, then on to steel blue.
-  static constexpr Key kBack[] = {{0, 1, 1, 2},        {14 / 30.0, 22, 23, 26},
-                                  {22 / 30.0, 26, 32, 42}, {1, 40, 50, 63}};
+  static constexpr Key kBack[] = {
+      {0, 1, 1, 2}, {14 / 30.0, 22, 23, 26}, {22 / 30.0, 26, 32, 42}, {1, 40, 50, 63}};
   for (int k = 0; k < kBackdropLevels; ++k) p[kBackdropFirst + k] = Mix(kBack, 4, k / 30.0);
 
   // Lit faces: the first ramp warm, the second cool, brightest first.

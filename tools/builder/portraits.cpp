@@ -28,18 +28,23 @@ struct Person {
   bool glasses;
   bool beard;
   bool earrings;
-  double backdrop;   // brightness behind the bust
-  double head_w;     // head half-width
-  double smile;      // curve of the mouth, + up at the corners
+  double backdrop;  // brightness behind the bust
+  double head_w;    // head half-width
+  double smile;     // curve of the mouth, + up at the corners
 };
 
 constexpr Person kPeople[] = {
     {"VESKA", 0.70, 0.22, Hair::kLong, 0.35, Clothes::kVNeck, true, false, false, 0.62, 0.165, 0.6},
-    {"ORVEN", 0.58, 0.30, Hair::kBald, 0.22, Clothes::kJacket, false, true, false, 0.78, 0.175, 0.2},
-    {"LUMA", 0.74, 0.12, Hair::kBun, 0.62, Clothes::kTurtleneck, false, false, true, 0.30, 0.16, 0.8},
-    {"BRAK", 0.64, 0.08, Hair::kSpiky, 0.15, Clothes::kHoodie, false, false, true, 0.70, 0.17, -0.2},
-    {"ZELDE", 0.50, 0.10, Hair::kCurly, 0.70, Clothes::kStripes, false, false, false, 0.85, 0.16, 0.9},
-    {"HOLLIS", 0.68, 0.55, Hair::kShort, 0.45, Clothes::kCollar, true, false, false, 0.40, 0.17, 0.3},
+    {"ORVEN", 0.58, 0.30, Hair::kBald, 0.22, Clothes::kJacket, false, true, false, 0.78, 0.175,
+     0.2},
+    {"LUMA", 0.74, 0.12, Hair::kBun, 0.62, Clothes::kTurtleneck, false, false, true, 0.30, 0.16,
+     0.8},
+    {"BRAK", 0.64, 0.08, Hair::kSpiky, 0.15, Clothes::kHoodie, false, false, true, 0.70, 0.17,
+     -0.2},
+    {"ZELDE", 0.50, 0.10, Hair::kCurly, 0.70, Clothes::kStripes, false, false, false, 0.85, 0.16,
+     0.9},
+    {"HOLLIS", 0.68, 0.55, Hair::kShort, 0.45, Clothes::kCollar, true, false, false, 0.40, 0.17,
+     0.3},
 };
 
 // Lambert light on an ellipsoid bump: 0..1.
@@ -50,7 +55,8 @@ double Lit(double nx, double ny) {
 }
 
 // Inside-ness of an ellipse, with its normal: returns false outside.
-bool InEllipse(double u, double v, double cu, double cv, double ru, double rv, double* nx, double* ny) {
+bool InEllipse(double u, double v, double cu, double cv, double ru, double rv, double* nx,
+               double* ny) {
   const double a = (u - cu) / ru, b = (v - cv) / rv;
   if (a * a + b * b > 1) return false;
   *nx = a;
@@ -65,7 +71,7 @@ struct Ctx {
 
 double Shade(const Ctx& c, double u, double v) {
   const Person& p = c.p;
-  const double hx = 0.0, hy = 0.43;            // head centre
+  const double hx = 0.0, hy = 0.43;              // head centre
   const double rw = p.head_w * 1.22, rh = 0.28;  // head radii
   double nx, ny;
 
@@ -86,11 +92,12 @@ double Shade(const Ctx& c, double u, double v) {
   }
 
   // Hair that falls behind the head and shoulders.
-  if (p.hair == Hair::kLong && InEllipse(u, v, hx, hy + rh * 0.45, rw * 1.32, rh * 1.25, &nx, &ny) &&
-      v > hy - rh * 0.2) {
+  if (p.hair == Hair::kLong &&
+      InEllipse(u, v, hx, hy + rh * 0.45, rw * 1.32, rh * 1.25, &nx, &ny) && v > hy - rh * 0.2) {
     // Falls to the shoulders, darker towards its ends.
     const double strands = 0.03 * std::sin(u * 90.0);
-    out = p.hair_tone * (0.55 + 0.6 * Lit(nx * 0.6, ny * 0.3)) + strands - 0.2 * Smooth(0.4, 1.0, ny);
+    out =
+        p.hair_tone * (0.55 + 0.6 * Lit(nx * 0.6, ny * 0.3)) + strands - 0.2 * Smooth(0.4, 1.0, ny);
   }
   if (p.hair == Hair::kCurly && InEllipse(u, v, hx, hy - 0.05, rw * 1.75, rh * 1.35, &nx, &ny)) {
     const double curls = raster::ValueNoise(u * 400 + 1000, v * 400 + 1000, 9.0, 77);
@@ -110,10 +117,18 @@ double Shade(const Ctx& c, double u, double v) {
   // Shoulders and clothes.
   double neckline;  // how far below the shoulder line the opening reaches at u
   switch (p.clothes) {
-    case Clothes::kVNeck: neckline = 0.20 - 1.6 * std::abs(u); break;
-    case Clothes::kCollar: neckline = 0.10 - 1.2 * std::abs(u); break;
-    case Clothes::kTurtleneck: neckline = -1; break;
-    default: neckline = 0.05 - 4.0 * u * u; break;
+    case Clothes::kVNeck:
+      neckline = 0.20 - 1.6 * std::abs(u);
+      break;
+    case Clothes::kCollar:
+      neckline = 0.10 - 1.2 * std::abs(u);
+      break;
+    case Clothes::kTurtleneck:
+      neckline = -1;
+      break;
+    default:
+      neckline = 0.05 - 4.0 * u * u;
+      break;
   }
   const bool opening = v < 0.76 + neckline;
   if (!opening && InEllipse(u, v, 0.0, 1.13, 0.58, 0.38, &nx, &ny)) {
@@ -128,12 +143,13 @@ double Shade(const Ctx& c, double u, double v) {
         if (std::abs(std::abs(u) - (v - 0.72) * 0.55) < 0.012) t = 0.05;
         break;
       case Clothes::kHoodie:
-        if (std::abs(std::abs(u) - 0.13) < 0.018 && v > 0.74) t *= 0.4;  // the hood's edge
+        if (std::abs(std::abs(u) - 0.13) < 0.018 && v > 0.74) t *= 0.4;    // the hood's edge
         if (std::abs(u - 0.05) < 0.006 && v > 0.80 && v < 0.95) t = 0.85;  // drawstring
         break;
       case Clothes::kCollar:
         // White collar points either side of the opening.
-        if (v < 0.90 && std::abs(u) < 0.19 && v < 0.76 + (0.10 - 1.2 * std::abs(u)) + 0.07) t = 0.92 - 0.3 * (u > 0);
+        if (v < 0.90 && std::abs(u) < 0.19 && v < 0.76 + (0.10 - 1.2 * std::abs(u)) + 0.07)
+          t = 0.92 - 0.3 * (u > 0);
         break;
       default:
         break;
@@ -154,7 +170,8 @@ double Shade(const Ctx& c, double u, double v) {
   for (double side : {-1.0, 1.0}) {
     if (InEllipse(u, v, side * rw * 0.98, hy + 0.01, 0.04, 0.07, &nx, &ny)) {
       out = p.skin * (0.45 + 0.5 * Lit(nx, ny));
-      if (p.earrings && InEllipse(u, v, side * rw * 0.98, hy + 0.085, 0.014, 0.014, &nx, &ny)) out = 0.98;
+      if (p.earrings && InEllipse(u, v, side * rw * 0.98, hy + 0.085, 0.014, 0.014, &nx, &ny))
+        out = 0.98;
     }
   }
 
@@ -173,7 +190,7 @@ double Shade(const Ctx& c, double u, double v) {
         if (socket < 1) f *= 0.78 + 0.22 * socket;
         if (du * du / 0.045 + dv * dv / 0.0065 < 1) {
           f = 0.88;
-          if (du * du + dv * dv * 1.4 < 0.012) f = 0.12;                          // iris
+          if (du * du + dv * dv * 1.4 < 0.012) f = 0.12;                                 // iris
           if ((du + 0.03) * (du + 0.03) + (dv + 0.03) * (dv + 0.03) < 0.0012) f = 0.95;  // glint
         }
         // Eyebrows.
@@ -182,8 +199,10 @@ double Shade(const Ctx& c, double u, double v) {
         // Glasses: rings around the eyes and a bridge.
         if (p.glasses) {
           const double ring = std::sqrt(du * du / 0.065 + dv * dv / 0.028);
-          if (ring > 0.86 && ring < 1.08) f = 0.06;
-          else if (ring <= 0.86 && dv < -0.05 && du < 0) f = std::min(1.0, f + 0.1);  // lens shine
+          if (ring > 0.86 && ring < 1.08)
+            f = 0.06;
+          else if (ring <= 0.86 && dv < -0.05 && du < 0)
+            f = std::min(1.0, f + 0.1);  // lens shine
         }
       }
       if (p.glasses && std::abs(fu) < 0.14 && std::abs(fv + 0.08) < 0.03) f = 0.06;
@@ -197,12 +216,16 @@ double Shade(const Ctx& c, double u, double v) {
       // Mouth: lips along a curve.
       const double mv = fv - (0.56 - p.smile * 0.12 * (fu / 0.3) * (fu / 0.3));
       if (std::abs(fu) < 0.30) {
-        if (std::abs(mv) < 0.025) f = 0.10;
-        else if (mv > 0 && mv < 0.09) f *= 0.80;  // lower lip
+        if (std::abs(mv) < 0.025)
+          f = 0.10;
+        else if (mv > 0 && mv < 0.09)
+          f *= 0.80;  // lower lip
       }
       // Beard over the jaw, below the mouth's level and on the cheeks.
-      if (p.beard && fv > 0.25 && (fv > 0.45 || std::abs(fu) > 0.55) && !(std::abs(mv) < 0.05 && std::abs(fu) < 0.3)) {
-        f = p.hair_tone * (0.6 + 0.5 * Lit(nx, ny)) + 0.1 * raster::Noise(static_cast<int>(u * 300), static_cast<int>(v * 300), 91);
+      if (p.beard && fv > 0.25 && (fv > 0.45 || std::abs(fu) > 0.55) &&
+          !(std::abs(mv) < 0.05 && std::abs(fu) < 0.3)) {
+        f = p.hair_tone * (0.6 + 0.5 * Lit(nx, ny)) +
+            0.1 * raster::Noise(static_cast<int>(u * 300), static_cast<int>(v * 300), 91);
       }
       out = f;
     }
@@ -224,7 +247,8 @@ double Shade(const Ctx& c, double u, double v) {
         if (cap || sides) {
           const double strands = 0.025 * std::sin((u * 90 + v * 30));
           out = std::clamp(p.hair_tone * (0.55 + 0.8 * hair_lit) + strands, 0.0, 1.0);
-          if (p.hair == Hair::kCurly) out += 0.1 * raster::ValueNoise(u * 400 + 1000, v * 400 + 1000, 9.0, 77);
+          if (p.hair == Hair::kCurly)
+            out += 0.1 * raster::ValueNoise(u * 400 + 1000, v * 400 + 1000, 9.0, 77);
         }
         break;
       }
@@ -265,7 +289,8 @@ Image Draw(const Person& person, int index, int rows, int columns) {
           const double v = (y + (sy + 0.5) / kSS) / rows;
           sum += Shade(c, u, v);
         }
-      img.at(x, y) = static_cast<std::uint8_t>(std::clamp(std::lround(2 + 60 * sum / (kSS * kSS)), 0L, 63L));
+      img.at(x, y) =
+          static_cast<std::uint8_t>(std::clamp(std::lround(2 + 60 * sum / (kSS * kSS)), 0L, 63L));
     }
   }
   return img;
@@ -281,7 +306,8 @@ std::vector<NamedImage> DrawPortraits() {
     int w, h;
     UprightSize(f, sizes[i].rows, sizes[i].columns, &w, &h);
     Image upright = Draw(kPeople[i], f, h, w);
-    out.push_back({kPeople[i].name, PlaceOnFace(upright, f, sizes[i].rows, sizes[i].columns), upright});
+    out.push_back(
+        {kPeople[i].name, PlaceOnFace(upright, f, sizes[i].rows, sizes[i].columns), upright});
   }
   return out;
 }

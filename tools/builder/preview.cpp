@@ -61,7 +61,8 @@ Image SideBySide(const std::vector<Image>& images, int gap, std::uint8_t backgro
 
 Palette WithGreyRamp(Palette p) {
   for (int i = 0; i < 64; ++i)
-    p[i] = Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
+    p[i] = Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+               static_cast<std::uint8_t>(i)};
   return p;
 }
 

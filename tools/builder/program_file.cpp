@@ -36,19 +36,21 @@ BuiltFile BuildProgramFile(const ProgramContent& c) {
   auto& errors = out.errors;
   CheckSizes(c.first_set, layout::kFirstSetSizes, "first bitmap set", errors);
   CheckSizes(c.second_set, layout::kSecondSetSizes, "second bitmap set", errors);
-  if (c.font_sheet.width != layout::kFontSheetWidth || c.font_sheet.height != layout::kFontSheetHeight)
+  if (c.font_sheet.width != layout::kFontSheetWidth ||
+      c.font_sheet.height != layout::kFontSheetHeight)
     errors.push_back("font sheet: must be 90 x 44 pixels");
   for (auto p : c.font_sheet.pixels) {
     if (p != 0 && (p < layout::kFontFirstInk || p > layout::kFontLastInk)) {
-      errors.push_back("font sheet: pixel value " + std::to_string(p) + "; only 0 and 228..239 are allowed");
+      errors.push_back("font sheet: pixel value " + std::to_string(p) +
+                       "; only 0 and 228..239 are allowed");
       break;
     }
   }
   for (std::size_t i = 0; i < c.second_set.size(); ++i) {
     for (auto p : c.second_set[i].pixels) {
       if (p > 63) {
-        errors.push_back("second bitmap set: bitmap " + std::to_string(i) +
-                         " uses colour " + std::to_string(p) + "; portraits are grey levels 0..63");
+        errors.push_back("second bitmap set: bitmap " + std::to_string(i) + " uses colour " +
+                         std::to_string(p) + "; portraits are grey levels 0..63");
         break;
       }
     }

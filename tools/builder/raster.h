@@ -69,7 +69,8 @@ inline std::uint32_t Hash(std::uint32_t x) {
 }
 // Deterministic noise in [0, 1) for integer coordinates and a seed.
 inline double Noise(int x, int y, int seed) {
-  return Hash(static_cast<std::uint32_t>(x) * 73856093U ^ static_cast<std::uint32_t>(y) * 19349663U ^
+  return Hash(static_cast<std::uint32_t>(x) * 73856093U ^
+              static_cast<std::uint32_t>(y) * 19349663U ^
               static_cast<std::uint32_t>(seed) * 83492791U) /
          4294967296.0;
 }

@@ -40,13 +40,13 @@ std::vector<std::uint8_t> BuildLoadImage() {
 
   // The code: DS = CS, print the message, exit with status 0.
   const std::uint8_t code[] = {
-      0x8C, 0xC8,              // mov ax, cs
-      0x8E, 0xD8,              // mov ds, ax
-      0xBA, 0x10, 0x00,        // mov dx, 0010h (the message)
-      0xB4, 0x09,              // mov ah, 09h
-      0xCD, 0x21,              // int 21h
-      0xB8, 0x00, 0x4C,        // mov ax, 4C00h
-      0xCD, 0x21,              // int 21h
+      0x8C, 0xC8,        // mov ax, cs
+      0x8E, 0xD8,        // mov ds, ax
+      0xBA, 0x10, 0x00,  // mov dx, 0010h (the message)
+      0xB4, 0x09,        // mov ah, 09h
+      0xCD, 0x21,        // int 21h
+      0xB8, 0x00, 0x4C,  // mov ax, 4C00h
+      0xCD, 0x21,        // int 21h
   };
   static_assert(sizeof code == 0x10);
   w.Bytes(code);

@@ -15,7 +15,8 @@ namespace {
 using raster::V2;
 
 std::uint8_t Ramp(int first, int levels, double v) {
-  return static_cast<std::uint8_t>(first + std::clamp(static_cast<int>(std::lround(v * (levels - 1))), 0, levels - 1));
+  return static_cast<std::uint8_t>(
+      first + std::clamp(static_cast<int>(std::lround(v * (levels - 1))), 0, levels - 1));
 }
 std::uint8_t Steel(double v) { return Ramp(plan::kBackdropFirst, plan::kBackdropLevels, v); }
 std::uint8_t Brown(double v) { return Ramp(plan::kBrownFirst, plan::kTextureRamp, v); }
@@ -59,14 +60,16 @@ Image SteelPlate(int kW, int kH) {
       if (s >= 0) return Steel(0.25 + 0.75 * s);
       if (Sphere(cx - 1, cy - 1, r, 3.4) >= 0) return Steel(0.12);  // its shadow
     }
-    double v = 0.48 + 0.10 * raster::ValueNoise(x * 6.0, y, 5.0, 11) + 0.05 * raster::Noise(x, y, 12);
+    double v =
+        0.48 + 0.10 * raster::ValueNoise(x * 6.0, y, 5.0, 11) + 0.05 * raster::Noise(x, y, 12);
     // Diamond tread: raised diagonal bars in a brick pattern.
     const int cellx = x / 8, celly = y / 8;
     const double u = (x % 8) - 3.5, w = (y % 8) - 3.5;
     const bool flip = (cellx + celly) % 2;
     const double along = flip ? (u + w) : (u - w);
     const double across = flip ? (u - w) : (u + w);
-    if (x > 9 && x < kW - 10 && y > 9 && y < kH - 10 && std::abs(across) < 1.6 && std::abs(along) < 4.2)
+    if (x > 9 && x < kW - 10 && y > 9 && y < kH - 10 && std::abs(across) < 1.6 &&
+        std::abs(along) < 4.2)
       v = across < 0 ? 0.78 : 0.30;
     const double b = Bevel(x, y, 0, 0, kW - 1, kH - 1, 3);
     if (b != 0) v = b > 0 ? 0.80 : 0.18;
@@ -83,7 +86,8 @@ Image BrickWall(int kW, int kH) {
     const int brick = (x + off) / 16 + row * 7;
     if (by == 8 || bx == 15) return Steel(0.30 + 0.1 * raster::Noise(x, y, 21));  // mortar
     if (by == 7 || bx == 14) return Steel(0.14);                                  // mortar in shade
-    double v = 0.50 + 0.22 * raster::Noise(brick, 0, 22) + 0.16 * raster::ValueNoise(x, y, 3.0, 23) - 0.08;
+    double v =
+        0.50 + 0.22 * raster::Noise(brick, 0, 22) + 0.16 * raster::ValueNoise(x, y, 3.0, 23) - 0.08;
     if (by == 0 || bx == 0) v += 0.25;  // lit top and left edges
     if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) return Steel(0.04);
     return Red(std::clamp(v, 0.0, 1.0) * 0.92);
@@ -101,8 +105,8 @@ Image Emblem(int kW, int kH) {
     const bool stem = cx > 28 && cx < 36 && cy >= 17 && cy < 48;
     if (bar || stem) {
       const bool edge_lit = (bar && cy < 18.5) || (stem && !bar && cx < 29.5) || (bar && cx < 18.5);
-      const bool edge_dark = (bar && cy > 24.5 && !stem) || (stem && cx > 34.5) || (stem && cy > 46.5) ||
-                             (bar && cx > 45.5);
+      const bool edge_dark = (bar && cy > 24.5 && !stem) || (stem && cx > 34.5) ||
+                             (stem && cy > 46.5) || (bar && cx > 45.5);
       return Gold(edge_lit ? 1.0 : edge_dark ? 0.15 : 0.62 + 0.25 * (1 - (cy - 17) / 31));
     }
     if (r > 21.5 && r < 26) {
@@ -133,13 +137,16 @@ Image CircuitBoard(int kW, int kH) {
     if (pin_row && cx > 21 && cx < 43 && x % 4 == 1) return Steel(0.85);
     // Traces: gold lines on a grid, some with bends.
     auto trace = [&](int tx) { return x == tx || x == tx + 1; };
-    const bool vert = (trace(6) && y > 4) || (trace(14) && y < 30) || (trace(52) && y > 20) ||
-                      (trace(58) && y < 40) || ((x % 4 == 1) && cx > 21 && cx < 43 && (cy < 14 || cy > 41) &&
-                                                (y > 6 && y < 48));
-    const bool horiz = ((y == 8 || y == 9) && x > 14 && x < 58) || ((y == 46 || y == 47) && x > 6 && x < 52) ||
+    const bool vert =
+        (trace(6) && y > 4) || (trace(14) && y < 30) || (trace(52) && y > 20) ||
+        (trace(58) && y < 40) ||
+        ((x % 4 == 1) && cx > 21 && cx < 43 && (cy < 14 || cy > 41) && (y > 6 && y < 48));
+    const bool horiz = ((y == 8 || y == 9) && x > 14 && x < 58) ||
+                       ((y == 46 || y == 47) && x > 6 && x < 52) ||
                        ((y == 28 || y == 29) && (x < 20 || x > 44));
-    const bool pad = raster::Len(V2{cx, cy} - V2{7, 5}) < 2.5 || raster::Len(V2{cx, cy} - V2{15, 30}) < 2.5 ||
-                     raster::Len(V2{cx, cy} - V2{53, 20}) < 2.5 || raster::Len(V2{cx, cy} - V2{59, 40}) < 2.5;
+    const bool pad =
+        raster::Len(V2{cx, cy} - V2{7, 5}) < 2.5 || raster::Len(V2{cx, cy} - V2{15, 30}) < 2.5 ||
+        raster::Len(V2{cx, cy} - V2{53, 20}) < 2.5 || raster::Len(V2{cx, cy} - V2{59, 40}) < 2.5;
     if (pad) return Gold(0.95);
     if (vert || horiz) return Gold(0.55 + 0.25 * ((x + y) % 2));
     if (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) return Green(0.0);
@@ -155,9 +162,11 @@ Image WoodCrate(int kW, int kH) {
     const double brace = std::abs((cy - 6) - (kH - 12) * (1 - (cx - 6) / (kW - 12.0)));
     const bool on_brace = !frame && brace < 5.0;
     const int plank = x / 11;
-    double grain = 0.5 + 0.25 * std::sin(cy * 0.9 + 6 * raster::ValueNoise(x, y * 0.25, 4.0, 50 + plank)) +
-                   0.15 * raster::Noise(plank, 0, 51);
-    if (frame || on_brace) grain = 0.55 + 0.2 * std::sin(cx * 0.8 + 5 * raster::ValueNoise(x * 0.25, y, 4.0, 52));
+    double grain =
+        0.5 + 0.25 * std::sin(cy * 0.9 + 6 * raster::ValueNoise(x, y * 0.25, 4.0, 50 + plank)) +
+        0.15 * raster::Noise(plank, 0, 51);
+    if (frame || on_brace)
+      grain = 0.55 + 0.2 * std::sin(cx * 0.8 + 5 * raster::ValueNoise(x * 0.25, y, 4.0, 52));
     double v = 0.25 + 0.55 * grain;
     if (!frame && !on_brace && x % 11 == 0) v = 0.08;  // gaps between planks
     if (frame && (x == 6 || y == 6 || x == kW - 7 || y == kH - 7)) v = 0.10;
@@ -183,7 +192,8 @@ Image Checkers(int kW, int kH) {
     const double b = Bevel(x, y, x0, y0, x1, y1, 2);
     if (dark) {
       const double s = Sphere(x + 0.5, y + 0.5, V2{(x0 + x1 + 1) / 2.0, (y0 + y1 + 1) / 2.0}, 3.5);
-      if (s >= 0) return s > 0.8 ? static_cast<std::uint8_t>(plan::kLampBlue) : Blue(0.45 + 0.5 * s);
+      if (s >= 0)
+        return s > 0.8 ? static_cast<std::uint8_t>(plan::kLampBlue) : Blue(0.45 + 0.5 * s);
       return Blue(b > 0 ? 0.85 : b < 0 ? 0.08 : 0.40);
     }
     if (b > 0) return plan::Backdrop(30);
@@ -201,8 +211,8 @@ std::vector<NamedImage> DrawTextures() {
     Image (*draw)(int, int);
   };
   static constexpr Entry kFaces[] = {{"wooden crate", WoodCrate}, {"steel plate", SteelPlate},
-                                     {"emblem", Emblem},           {"brick wall", BrickWall},
-                                     {"tiles", Checkers},          {"circuit board", CircuitBoard}};
+                                     {"emblem", Emblem},          {"brick wall", BrickWall},
+                                     {"tiles", Checkers},         {"circuit board", CircuitBoard}};
   std::vector<NamedImage> out;
   for (int f = 0; f < 6; ++f) {
     const auto size = resources::layout::kFirstSetSizes[f];

@@ -77,8 +77,8 @@ StmSample MakeTone(const std::string& name, const Tone& t, std::uint8_t volume) 
     const double bright = t.brightStart + (t.brightEnd - t.brightStart) * std::sqrt(x);
     // The second voice makes loopCycles + 1 cycles over the loop's length,
     // so the loop holds whole cycles of both voices and joins without a step.
-    const double second = static_cast<double>(i - envelopeLength) / t.period *
-                          (t.loopCycles + 1.0) / t.loopCycles;
+    const double second =
+        static_cast<double>(i - envelopeLength) / t.period * (t.loopCycles + 1.0) / t.loopCycles;
     double v = 0.0;
     for (int n = 1; n <= t.harmonics; ++n) {
       const double a = t.spectrum(n) * std::exp(-(n - 1) / bright);
@@ -130,8 +130,8 @@ StmSample Kick() {
 StmSample Snare() {
   double low = 0.0;
   return MakeDrum("snare", kDoubleRate, 0.24, 56, [low](double t, Noise& n) mutable {
-    const double tone = (std::sin(kTwoPi * 185.0 * t) + 0.5 * std::sin(kTwoPi * 330.0 * t)) *
-                        std::exp(-t / 0.045);
+    const double tone =
+        (std::sin(kTwoPi * 185.0 * t) + 0.5 * std::sin(kTwoPi * 330.0 * t)) * std::exp(-t / 0.045);
     const double raw = n.Next();
     low += 0.35 * (raw - low);
     const double hiss = (raw - 0.7 * low) * std::exp(-t / 0.085);

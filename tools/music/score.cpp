@@ -72,8 +72,9 @@ std::vector<Line> SplitLines(std::string_view text) {
 }
 
 int ParseNumber(const std::string& s, int lo, int hi, int line, const std::string& what) {
-  if (s.empty() || s.size() > 6 ||
-      !std::all_of(s.begin(), s.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+  if (s.empty() || s.size() > 6 || !std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+      })) {
     Fail(line, what + " \"" + s + "\" is not a number");
   }
   const int v = std::stoi(s);
@@ -126,7 +127,8 @@ class ScoreParser {
         song_.name = title;
       } else if (key == "speed") {
         Expect(line, 2);
-        song_.speed = static_cast<std::uint8_t>(ParseNumber(line.words[1], 1, 15, line.number, "speed"));
+        song_.speed =
+            static_cast<std::uint8_t>(ParseNumber(line.words[1], 1, 15, line.number, "speed"));
       } else if (key == "volume") {
         Expect(line, 2);
         song_.globalVolume =
@@ -144,7 +146,8 @@ class ScoreParser {
         for (std::size_t w = 1; w < line.words.size(); ++w) {
           auto found = patternIndex_.find(line.words[w]);
           if (found == patternIndex_.end()) {
-            Fail(line.number, "order names pattern \"" + line.words[w] + "\", which is not defined");
+            Fail(line.number,
+                 "order names pattern \"" + line.words[w] + "\", which is not defined");
           }
           song_.orders.push_back(static_cast<std::uint8_t>(found->second));
         }
@@ -153,7 +156,8 @@ class ScoreParser {
       }
     }
     if (song_.name.empty()) Fail(lines.empty() ? 1 : lines.back().number, "the score has no title");
-    if (song_.orders.empty()) Fail(lines.empty() ? 1 : lines.back().number, "the score has no order");
+    if (song_.orders.empty())
+      Fail(lines.empty() ? 1 : lines.back().number, "the score has no order");
     if (song_.orders.size() >= kStmOrderSlots) {
       Fail(lines.back().number, "more than 127 orders");
     }
@@ -162,15 +166,15 @@ class ScoreParser {
 
  private:
   static bool IsKeyword(const std::string& w) {
-    static const char* const kKeywords[] = {"title", "speed", "volume", "channels",
-                                            "drum", "phrase", "pattern", "order"};
+    static const char* const kKeywords[] = {"title", "speed",  "volume",  "channels",
+                                            "drum",  "phrase", "pattern", "order"};
     return std::find(std::begin(kKeywords), std::end(kKeywords), w) != std::end(kKeywords);
   }
 
   static void Expect(const Line& line, std::size_t words) {
     if (line.words.size() != words) {
-      Fail(line.number, "\"" + line.words[0] + "\" takes " + std::to_string(words - 1) +
-                            " value(s)");
+      Fail(line.number,
+           "\"" + line.words[0] + "\" takes " + std::to_string(words - 1) + " value(s)");
     }
   }
 
@@ -184,11 +188,14 @@ class ScoreParser {
   void ParseDrum(const Line& line) {
     Expect(line, 4);
     const std::string& letter = line.words[1];
-    if (letter.size() != 1 || !std::islower(static_cast<unsigned char>(letter[0])) || letter == "v") {
-      Fail(line.number, "a drum is named by one lower-case letter other than v, not \"" + letter + "\"");
+    if (letter.size() != 1 || !std::islower(static_cast<unsigned char>(letter[0])) ||
+        letter == "v") {
+      Fail(line.number,
+           "a drum is named by one lower-case letter other than v, not \"" + letter + "\"");
     }
     const auto pitch = ParseNote(line.words[3]);
-    if (!pitch || line.words[3].size() != 3) Fail(line.number, "\"" + line.words[3] + "\" is not a note");
+    if (!pitch || line.words[3].size() != 3)
+      Fail(line.number, "\"" + line.words[3] + "\" is not a note");
     drums_[letter[0]] = Drum{FindInstrument(line.words[2], line.number), *pitch};
   }
 
@@ -220,9 +227,7 @@ class ScoreParser {
   void ParseCell(const std::string& word, Phrase& phrase, int line) {
     WrittenCell cell;
     std::string_view rest = word;
-    const auto bad = [&](const std::string& why) {
-      Fail(line, "cell \"" + word + "\": " + why);
-    };
+    const auto bad = [&](const std::string& why) { Fail(line, "cell \"" + word + "\": " + why); };
     if (const auto pitch = ParseNote(rest)) {
       if (!phrase.instrument) bad("a note in a phrase without an instrument");
       cell.kind = CellKind::kNote;
@@ -236,7 +241,8 @@ class ScoreParser {
     } else if (rest.starts_with('^')) {
       cell.kind = CellKind::kCut;
       rest.remove_prefix(1);
-    } else if (!rest.empty() && std::islower(static_cast<unsigned char>(rest[0])) && rest[0] != 'v') {
+    } else if (!rest.empty() && std::islower(static_cast<unsigned char>(rest[0])) &&
+               rest[0] != 'v') {
       const auto drum = drums_.find(rest[0]);
       if (drum == drums_.end()) bad(std::string("drum '") + rest[0] + "' is not defined");
       cell.kind = CellKind::kDrum;
@@ -339,15 +345,16 @@ class ScoreParser {
       }
       const Line& line = lines[i];
       if (line.words[0] != channels_[ch]) {
-        Fail(line.number, "expected the line of channel " + channels_[ch] + ", found \"" +
-                              line.words[0] + "\"");
+        Fail(line.number,
+             "expected the line of channel " + channels_[ch] + ", found \"" + line.words[0] + "\"");
       }
       if (line.words.size() == 2 && line.words[1] == "_") {
         silent[ch] = true;
         continue;
       }
       if (line.words.size() < 2) Fail(line.number, "channel " + channels_[ch] + " lists nothing");
-      for (std::size_t w = 1; w < line.words.size(); ++w) AppendRef(line.words[w], tracks[ch], line.number);
+      for (std::size_t w = 1; w < line.words.size(); ++w)
+        AppendRef(line.words[w], tracks[ch], line.number);
     }
 
     std::optional<std::size_t> rows;
@@ -362,7 +369,8 @@ class ScoreParser {
     }
     if (!rows) Fail(head.number, "pattern \"" + name + "\" is silent in every channel");
     if (*rows > kStmRows) {
-      Fail(head.number, "pattern \"" + name + "\" has " + std::to_string(*rows) + " rows (64 at most)");
+      Fail(head.number,
+           "pattern \"" + name + "\" has " + std::to_string(*rows) + " rows (64 at most)");
     }
     if (*rows < kStmRows) {
       bool breaks = false;
@@ -378,7 +386,8 @@ class ScoreParser {
     StmPattern pattern{};
     for (int ch = 0; ch < kStmChannels; ++ch) {
       for (std::size_t r = 0; r < tracks[ch].size(); ++r) {
-        pattern[r][static_cast<std::size_t>(ch)] = ToStm(tracks[ch][r], lines[at + 1 + ch].number, channels_[ch], r);
+        pattern[r][static_cast<std::size_t>(ch)] =
+            ToStm(tracks[ch][r], lines[at + 1 + ch].number, channels_[ch], r);
       }
     }
     patternIndex_[name] = static_cast<int>(song_.patterns.size());

@@ -53,17 +53,14 @@ void CheckSample(const StmSample& s, std::size_t index) {
     Fail(what + " has volume " + std::to_string(s.volume) + " (1..64 allowed)");
   }
   if (s.c2Speed == 0) Fail(what + " has a C speed of 0");
-  if (s.loopEnd != kStmNoLoop &&
-      (s.loopEnd > s.data.size() || s.loopStart >= s.loopEnd)) {
-    Fail(what + " has a loop " + std::to_string(s.loopStart) + ".." +
-         std::to_string(s.loopEnd) + " outside its " + std::to_string(s.data.size()) +
-         " bytes");
+  if (s.loopEnd != kStmNoLoop && (s.loopEnd > s.data.size() || s.loopStart >= s.loopEnd)) {
+    Fail(what + " has a loop " + std::to_string(s.loopStart) + ".." + std::to_string(s.loopEnd) +
+         " outside its " + std::to_string(s.data.size()) + " bytes");
   }
 }
 
 void CheckCell(const StmCell& c, std::size_t samples, const std::string& where) {
-  if (c.note != kNoteNone && c.note != kNoteCut &&
-      ((c.note >> 4) > 5 || (c.note & 0x0F) > 11)) {
+  if (c.note != kNoteNone && c.note != kNoteCut && ((c.note >> 4) > 5 || (c.note & 0x0F) > 11)) {
     Fail(where + ": note byte " + std::to_string(c.note) + " is not a note");
   }
   if (c.instrument > samples) {
@@ -106,8 +103,8 @@ std::vector<std::uint8_t> WriteStm(const StmSong& song) {
     for (int r = 0; r < kStmRows; ++r) {
       for (int ch = 0; ch < kStmChannels; ++ch) {
         CheckCell(song.patterns[p][r][ch], song.samples.size(),
-                  "pattern " + std::to_string(p) + " row " + std::to_string(r) +
-                      " channel " + std::to_string(ch + 1));
+                  "pattern " + std::to_string(p) + " row " + std::to_string(r) + " channel " +
+                      std::to_string(ch + 1));
       }
     }
   }

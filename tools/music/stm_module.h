@@ -40,7 +40,7 @@ enum StmEffect : std::uint8_t {
 
 struct StmCell {
   std::uint8_t note = kNoteNone;
-  std::uint8_t instrument = 0;  // 1..31, 0 for none
+  std::uint8_t instrument = 0;        // 1..31, 0 for none
   std::uint8_t volume = kVolumeNone;  // 0..64, kVolumeNone for none
   std::uint8_t effect = kFxNone;
   std::uint8_t param = 0;
@@ -52,8 +52,8 @@ struct StmCell {
 using StmPattern = std::array<std::array<StmCell, kStmChannels>, kStmRows>;
 
 struct StmSample {
-  std::string name;                  // up to 12 characters
-  std::vector<std::int8_t> data;     // up to 65,535 bytes
+  std::string name;               // up to 12 characters
+  std::vector<std::int8_t> data;  // up to 65,535 bytes
   std::uint16_t loopStart = 0;
   std::uint16_t loopEnd = kStmNoLoop;  // exclusive; kStmNoLoop for none
   std::uint8_t volume = 64;            // 1..64
@@ -61,10 +61,10 @@ struct StmSample {
 };
 
 struct StmSong {
-  std::string name;               // up to 20 characters
-  std::uint8_t speed = 6;         // ticks per row, 1..15
-  std::uint8_t globalVolume = 64; // 0..64
-  std::vector<StmSample> samples; // instruments 1.. in order, at most 31
+  std::string name;                // up to 20 characters
+  std::uint8_t speed = 6;          // ticks per row, 1..15
+  std::uint8_t globalVolume = 64;  // 0..64
+  std::vector<StmSample> samples;  // instruments 1.. in order, at most 31
   std::vector<StmPattern> patterns;
   std::vector<std::uint8_t> orders;  // at most 127, each a pattern index
 };

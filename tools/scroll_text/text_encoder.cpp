@@ -56,8 +56,8 @@ EncodedText EncodeScrollText(std::string_view text, std::string_view name) {
       const auto code = cs::TextCode(line[i]);
       if (!code) {
         fail(line_no, "column " + std::to_string(i + 1) + ": " + Describe(line[i]) +
-                          " is not in the font (it has blanks and " +
-                          std::string(cs::kGlyphChars) + ")");
+                          " is not in the font (it has blanks and " + std::string(cs::kGlyphChars) +
+                          ")");
         ok = false;
         break;
       }
