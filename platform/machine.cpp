@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/display_timing.h"
-#include "platform/machine_impl.h"
+#include "platform/internal/display_timing.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

@@ -124,10 +124,15 @@ class Machine {
   const std::vector<PortWrite>& portWrites() const;
   void clearPortWrites();
 
+  // The machine's state (platform/internal/machine_impl.h); only the
+  // platform's own services reach it.
   struct Impl;
-  Impl& impl();
 
  private:
+  friend class BiosServices;
+  friend class InterruptTable;
+  Impl& impl();
+
   std::unique_ptr<Impl> impl_;
 };
 

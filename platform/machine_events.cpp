@@ -2,8 +2,8 @@
 // order, after the platform call during which their time passed.
 #include <algorithm>
 
-#include "platform/display_timing.h"
-#include "platform/machine_impl.h"
+#include "platform/internal/display_timing.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

@@ -1,5 +1,5 @@
 // Which device answers each I/O port.
-#include "platform/machine_impl.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

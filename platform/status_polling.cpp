@@ -5,8 +5,8 @@
 // delivered exactly as after that read in a plain loop, and the loop goes on.
 #include <algorithm>
 
-#include "platform/display_timing.h"
-#include "platform/machine_impl.h"
+#include "platform/internal/display_timing.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

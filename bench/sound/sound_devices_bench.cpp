@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform/audio_sink.h"
-#include "platform/sound_hardware.h"
+#include "platform/internal/sound_hardware.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "audio_capture.h"
 #include "platform/machine.h"
-#include "platform/sound_hardware.h"
+#include "platform/internal/sound_hardware.h"
 #include "platform/timer.h"
 
 namespace tar::platform {

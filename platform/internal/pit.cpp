@@ -1,6 +1,6 @@
-#include "platform/pit.h"
+#include "platform/internal/pit.h"
 
-#include "platform/clock_math.h"
+#include "platform/internal/clock_math.h"
 
 namespace tar::platform {
 

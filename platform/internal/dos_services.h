@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/memory_arena.h"
+#include "platform/internal/memory_arena.h"
 #include "platform/settings.h"
 
 namespace tar::platform {

@@ -1,4 +1,4 @@
-#include "platform/memory_arena.h"
+#include "platform/internal/memory_arena.h"
 
 #include <algorithm>
 

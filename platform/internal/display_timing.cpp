@@ -1,4 +1,4 @@
-#include "platform/display_timing.h"
+#include "platform/internal/display_timing.h"
 
 namespace tar::platform::timing {
 

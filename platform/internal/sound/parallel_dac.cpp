@@ -1,4 +1,4 @@
-#include "platform/sound/parallel_dac.h"
+#include "platform/internal/sound/parallel_dac.h"
 
 #include <algorithm>
 

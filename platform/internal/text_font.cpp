@@ -1,4 +1,4 @@
-#include "platform/text_font.h"
+#include "platform/internal/text_font.h"
 
 #include <zlib.h>
 

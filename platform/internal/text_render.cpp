@@ -1,6 +1,6 @@
 // The picture of the 80x25 text screen: 720x400 dots, 9x16 cells.
-#include "platform/text_console.h"
-#include "platform/vga_card.h"
+#include "platform/internal/text_console.h"
+#include "platform/internal/vga_card.h"
 
 namespace tar::platform {
 

@@ -1,6 +1,6 @@
-#include "platform/vga_card.h"
+#include "platform/internal/vga_card.h"
 
-#include "platform/display_timing.h"
+#include "platform/internal/display_timing.h"
 #include "platform/machine.h"
 
 namespace tar::platform {

@@ -10,7 +10,7 @@
 #include <limits>
 #include <span>
 
-#include "platform/sound/level_track.h"
+#include "platform/internal/sound/level_track.h"
 
 namespace tar::platform::sound {
 

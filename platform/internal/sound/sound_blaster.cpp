@@ -1,4 +1,4 @@
-#include "platform/sound/sound_blaster.h"
+#include "platform/internal/sound/sound_blaster.h"
 
 namespace tar::platform::sound {
 

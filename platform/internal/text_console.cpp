@@ -1,8 +1,8 @@
-#include "platform/text_console.h"
+#include "platform/internal/text_console.h"
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "platform/internal/cp437.h"
 
 namespace tar::platform {
 

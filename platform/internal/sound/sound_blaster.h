@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/sound/level_track.h"
+#include "platform/internal/sound/level_track.h"
 
 namespace tar::platform::sound {
 

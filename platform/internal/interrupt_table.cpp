@@ -1,9 +1,9 @@
-#include "platform/interrupt_table.h"
+#include "platform/internal/interrupt_table.h"
 
 #include <stdexcept>
 
 #include "platform/machine.h"
-#include "platform/machine_impl.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/settings.h"
-#include "platform/sound/level_track.h"
+#include "platform/internal/sound/level_track.h"
 
 namespace tar::platform::sound {
 

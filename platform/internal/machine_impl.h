@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bios_services.h"
-#include "platform/clock_math.h"
-#include "platform/dos_services.h"
-#include "platform/interrupt_table.h"
+#include "platform/internal/bios_services.h"
+#include "platform/internal/clock_math.h"
+#include "platform/internal/dos_services.h"
+#include "platform/internal/interrupt_table.h"
 #include "platform/machine.h"
-#include "platform/pit.h"
-#include "platform/sound_hardware.h"
-#include "platform/text_console.h"
-#include "platform/vga_card.h"
+#include "platform/internal/pit.h"
+#include "platform/internal/sound_hardware.h"
+#include "platform/internal/text_console.h"
+#include "platform/internal/vga_card.h"
 
 namespace tar::platform {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/dos_services.h"
+#include "platform/internal/dos_services.h"
 
 namespace tar::platform {
 

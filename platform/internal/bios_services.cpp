@@ -1,11 +1,11 @@
-#include "platform/bios_services.h"
+#include "platform/internal/bios_services.h"
 
 #include <algorithm>
 
 #include "platform/host_hooks.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
-#include "platform/machine_impl.h"
+#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

@@ -1,14 +1,14 @@
-#include "platform/dos_services.h"
+#include "platform/internal/dos_services.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "platform/bios.h"
-#include "platform/cp437.h"
+#include "platform/internal/cp437.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
-#include "platform/text_console.h"
+#include "platform/internal/text_console.h"
 
 namespace tar::platform {
 

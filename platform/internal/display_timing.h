@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/clock_math.h"
+#include "platform/internal/clock_math.h"
 #include "platform/vga.h"
 
 namespace tar::platform::timing {

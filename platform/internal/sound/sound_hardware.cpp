@@ -1,16 +1,16 @@
 // The machine's sound devices together: port decoding, and the sum of their
 // levels through each one's output stage into the audio sink.
-#include "platform/sound_hardware.h"
+#include "platform/internal/sound_hardware.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "platform/sound/output_filter.h"
-#include "platform/sound/parallel_dac.h"
-#include "platform/sound/pc_speaker.h"
-#include "platform/sound/sound_blaster.h"
+#include "platform/internal/sound/output_filter.h"
+#include "platform/internal/sound/parallel_dac.h"
+#include "platform/internal/sound/pc_speaker.h"
+#include "platform/internal/sound/sound_blaster.h"
 
 namespace tar::platform {
 

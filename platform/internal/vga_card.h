@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/text_font.h"
+#include "platform/internal/text_font.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
