@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/host_hooks.h"
+#include "platform/internal/machine_impl.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
-#include "platform/internal/machine_impl.h"
 
 namespace tar::platform {
 

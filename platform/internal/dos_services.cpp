@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "platform/bios.h"
-#include "platform/internal/cp437.h"
 #include "platform/host_hooks.h"
-#include "platform/machine.h"
+#include "platform/internal/cp437.h"
 #include "platform/internal/text_console.h"
+#include "platform/machine.h"
 
 namespace tar::platform {
 

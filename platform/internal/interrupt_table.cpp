@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/machine.h"
 #include "platform/internal/machine_impl.h"
+#include "platform/machine.h"
 
 namespace tar::platform {
 

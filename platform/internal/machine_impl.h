@@ -9,11 +9,11 @@
 #include "platform/internal/clock_math.h"
 #include "platform/internal/dos_services.h"
 #include "platform/internal/interrupt_table.h"
-#include "platform/machine.h"
 #include "platform/internal/pit.h"
 #include "platform/internal/sound_hardware.h"
 #include "platform/internal/text_console.h"
 #include "platform/internal/vga_card.h"
+#include "platform/machine.h"
 
 namespace tar::platform {
 

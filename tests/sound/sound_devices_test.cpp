@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "audio_capture.h"
-#include "platform/machine.h"
 #include "platform/internal/sound_hardware.h"
+#include "platform/machine.h"
 #include "platform/timer.h"
 
 namespace tar::platform {

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/settings.h"
 #include "platform/internal/sound/level_track.h"
+#include "platform/settings.h"
 
 namespace tar::platform::sound {
 
