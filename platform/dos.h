@@ -40,8 +40,13 @@ class Dos {
   virtual bool close(Handle handle) = 0;
   // Function 59h: the extended error of the last failed call.
   virtual std::uint16_t extendedError() const = 0;
-  // The host path behind an open handle (for messages), empty if none.
+  // The host file behind an open handle, as an absolute path for messages;
+  // empty if none.
   virtual std::string hostPath(Handle handle) const = 0;
+  // Where an open of `name` looks, told for a message after it was not found:
+  // "not found in <folder>[ nor in <folder>]", the folders as absolute paths
+  // in the order they are searched.
+  virtual std::string describeNotFound(const std::string& name) const = 0;
 
   // ---- console ----
   // Function 09h: prints up to the '$' (not printed).

@@ -1,7 +1,6 @@
 #include "resources/resource_stream.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/machine.h"
 #include "resources/fail.h"
@@ -12,22 +11,11 @@ namespace {
 // The largest DOS read that keeps a paragraph-aligned buffer inside a segment.
 constexpr std::size_t kLargestRead = 65520;
 
-// A folder as a person can find it again: absolute, without "." or "..".
-std::string FolderName(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::string name = (std::filesystem::absolute(folder, error) / "").lexically_normal().string();
-  if (error) return folder.string();
-  if (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name;
-}
-
-std::string NotFoundText(platform::Machine& machine, std::uint16_t error) {
+std::string CannotOpenText(const platform::Dos& dos, const std::string& dosName) {
+  const std::uint16_t error = dos.extendedError();
   std::string text = "cannot open the program file";
   if (error == platform::Dos::kFileNotFound) {
-    text += ": not found in " + FolderName(machine.settings().currentDirectory);
-    if (!machine.settings().programDirectory.empty()) {
-      text += " nor in " + FolderName(machine.settings().programDirectory);
-    }
+    text += ": " + dos.describeNotFound(dosName);
   } else if (error == platform::Dos::kAccessDenied) {
     text += ": access denied";
   } else {
@@ -40,15 +28,9 @@ std::string NotFoundText(platform::Machine& machine, std::uint16_t error) {
 ResourceStream ResourceStream::Open(platform::Machine& machine, const std::string& dosName) {
   platform::Dos& dos = machine.dos();
   const auto handle = dos.open(dosName, 0);
-  if (!handle) resources::Fail(machine, dosName, NotFoundText(machine, dos.extendedError()));
+  if (!handle) resources::Fail(machine, dosName, CannotOpenText(dos, dosName));
   std::string file = dos.hostPath(*handle);
-  if (file.empty()) {
-    file = dosName;
-  } else {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    if (!error) file = absolute.lexically_normal().string();
-  }
+  if (file.empty()) file = dosName;
   return ResourceStream(machine, *handle, std::move(file));
 }
 

@@ -35,6 +35,17 @@ std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
+
+// A path as a person can find it again: absolute, without "." or "..", and
+// without a trailing separator.
+std::string absoluteName(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return path.string();
+  std::string name = absolute.lexically_normal().string();
+  if (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
 }  // namespace
 
 std::uint16_t dosNameError(const std::string& name) {
@@ -75,10 +86,14 @@ std::filesystem::path DosServices::findFile(const std::filesystem::path& directo
   return {};
 }
 
-std::optional<Dos::Handle> DosServices::keep(int fd, std::filesystem::path path) {
+bool DosServices::searchesProgramDirectory(const std::string& name) const {
+  return !settings_.programDirectory.empty() && lower(name) == lower(settings_.programFileName);
+}
+
+std::optional<Dos::Handle> DosServices::keep(int fd, const std::filesystem::path& path) {
   Handle handle = kFirstHandle;
   while (files_.count(handle)) ++handle;
-  files_.emplace(handle, OpenFile{fd, std::move(path)});
+  files_.emplace(handle, OpenFile{fd, absoluteName(path)});
   return handle;
 }
 
@@ -113,8 +128,7 @@ std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8
       return fail(kInvalidAccess);
   }
   std::filesystem::path path = findFile(settings_.currentDirectory, name);
-  if (path.empty() && !settings_.programDirectory.empty() &&
-      lower(name) == lower(settings_.programFileName)) {
+  if (path.empty() && searchesProgramDirectory(name)) {
     path = findFile(settings_.programDirectory, name);
   }
   if (path.empty()) return fail(kFileNotFound);
@@ -187,7 +201,13 @@ bool DosServices::close(Handle handle) {
 
 std::string DosServices::hostPath(Handle handle) const {
   const auto it = files_.find(handle);
-  return it == files_.end() ? std::string() : it->second.path.string();
+  return it == files_.end() ? std::string() : it->second.path;
+}
+
+std::string DosServices::describeNotFound(const std::string& name) const {
+  std::string text = "not found in " + absoluteName(settings_.currentDirectory);
+  if (searchesProgramDirectory(name)) text += " nor in " + absoluteName(settings_.programDirectory);
+  return text;
 }
 
 }  // namespace tar::platform

@@ -30,6 +30,7 @@ class DosServices final : public Dos {
   bool close(Handle handle) override;
   std::uint16_t extendedError() const override { return error_; }
   std::string hostPath(Handle handle) const override;
+  std::string describeNotFound(const std::string& name) const override;
 
   void printString(const char* dollarTerminated) override;
   void printChar(char c) override;
@@ -38,14 +39,16 @@ class DosServices final : public Dos {
  private:
   struct OpenFile {
     int fd;
-    std::filesystem::path path;
+    std::string path;  // absolute
   };
   std::optional<Handle> fail(std::uint16_t error);
   // The host file a DOS name stands for in `directory` (an exact match, else
   // one that differs only in case); empty if none.
   static std::filesystem::path findFile(const std::filesystem::path& directory,
                                         const std::string& name);
-  std::optional<Handle> keep(int fd, std::filesystem::path path);
+  // Whether an open of `name` looks in the program's folder too.
+  bool searchesProgramDirectory(const std::string& name) const;
+  std::optional<Handle> keep(int fd, const std::filesystem::path& path);
   void console(const std::string& bytes);
 
   Machine& machine_;

@@ -173,6 +173,23 @@ TEST_F(DosFiles, ProgramFileFoundBesideTheExecutable) {
   EXPECT_EQ(m.dos().hostPath(*here), (dir / "tarmelin.exe").string());
 }
 
+TEST_F(DosFiles, NotFoundNamesTheFoldersSearchedAsAbsolutePaths) {
+  // Relative folders, with "." and "..", as a host may hand them over.
+  settings.currentDirectory = fs::relative(dir, fs::current_path()) / "." / "bin" / "..";
+  settings.programDirectory = fs::relative(dir, fs::current_path()) / "bin" / "";
+  Machine m(settings);
+  const std::string here = fs::canonical(dir).string(), bin = (fs::canonical(dir) / "bin").string();
+  EXPECT_FALSE(m.dos().open("Tarmelin.Exe", 0));
+  EXPECT_EQ(m.dos().describeNotFound("Tarmelin.Exe"), "not found in " + here + " nor in " + bin);
+  // Only the program file is looked for beside the executable.
+  EXPECT_EQ(m.dos().describeNotFound("absent.dat"), "not found in " + here);
+  // What is found is named by its absolute path too.
+  put(dir / "bin" / "tarmelin.exe", "MZ");
+  const auto h = m.dos().open("TARMELIN.EXE", 0);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(m.dos().hostPath(*h), bin + "/tarmelin.exe");
+}
+
 TEST(DosExit, ThrowsTheStatusAndTheShellPromptComesBack) {
   Machine m(quietSettings());
   m.bios().setVideoMode(0x03);
