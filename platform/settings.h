@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "platform/dos_folder.h"
 
 namespace tar::platform {
 
@@ -23,6 +26,9 @@ struct MachineSettings {
   bool soundBlaster = true;
   // DOS current directory (files without a path are looked up here).
   std::filesystem::path currentDirectory = ".";
+  // When set, the current directory's files are these instead of those of
+  // the host folder `currentDirectory` (a MemoryFolder in tests and fuzzing).
+  std::shared_ptr<DosFolder> files;
   // Where the program file is found when it is not in the current directory
   // (the folder of the native executable); empty for nowhere else.
   std::filesystem::path programDirectory;

@@ -34,7 +34,8 @@ void noMusicBecause(platform::Dos& dos, const std::string& why) {
 }  // namespace
 
 void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
-                      const DevicePortTable& table, MusicState& state) {
+                      const DevicePortTable& table, MusicState& state,
+                      std::optional<std::uint16_t> fixedSpeedCount) {
   platform::Dos& dos = machine.dos();
   std::uint8_t device = 0;
   if (auto handle = dos.open(fileName, 0)) {
@@ -53,7 +54,8 @@ void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
   }
   if (state.OutputPort == kNoMusicPort) state.MusicAvailable = 0;
 
-  const std::uint16_t speedCount = MeasureSpeed(machine.bios());
+  const std::uint16_t speedCount =
+      fixedSpeedCount ? *fixedSpeedCount : MeasureSpeed(machine.bios());
   state.MixingRate = static_cast<std::uint16_t>(100 * kRateTable[SpeedClassOf(speedCount)]);
   if (state.MixingRate == 0) {
     state.MusicPlaying = 0;
@@ -61,7 +63,8 @@ void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
   }
 }
 
-void SelectOutputDevice(platform::Machine& machine, MusicState& state) {
+void SelectOutputDevice(platform::Machine& machine, MusicState& state,
+                        std::optional<std::uint16_t> fixedSpeedCount) {
   platform::Dos& dos = machine.dos();
   if (auto handle = dos.createNew(kConfigFileName, kConfigAttributes)) {
     machine.bios().clearWindow(0, 0, 24, 79, 0x07);
@@ -75,7 +78,7 @@ void SelectOutputDevice(platform::Machine& machine, MusicState& state) {
   }
   DevicePortTable table = kDevicePortTable;
   ReadParallelPortBases(machine, table);
-  ReadDeviceConfig(machine, kConfigFileName, table, state);
+  ReadDeviceConfig(machine, kConfigFileName, table, state, fixedSpeedCount);
 }
 
 }  // namespace tar::sound

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "sound/music_state.h"
@@ -44,12 +45,16 @@ void ReadParallelPortBases(platform::Machine& machine, DevicePortTable& table);
 
 // Reads the stored device from `fileName` and sets OutputPort, MixingRate
 // and the flags. A byte above 4, or a file that cannot be opened, is told on
-// the console and means no music; the file stays as it is.
+// the console and means no music; the file stays as it is. A `fixedSpeedCount`
+// (for tests and fuzzing that are not about the speed) stands in for the
+// measurement and its polling.
 void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
-                      const DevicePortTable& table, MusicState& state);
+                      const DevicePortTable& table, MusicState& state,
+                      std::optional<std::uint16_t> fixedSpeedCount = std::nullopt);
 
 // The whole choice, once per run before the show starts; may prompt, and
 // ends the program when intro.cfg can neither be created nor found.
-void SelectOutputDevice(platform::Machine& machine, MusicState& state);
+void SelectOutputDevice(platform::Machine& machine, MusicState& state,
+                        std::optional<std::uint16_t> fixedSpeedCount = std::nullopt);
 
 }  // namespace tar::sound

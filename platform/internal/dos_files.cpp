@@ -1,12 +1,7 @@
-// DOS file services on host files in the machine's current directory.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// DOS file services: handles on the files of the current directory's folder
+// (the program file also from the program's own folder).
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <system_error>
 
 #include "platform/internal/dos_services.h"
 
@@ -18,33 +13,9 @@ constexpr std::uint16_t kInvalidHandle = 6;
 constexpr std::uint16_t kInvalidAccess = 12;
 constexpr Dos::Handle kFirstHandle = 5;  // 0..4 are the standard devices
 
-std::uint16_t errorFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-      return Dos::kFileNotFound;
-    case ENOTDIR:
-      return kPathNotFound;
-    case EEXIST:
-      return Dos::kFileExists;
-    default:
-      return Dos::kAccessDenied;
-  }
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
-}
-
-// A path as a person can find it again: absolute, without "." or "..", and
-// without a trailing separator.
-std::string absoluteName(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  if (error) return path.string();
-  std::string name = absolute.lexically_normal().string();
-  if (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name;
 }
 }  // namespace
 
@@ -61,90 +32,37 @@ std::uint16_t dosNameError(const std::string& name) {
   return 0;
 }
 
-DosServices::~DosServices() {
-  for (auto& [handle, file] : files_) ::close(file.fd);
-}
-
 std::optional<Dos::Handle> DosServices::fail(std::uint16_t error) {
   error_ = error;
   return std::nullopt;
 }
 
-std::filesystem::path DosServices::findFile(const std::filesystem::path& directory,
-                                            const std::string& name) {
-  std::error_code ec;
-  const std::filesystem::path exact = directory / name;
-  if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found &&
-      !ec) {
-    return exact;
-  }
-  const std::string wanted = lower(name);
-  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (lower(it->path().filename().string()) == wanted) return it->path();
-  }
-  return {};
-}
-
 bool DosServices::searchesProgramDirectory(const std::string& name) const {
-  return !settings_.programDirectory.empty() && lower(name) == lower(settings_.programFileName);
+  return programFolder_ && lower(name) == lower(settings_.programFileName);
 }
 
-std::optional<Dos::Handle> DosServices::keep(int fd, const std::filesystem::path& path) {
+std::optional<Dos::Handle> DosServices::keep(DosFolder::Opened opened) {
+  if (!opened.file) return fail(opened.error);
   Handle handle = kFirstHandle;
   while (files_.count(handle)) ++handle;
-  files_.emplace(handle, OpenFile{fd, absoluteName(path)});
+  files_.emplace(handle, OpenFile{std::move(opened.file), std::move(opened.path)});
   return handle;
 }
 
 std::optional<Dos::Handle> DosServices::createNew(const std::string& name,
                                                   std::uint8_t attributes) {
   if (const auto error = dosNameError(name)) return fail(error);
-  // DOS names ignore case: a file differing only in case is the same file.
-  if (!findFile(settings_.currentDirectory, name).empty()) return fail(kFileExists);
-  const std::filesystem::path path = settings_.currentDirectory / name;
-  const mode_t permissions = (attributes & 0x01) ? 0444 : 0666;
-  // O_EXCL: fails on any existing name, a link (even a dangling one) included.
-  const int fd =
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-  if (fd < 0) return fail(errorFromErrno(errno));
-  return keep(fd, path);
+  return keep(current_->createNew(name, (attributes & 0x01) != 0));
 }
 
 std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8_t mode) {
   if (const auto error = dosNameError(name)) return fail(error);
-  int flags = 0;
-  switch (mode & 0x07) {
-    case 0:
-      flags = O_RDONLY;
-      break;
-    case 1:
-      flags = O_WRONLY;
-      break;
-    case 2:
-      flags = O_RDWR;
-      break;
-    default:
-      return fail(kInvalidAccess);
+  if ((mode & 0x07) > 2) return fail(kInvalidAccess);
+  DosFolder::Opened opened = current_->open(name, mode & 0x07);
+  if (opened.error == kFileNotFound && searchesProgramDirectory(name)) {
+    opened = programFolder_->open(name, mode & 0x07);
   }
-  std::filesystem::path path = findFile(settings_.currentDirectory, name);
-  if (path.empty() && searchesProgramDirectory(name)) {
-    path = findFile(settings_.programDirectory, name);
-  }
-  if (path.empty()) return fail(kFileNotFound);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return fail(kAccessDenied);
-  // Non-blocking for the open only: a FIFO or device must not hang the open.
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(errorFromErrno(errno));
-  // DOS knows only plain files; anything else (FIFO, device, socket) is refused.
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(kAccessDenied);
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return keep(fd, path);
+  return keep(std::move(opened));
 }
 
 std::uint16_t DosServices::read(Handle handle, void* destination, std::uint16_t count) {
@@ -153,19 +71,12 @@ std::uint16_t DosServices::read(Handle handle, void* destination, std::uint16_t 
     error_ = kInvalidHandle;
     return 0;
   }
-  auto* out = static_cast<unsigned char*>(destination);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(it->second.fd, out + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = kAccessDenied;
-      return 0;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  const std::ptrdiff_t n = it->second.file->read(destination, count);
+  if (n < 0) {
+    error_ = kAccessDenied;
+    return 0;
   }
-  return static_cast<std::uint16_t>(done);
+  return static_cast<std::uint16_t>(n);
 }
 
 std::uint16_t DosServices::write(Handle handle, const void* source, std::uint16_t count) {
@@ -174,28 +85,19 @@ std::uint16_t DosServices::write(Handle handle, const void* source, std::uint16_
     error_ = kInvalidHandle;
     return 0;
   }
-  const auto* in = static_cast<const unsigned char*>(source);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(it->second.fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = kAccessDenied;
-      return 0;
-    }
-    done += static_cast<std::size_t>(n);
+  const std::ptrdiff_t n = it->second.file->write(source, count);
+  if (n < 0) {
+    error_ = kAccessDenied;
+    return 0;
   }
-  return static_cast<std::uint16_t>(done);
+  return static_cast<std::uint16_t>(n);
 }
 
 bool DosServices::close(Handle handle) {
-  const auto it = files_.find(handle);
-  if (it == files_.end()) {
+  if (files_.erase(handle) == 0) {
     error_ = kInvalidHandle;
     return false;
   }
-  ::close(it->second.fd);
-  files_.erase(it);
   return true;
 }
 
@@ -205,8 +107,8 @@ std::string DosServices::hostPath(Handle handle) const {
 }
 
 std::string DosServices::describeNotFound(const std::string& name) const {
-  std::string text = "not found in " + absoluteName(settings_.currentDirectory);
-  if (searchesProgramDirectory(name)) text += " nor in " + absoluteName(settings_.programDirectory);
+  std::string text = "not found in " + current_->where();
+  if (searchesProgramDirectory(name)) text += " nor in " + programFolder_->where();
   return text;
 }
 

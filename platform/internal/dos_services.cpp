@@ -29,7 +29,11 @@ DosServices::DosServices(Machine& machine, const MachineSettings& settings, Text
     : machine_(machine),
       settings_(settings),
       text_(text),
-      arena_(prefixFor(arenaParagraphs(settings)), arenaParagraphs(settings)) {}
+      arena_(prefixFor(arenaParagraphs(settings)), arenaParagraphs(settings)),
+      current_(settings.files ? settings.files : makeHostFolder(settings.currentDirectory)),
+      programFolder_(
+          settings.programDirectory.empty() ? nullptr : makeHostFolder(settings.programDirectory)) {
+}
 
 bool DosServices::resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) {
   if (arena_.resize(segment, paragraphs)) return true;

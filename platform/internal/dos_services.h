@@ -1,11 +1,12 @@
 // DOS: memory blocks, files in the current directory, the console, exit.
 #pragma once
 
-#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_folder.h"
 #include "platform/internal/memory_arena.h"
 #include "platform/settings.h"
 
@@ -17,7 +18,6 @@ class TextConsole;
 class DosServices final : public Dos {
  public:
   DosServices(Machine& machine, const MachineSettings& settings, TextConsole& text);
-  ~DosServices() override;
 
   std::uint16_t programSegment() const override { return arena_.programSegment(); }
   bool resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) override;
@@ -38,23 +38,22 @@ class DosServices final : public Dos {
 
  private:
   struct OpenFile {
-    int fd;
-    std::string path;  // absolute
+    std::unique_ptr<DosFile> file;
+    std::string path;  // as the folder names it (a host file: absolute)
   };
   std::optional<Handle> fail(std::uint16_t error);
-  // The host file a DOS name stands for in `directory` (an exact match, else
-  // one that differs only in case); empty if none.
-  static std::filesystem::path findFile(const std::filesystem::path& directory,
-                                        const std::string& name);
   // Whether an open of `name` looks in the program's folder too.
   bool searchesProgramDirectory(const std::string& name) const;
-  std::optional<Handle> keep(int fd, const std::filesystem::path& path);
+  // A handle on the file opened, or the failure's error.
+  std::optional<Handle> keep(DosFolder::Opened opened);
   void console(const std::string& bytes);
 
   Machine& machine_;
   const MachineSettings& settings_;
   TextConsole& text_;
   MemoryArena arena_;
+  std::shared_ptr<DosFolder> current_;        // the current directory's files
+  std::shared_ptr<DosFolder> programFolder_;  // where else the program file is, or null
   std::map<Handle, OpenFile> files_;
   std::uint16_t error_ = 0;
   bool afterLineFeed_ = false;  // a carriage return right after a line feed adds nothing

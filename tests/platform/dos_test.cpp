@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "platform/bios.h"
+#include "platform/memory_folder.h"
 #include "platform/text_screen.h"
 #include "quiet_machine.h"
 
@@ -73,7 +76,11 @@ TEST(DosMemory, ResizeRules) {
   EXPECT_FALSE(dos.resizeBlock(0x1234, 10));  // no block there
 }
 
-class DosFiles : public ::testing::Test {
+// The current directory's files on each backend: a host folder and a folder
+// in memory. Every file rule holds on both.
+enum class Backend { Host, Memory };
+
+class DosFiles : public ::testing::TestWithParam<Backend> {
  protected:
   DosFiles() : dir(fs::temp_directory_path() / ("platform-dos-" + std::to_string(::getpid()))) {
     fs::remove_all(dir);
@@ -81,46 +88,104 @@ class DosFiles : public ::testing::Test {
     settings = quietSettings();
     settings.currentDirectory = dir;
     settings.programDirectory = dir / "bin";
+    if (GetParam() == Backend::Memory) {
+      memory = std::make_shared<MemoryFolder>();
+      settings.files = memory;
+    }
   }
   ~DosFiles() override { fs::remove_all(dir); }
-  void put(const fs::path& path, const std::string& bytes) {
+
+  // ---- the current directory, on the backend under test ----
+  void put(const std::string& name, const std::string& bytes) {
+    if (memory) {
+      memory->put(name, {bytes.begin(), bytes.end()});
+    } else {
+      putHost(dir / name, bytes);
+    }
+  }
+  void link(const std::string& name, const std::string& target) {
+    if (memory) {
+      memory->makeLink(name, target);
+    } else {
+      fs::create_symlink(target, dir / name);
+    }
+  }
+  void folder(const std::string& name) {
+    if (memory) {
+      memory->makeFolder(name);
+    } else {
+      fs::create_directory(dir / name);
+    }
+  }
+  void fifo(const std::string& name) {
+    if (memory) {
+      memory->makeFifo(name);
+    } else {
+      ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+    }
+  }
+  // A plain file's bytes, or nothing when there is no plain file of that name.
+  std::optional<std::string> contents(const std::string& name) {
+    if (memory) {
+      const auto bytes = memory->contents(name);
+      if (!bytes) return std::nullopt;
+      return std::string(bytes->begin(), bytes->end());
+    }
+    if (!fs::is_regular_file(fs::symlink_status(dir / name))) return std::nullopt;
+    return hostContents(dir / name);
+  }
+  // What a file of the current directory is called in messages.
+  std::string pathOf(const std::string& name) {
+    return memory ? name : fs::canonical(dir / name).string();
+  }
+
+  static void putHost(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  std::string contents(const fs::path& path) {
+  static std::string hostContents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+
   fs::path dir;
   MachineSettings settings;
+  std::shared_ptr<MemoryFolder> memory;
 };
 
-TEST_F(DosFiles, CreateNewFailsWithFileExists) {
-  put(dir / "intro.cfg", "\x02");
-  fs::create_symlink(dir / "nowhere", dir / "link.cfg");  // dangling
-  fs::create_symlink(dir / "target", dir / "live.cfg");
-  put(dir / "target", "keep");
-  put(dir / "UPPER.CFG", "x");
+INSTANTIATE_TEST_SUITE_P(Backends, DosFiles, ::testing::Values(Backend::Host, Backend::Memory),
+                         [](const auto& info) {
+                           return info.param == Backend::Host ? "HostFolder" : "MemoryFolder";
+                         });
+
+TEST_P(DosFiles, CreateNewFailsWithFileExists) {
+  put("intro.cfg", "\x02");
+  link("link.cfg", "nowhere");  // dangling
+  link("live.cfg", "target");
+  put("target", "keep");
+  put("UPPER.CFG", "x");
   Machine m(settings);
   for (const char* name : {"intro.cfg", "link.cfg", "live.cfg", "upper.cfg"}) {
     EXPECT_FALSE(m.dos().createNew(name, 0x20)) << name;
     EXPECT_EQ(m.dos().extendedError(), Dos::kFileExists) << name;
   }
   // Nothing was truncated or created through a link.
-  EXPECT_EQ(contents(dir / "intro.cfg"), "\x02");
-  EXPECT_EQ(contents(dir / "target"), "keep");
+  EXPECT_EQ(contents("intro.cfg"), "\x02");
+  EXPECT_EQ(contents("target"), "keep");
+  EXPECT_EQ(contents("nowhere"), std::nullopt);
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }
 
-TEST_F(DosFiles, CreateWriteReopenRead) {
+TEST_P(DosFiles, CreateWriteReopenRead) {
   Machine m(settings);
   Dos& dos = m.dos();
   const auto h = dos.createNew("intro.cfg", 0x20);
   ASSERT_TRUE(h);
-  EXPECT_EQ(dos.hostPath(*h), (dir / "intro.cfg").string());
+  EXPECT_EQ(dos.hostPath(*h), pathOf("intro.cfg"));
   const std::uint8_t device = 3;
   EXPECT_EQ(dos.write(*h, &device, 1), 1);
   EXPECT_TRUE(dos.close(*h));
   EXPECT_FALSE(dos.close(*h));
+  EXPECT_EQ(contents("intro.cfg"), "\x03");
   const auto r = dos.open("INTRO.CFG", 0);
   ASSERT_TRUE(r);
   std::uint8_t buffer[4] = {9, 9, 9, 9};
@@ -128,10 +193,12 @@ TEST_F(DosFiles, CreateWriteReopenRead) {
   EXPECT_EQ(buffer[0], 3);
   EXPECT_EQ(dos.read(*r, buffer, 4), 0);
   EXPECT_EQ(dos.write(*r, buffer, 1), 0);  // opened for reading only
+  EXPECT_FALSE(dos.open("intro.cfg", 3));  // no such access mode
+  EXPECT_EQ(dos.extendedError(), 12);
 }
 
-TEST_F(DosFiles, NamesWithPathsAreRefused) {
-  put(dir / "bin" / "secret", "x");
+TEST_P(DosFiles, NamesWithPathsAreRefused) {
+  putHost(dir / "bin" / "secret", "x");
   Machine m(settings);
   struct Case {
     const char* name;
@@ -146,45 +213,56 @@ TEST_F(DosFiles, NamesWithPathsAreRefused) {
       EXPECT_FALSE(m.dos().createNew(c.name, 0)) << c.name;
     }
   }
+  EXPECT_EQ(hostContents(dir / "bin" / "secret"), "x");
 }
 
-TEST_F(DosFiles, OnlyPlainFilesOpen) {
-  ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
-  fs::create_directory(dir / "sub.dir");
+TEST_P(DosFiles, OnlyPlainFilesOpen) {
+  fifo("pipe.dat");
+  folder("sub.dir");
+  link("dangling.dat", "nowhere");
   Machine m(settings);
-  for (const char* name : {"pipe.dat", "sub.dir"}) {
-    EXPECT_FALSE(m.dos().open(name, 0)) << name;  // refused at once, not waited on
-    EXPECT_EQ(m.dos().extendedError(), Dos::kAccessDenied) << name;
+  struct Case {
+    const char* name;
+    std::uint16_t error;
+  };
+  // Refused at once, not waited on.
+  const Case cases[] = {{"pipe.dat", Dos::kAccessDenied},
+                        {"sub.dir", Dos::kAccessDenied},
+                        {"dangling.dat", Dos::kFileNotFound}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(m.dos().open(c.name, 0)) << c.name;
+    EXPECT_EQ(m.dos().extendedError(), c.error) << c.name;
   }
 }
 
-TEST_F(DosFiles, ProgramFileFoundBesideTheExecutable) {
-  put(dir / "bin" / "tarmelin.exe", "MZ");
-  put(dir / "bin" / "other.dat", "x");
+TEST_P(DosFiles, ProgramFileFoundBesideTheExecutable) {
+  putHost(dir / "bin" / "tarmelin.exe", "MZ");
+  putHost(dir / "bin" / "other.dat", "x");
   Machine m(settings);
   const auto h = m.dos().open("TARMELIN.EXE", 0);
   ASSERT_TRUE(h);
-  EXPECT_EQ(m.dos().hostPath(*h), (dir / "bin" / "tarmelin.exe").string());
+  EXPECT_EQ(m.dos().hostPath(*h), fs::canonical(dir / "bin" / "tarmelin.exe").string());
   EXPECT_FALSE(m.dos().open("other.dat", 0));  // only the program file is looked for there
   // One in the current directory comes first.
-  put(dir / "tarmelin.exe", "MZ here");
+  put("tarmelin.exe", "MZ here");
   const auto here = m.dos().open("tarmelin.exe", 0);
   ASSERT_TRUE(here);
-  EXPECT_EQ(m.dos().hostPath(*here), (dir / "tarmelin.exe").string());
+  EXPECT_EQ(m.dos().hostPath(*here), pathOf("tarmelin.exe"));
 }
 
-TEST_F(DosFiles, NotFoundNamesTheFoldersSearchedAsAbsolutePaths) {
+TEST_P(DosFiles, NotFoundNamesTheFoldersSearchedAsAbsolutePaths) {
   // Relative folders, with "." and "..", as a host may hand them over.
   settings.currentDirectory = fs::relative(dir, fs::current_path()) / "." / "bin" / "..";
   settings.programDirectory = fs::relative(dir, fs::current_path()) / "bin" / "";
   Machine m(settings);
-  const std::string here = fs::canonical(dir).string(), bin = (fs::canonical(dir) / "bin").string();
+  const std::string here = memory ? "the folder in memory" : fs::canonical(dir).string();
+  const std::string bin = (fs::canonical(dir) / "bin").string();
   EXPECT_FALSE(m.dos().open("Tarmelin.Exe", 0));
   EXPECT_EQ(m.dos().describeNotFound("Tarmelin.Exe"), "not found in " + here + " nor in " + bin);
   // Only the program file is looked for beside the executable.
   EXPECT_EQ(m.dos().describeNotFound("absent.dat"), "not found in " + here);
   // What is found is named by its absolute path too.
-  put(dir / "bin" / "tarmelin.exe", "MZ");
+  putHost(dir / "bin" / "tarmelin.exe", "MZ");
   const auto h = m.dos().open("TARMELIN.EXE", 0);
   ASSERT_TRUE(h);
   EXPECT_EQ(m.dos().hostPath(*h), bin + "/tarmelin.exe");

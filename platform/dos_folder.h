@@ -1,0 +1,47 @@
+// Where the emulated DOS keeps the files of a directory: a folder of the host
+// (the program's own) or a folder held in memory (tests, fuzzing). Names are
+// plain DOS names, already checked by the DOS (no path, no wildcard); they
+// match case-insensitively.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tar::platform {
+
+// One open file: reads and writes move its position.
+class DosFile {
+ public:
+  virtual ~DosFile() = default;
+  // Bytes moved, short at the end of the file; -1 on an error.
+  virtual std::ptrdiff_t read(void* destination, std::size_t count) = 0;
+  virtual std::ptrdiff_t write(const void* source, std::size_t count) = 0;
+};
+
+class DosFolder {
+ public:
+  // A file opened, or the DOS extended error that says why not.
+  struct Opened {
+    std::unique_ptr<DosFile> file;
+    std::uint16_t error = 0;
+    std::string path;  // what the file is called in messages (a host file: absolute)
+  };
+
+  virtual ~DosFolder() = default;
+  // A new plain file; error 80 when any entry of that name exists (a link,
+  // even a dangling one, included). Never truncates, never follows a link.
+  virtual Opened createNew(const std::string& name, bool readOnly) = 0;
+  // An existing plain file (through a link); `mode` 0 read, 1 write, 2 both.
+  // Folders and anything that is not a plain file (FIFO, device) give error 5
+  // at once, without waiting on them.
+  virtual Opened open(const std::string& name, std::uint8_t mode) = 0;
+  // The folder as messages name it (a host folder: its absolute path).
+  virtual std::string where() const = 0;
+};
+
+// The files of the host folder `directory`.
+std::unique_ptr<DosFolder> makeHostFolder(std::string directory);
+
+}  // namespace tar::platform

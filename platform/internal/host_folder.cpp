@@ -1,0 +1,149 @@
+// DOS files on a host folder: names match case-insensitively, a create never
+// follows a link or replaces anything, and only plain files open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos.h"
+#include "platform/dos_folder.h"
+
+namespace tar::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kPathNotFound = 3;
+
+std::uint16_t errorFromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+      return Dos::kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EEXIST:
+      return Dos::kFileExists;
+    default:
+      return Dos::kAccessDenied;
+  }
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// A path as a person can find it again: absolute, without "." or "..", and
+// without a trailing separator.
+std::string absoluteName(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  if (error) return path.string();
+  std::string name = absolute.lexically_normal().string();
+  if (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
+}
+
+class HostFile final : public DosFile {
+ public:
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile() override { ::close(fd_); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  std::ptrdiff_t read(void* destination, std::size_t count) override {
+    auto* out = static_cast<unsigned char*>(destination);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::read(fd_, out + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+  }
+
+  std::ptrdiff_t write(const void* source, std::size_t count) override {
+    const auto* in = static_cast<const unsigned char*>(source);
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(fd_, in + done, count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -1;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+  }
+
+ private:
+  int fd_;
+};
+
+class HostFolder final : public DosFolder {
+ public:
+  explicit HostFolder(fs::path directory) : directory_(std::move(directory)) {}
+
+  Opened createNew(const std::string& name, bool readOnly) override {
+    // DOS names ignore case: a file differing only in case is the same file.
+    if (!find(name).empty()) return {nullptr, Dos::kFileExists, {}};
+    const fs::path path = directory_ / name;
+    const mode_t permissions = readOnly ? 0444 : 0666;
+    // O_EXCL: fails on any existing name, a link (even a dangling one) included.
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) return {nullptr, errorFromErrno(errno), {}};
+    return {std::make_unique<HostFile>(fd), 0, absoluteName(path)};
+  }
+
+  Opened open(const std::string& name, std::uint8_t mode) override {
+    const int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+    const fs::path path = find(name);
+    if (path.empty()) return {nullptr, Dos::kFileNotFound, {}};
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return {nullptr, Dos::kAccessDenied, {}};
+    // Non-blocking for the open only: a FIFO or device must not hang the open.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {nullptr, errorFromErrno(errno), {}};
+    // DOS knows only plain files; anything else (FIFO, device, socket) is refused.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return {nullptr, Dos::kAccessDenied, {}};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return {std::make_unique<HostFile>(fd), 0, absoluteName(path)};
+  }
+
+  std::string where() const override { return absoluteName(directory_); }
+
+ private:
+  // The host entry a DOS name stands for (an exact match, else one that
+  // differs only in case); empty if none.
+  fs::path find(const std::string& name) const {
+    std::error_code ec;
+    const fs::path exact = directory_ / name;
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
+    const std::string wanted = lower(name);
+    for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
+      if (lower(it->path().filename().string()) == wanted) return it->path();
+    }
+    return {};
+  }
+
+  fs::path directory_;
+};
+
+}  // namespace
+
+std::unique_ptr<DosFolder> makeHostFolder(std::string directory) {
+  return std::make_unique<HostFolder>(std::move(directory));
+}
+
+}  // namespace tar::platform
