@@ -1,8 +1,15 @@
 #include "host/options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <ostream>
+
+#include "platform/bios.h"
 
 namespace tar::host {
 namespace {
@@ -22,6 +29,50 @@ struct BadArgument {
   std::string message;
 };
 
+// A whole number from `low` to `high`, said in those numbers when it is not.
+CLI::Validator wholeNumber(std::uint64_t low, std::uint64_t high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low ||
+            value > high) {
+          return "\"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
+                 std::to_string(high);
+        }
+        return {};
+      },
+      "");
+}
+
+// A number of seconds above 0 and at most `high`.
+CLI::Validator seconds(double high) {
+  return CLI::Validator(
+      [high](std::string& text) -> std::string {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+            !(value > 0 && value <= high)) {
+          char limit[32];
+          std::snprintf(limit, sizeof limit, "%.0f", high);
+          return "\"" + text + "\" is not a number of seconds above 0 and up to " +
+                 std::string(limit);
+        }
+        return {};
+      },
+      "");
+}
+
+bool endsInPng(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".png";
+}
+
+// The largest conventional memory a PC has: 640 KB.
+constexpr std::uint64_t kMostFreeMemory = 640 * 1024;
+
 }  // namespace
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& args, Options& o,
@@ -40,7 +91,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                "No window and no audio device; runs as fast as the host allows");
   app.add_option("--stop-after-flips", o.stopAfterFlips,
                  "End with status 0 once the N-th page flip has returned")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(wholeNumber(0, UINT64_MAX));
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
@@ -57,12 +109,13 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   machine
       ->add_option("--free-memory", o.freeMemory,
                    "Free conventional memory in bytes (default 593920)")
-      ->type_name("BYTES");
+      ->type_name("BYTES")
+      ->check(wholeNumber(0, kMostFreeMemory));
   machine
       ->add_option("--poll-ns", o.pollNs,
                    "Emulated nanoseconds one poll of the BIOS tick counter takes (default 100)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeNumber(1, 1'000'000'000));
   machine->add_option("--lpt1", lpt1, "LPT1 base port, hex (default 378)")->type_name("HEX");
   machine->add_option("--lpt2", lpt2, "LPT2 base port, hex (default 0: none)")->type_name("HEX");
   machine->add_flag("--no-soundblaster", o.noSoundBlaster, "No Sound Blaster at 220h");
@@ -81,7 +134,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->add_option("--duration", o.durationSeconds,
                    "End (status 0) once this much emulated time has passed")
       ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(seconds(1e6));
   capture
       ->add_option("--screenshot", screenshots,
                    "Write the refresh that shows flip F as a PNG (repeatable)")
@@ -90,7 +143,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->type_name("DIR");
   capture->add_option("--png-every", o.pngEvery, "K for --png-dir")
       ->type_name("K")
-      ->check(CLI::PositiveNumber);
+      ->check(wholeNumber(1, 1'000'000));
   capture
       ->add_option(
           "--png-scale", pngScale,
@@ -109,7 +162,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->add_option("--latency-ms", o.latencyMs,
                    "Audio output latency in milliseconds (default 120)")
       ->type_name("MS")
-      ->check(CLI::Range(5, 2000));
+      ->check(wholeNumber(5, 2000));
   window->add_flag("--mute", o.mute, "No audio device");
 
   std::vector<const char*> argv;
@@ -131,7 +184,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     auto size = [](const std::string& text, const char* flag) {
       const auto s = parseSize(text);
       if (!s)
-        throw BadArgument{std::string(flag) + ": \"" + text + "\" is not a size like 1280x960"};
+        throw BadArgument{std::string(flag) + ": \"" + text +
+                          "\" is not a size like 1280x960 (width and height from 2 to 16384)"};
       return *s;
     };
     if (!recordSize.empty()) {
@@ -158,7 +212,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
           colon + 1 == text.size()) {
         throw BadArgument{"--screenshot: \"" + text + "\" is not F:FILE.png"};
       }
-      o.screenshots.push_back({flip, text.substr(colon + 1)});
+      std::filesystem::path file = text.substr(colon + 1);
+      if (!endsInPng(file)) {
+        throw BadArgument{"--screenshot: " + file.string() +
+                          ": screenshots are PNG files; give the name an ending of .png"};
+      }
+      o.screenshots.push_back({flip, std::move(file)});
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
@@ -169,6 +228,22 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
           ext != ".MKV") {
         throw BadArgument{"--record: " + o.record.string() +
                           ": the name must end in .mp4, .webm or .mkv"};
+      }
+    }
+    // The show never ends by itself: a headless run that writes for every
+    // flip or refresh must be told where to stop, or it fills the disk.
+    const bool escGiven = std::any_of(o.keys.begin(), o.keys.end(), [](const ScheduledKey& k) {
+      return k.code == platform::key::kEsc;
+    });
+    if (o.windowless() && !o.stopAfterFlips && !o.durationSeconds && !escGiven) {
+      for (const auto& [flag, given] :
+           {std::pair{"--dump-flips", !o.dumpFlips.empty()},
+            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()}}) {
+        if (given) {
+          throw BadArgument{std::string(flag) +
+                            " in a run without a window needs an end: --stop-after-flips N, "
+                            "--duration SECONDS, or esc in --keys (the show never ends by itself)"};
+        }
       }
     }
   } catch (const CLI::CallForHelp& e) {

@@ -91,6 +91,21 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--png-dir", "p"}, "go together"},
       {{"--scale", "blurry"}, "crisp nor nearest"},
       {{"--poll-ns", "0"}, "poll-ns"},
+      // Ranges in plain numbers.
+      {{"--png-dir", "p", "--png-every", "0"},
+       "--png-every: \"0\" is not a whole number from 1 to 1000000"},
+      {{"--poll-ns", "-5"}, "from 1 to 1000000000"},
+      {{"--latency-ms", "3"}, "from 5 to 2000"},
+      {{"--free-memory", "99999999999"}, "from 0 to 655360"},
+      {{"--duration", "0"}, "above 0 and up to 1000000"},
+      {{"--duration", "nan"}, "above 0 and up to 1000000"},
+      {{"--window-size", "1x1"}, "from 2 to 16384"},
+      {{"--screenshot", "3:x.jpg"}, "x.jpg: screenshots are PNG files"},
+      // A headless run writing for every flip or refresh needs an end.
+      {{"--headless", "--dump-flips", "d.bin"},
+       "--dump-flips in a run without a window needs an end"},
+      {{"--headless", "--png-dir", "p", "--png-every", "9"}, "--png-dir in a run"},
+      {{"--record", "x.mp4", "--wav", "a.wav", "--keys", "9:enter"}, "--wav in a run"},
       {{"--no-such-flag"}, "no-such-flag"},
   };
   for (const auto& c : cases) {
@@ -99,6 +114,19 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
     EXPECT_EQ(p.exit, 2);
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(Options, RunsThatWriteAndEndOrHaveAWindowAreTaken) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--headless", "--dump-flips", "d.bin", "--stop-after-flips", "10"},
+           {"--headless", "--wav", "a.wav", "--duration", "5"},
+           {"--record", "x.mp4", "--png-dir", "p", "--png-every", "9", "--keys", "0:1,900:esc"},
+           {"--png-dir", "p", "--png-every", "9"},  // the window: closing it ends the run
+           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"}}) {
+    SCOPED_TRACE(args[1]);
+    const auto p = parse(args);
+    EXPECT_FALSE(p.exit) << p.err;
   }
 }
 
