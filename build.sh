@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and then plays the show (default) or runs
 # the tests:   ./build.sh [play|test|build] [-- arguments for tarmelin]
+#              ./build.sh packages [play|test]   lists the Debian packages each needs
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -8,14 +9,32 @@ action=${1:-play}
 [ $# -gt 0 ] && shift
 [ "${1:-}" = "--" ] && shift
 
-packages=(cmake ninja-build g++ pkg-config
-          libsdl2-dev libxmp-dev libcli11-dev libpng-dev libgtest-dev libbenchmark-dev
-          console-data ffmpeg openmpt123 xvfb xauth xdotool imagemagick
-          clang libclang-rt-14-dev)
+# Building and playing; the tests and benchmarks add their tools (the
+# encoder, a reference module player, a virtual X server and its helpers,
+# an image tool, and clang for the fuzzers).
+play_packages=(cmake ninja-build g++ pkg-config
+               libsdl2-dev libxmp-dev libcli11-dev libpng-dev console-data)
+test_packages=(libgtest-dev libbenchmark-dev
+               ffmpeg openmpt123 xvfb xauth xdotool imagemagick
+               clang libclang-rt-14-dev)
+
+if [ "$action" = packages ]; then
+  case "${1:-play}" in
+    play) printf '%s\n' "${play_packages[@]}" ;;
+    test|build) printf '%s\n' "${play_packages[@]}" "${test_packages[@]}" ;;
+    *) echo "usage: ./build.sh packages [play|test]" >&2; exit 2 ;;
+  esac
+  exit 0
+fi
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+
+packages=("${play_packages[@]}")
+[ "$action" = play ] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   line="apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends ${missing[*]}"
@@ -30,7 +49,16 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build_dir=${TARMELIN_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} >/dev/null
+# Playing builds the tests too where their libraries are there (a tree set up
+# for testing stays so), and leaves them out where they are not.
+tests=ON
+bench=ON
+if [ "$action" = play ]; then
+  installed libgtest-dev || tests=OFF
+  installed libbenchmark-dev || bench=OFF
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} \
+  -DTARMELIN_TESTS=$tests -DTARMELIN_BENCH=$bench >/dev/null
 cmake --build "$build_dir"
 
 case "$action" in
