@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace tar::host {
@@ -44,6 +45,11 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  // The dummy and disk drivers take audio on a timer of their own: no one
+  // hears them run dry.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const std::string driverName = driver ? driver : "";
+  audible_ = driverName != "dummy" && driverName != "disk";
   hostRate_ = have.freq;
   frameBytes_ = SDL_AUDIO_BITSIZE(have.format) / 8 * have.channels;
   latencyBytes_ = std::max(1, have.freq * options_.latencyMs / 1000) * frameBytes_;
@@ -51,7 +57,7 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
 
 SdlAudio::~SdlAudio() {
   if (device_ != 0) {
-    if (underruns_.load() != 0) {
+    if (audible_ && underruns_.load() != 0) {
       std::cerr << "audio: the sound output ran dry " << underruns_.load()
                 << " times; a larger --latency-ms may help\n";
     }

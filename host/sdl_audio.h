@@ -43,6 +43,7 @@ class SdlAudio final : public platform::AudioSink {
   int hostRate_ = 0;
   int frameBytes_ = 0;
   int latencyBytes_ = 0;
+  bool audible_ = true;  // a device a person hears (not SDL's dummy or disk driver)
   bool started_ = false;
   bool priming_ = true;  // filling up to the latency before playing (device locked)
   std::atomic<std::uint64_t> underruns_{0};
