@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "resources/types.h"
 
 namespace tar::resources {
+
+namespace layout = formats::layout;
 
 class ResourceStream;
 

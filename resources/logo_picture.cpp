@@ -5,8 +5,9 @@
 #include <string>
 
 #include "display/display.h"
+#include "formats/byte_run1.h"
+#include "formats/chunk_scan.h"
 #include "platform/machine.h"
-#include "resources/byte_run1.h"
 #include "resources/read_resources.h"
 #include "sound/music_state.h"
 
@@ -37,7 +38,7 @@ void SkipFreeText(ResourceStream& stream) {
 
 std::size_t FindOrFail(ResourceStream& stream, std::span<const std::uint8_t> section,
                        const char (&id)[5], std::size_t dataBytes) {
-  const auto at = FindChunk(section, kScanStart, id);
+  const auto at = formats::FindChunk(section, kScanStart, id);
   if (!at) stream.Fail(std::string("the logo picture has no ") + id + " chunk");
   if (*at + kChunkHeader + dataBytes > section.size()) {
     stream.Fail(std::string("the logo picture's ") + id +
@@ -61,8 +62,8 @@ std::size_t ReadLogoPicture(ResourceStream& stream, display::DisplayState& displ
   }
 
   const std::size_t body = FindOrFail(stream, section, "BODY", 0);
-  const ByteRun1Result decoded =
-      DecodeByteRun1(section.subspan(body), {display.BackgroundBuffer, kPicturePixels});
+  const formats::ByteRun1Result decoded =
+      formats::DecodeByteRun1(section.subspan(body), {display.BackgroundBuffer, kPicturePixels});
   if (decoded.written < kPicturePixels) {
     stream.Fail("the logo picture's body ends after " + std::to_string(decoded.written) + " of " +
                 std::to_string(kPicturePixels) + " pixels");

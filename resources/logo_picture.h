@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "resources/resource_stream.h"
 
 namespace tar::display {
@@ -19,6 +19,8 @@ struct MusicState;
 
 namespace tar::resources {
 
+namespace layout = formats::layout;
+
 // The picture section is copied into the second screen page from this offset
 // on, in 16-byte blocks, and may fill the page up to its end.
 inline constexpr std::uint32_t kPictureScratchOffset = 64320;
@@ -28,11 +30,6 @@ inline constexpr std::size_t kPictureMaxSection = kPictureScratchSize - kPicture
 static_assert(kPictureMaxSection == layout::kPictureMaxBytes);
 inline constexpr std::size_t kColourMapBytes = 768;
 inline constexpr std::size_t kPicturePixels = layout::kPicturePixels;
-
-// Where "CMAP" or "BODY" starts in scratch[first, end): byte steps, any
-// alignment, the whole identifier inside the range.
-std::optional<std::size_t> FindChunk(std::span<const std::uint8_t> scratch, std::size_t first,
-                                     const char (&id)[5]);
 
 // Reads the picture section and the free text up to "!!", fills the target
 // palette and the background buffer, reads the module when music is

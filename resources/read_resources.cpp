@@ -8,6 +8,8 @@
 
 namespace tar::resources {
 
+namespace layout = formats::layout;
+
 namespace {
 constexpr long kPageBytes = layout::kPageSize;
 constexpr long kHeaderBytesRead = 6;

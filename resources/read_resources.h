@@ -12,6 +12,8 @@ struct MusicState;
 
 namespace tar::resources {
 
+namespace layout = formats::layout;
+
 // Scratch for stepping over the load image: the pixel pool, not yet in use.
 inline constexpr std::size_t kLoadImageScratch = BitmapSet::kPoolSize;
 inline constexpr std::size_t kFaceRecordBytes = layout::kFaceRecordSize;

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "resources/types.h"
 
 namespace tar::resources {
+
+namespace layout = formats::layout;
 
 // Sizes of the memory blocks the stream writes into (allocated at start-up).
 inline constexpr std::size_t kBitmapStashASize = layout::kStashASize;

@@ -7,11 +7,17 @@
 #include <cmath>
 #include <iostream>
 
+#include "formats/stm_module.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
-#include "sound/stm_module.h"
 
 namespace tar::sound {
+
+using formats::CheckStmModule;
+using formats::DescribeStmCheck;
+using formats::kStmTickHz;
+using formats::StmCheck;
+using formats::StmInfo;
 
 namespace {
 constexpr std::uint16_t kBlasterBase = 0x220;

@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "built_file.h"
-#include "resources/byte_run1.h"
+#include "formats/byte_run1.h"
 #include "tools/builder/content.h"
 #include "tools/builder/iff_picture.h"
 #include "tools/builder/layout_check.h"
 #include "tools/builder/program_file.h"
 
 namespace tar::tools {
+using formats::EncodeByteRun1Row;
 namespace {
 
 namespace fs = std::filesystem;
@@ -147,8 +148,8 @@ TEST(Builder, ReencodesRowsThatWouldEndTheSectionEarly) {
   std::vector<std::uint8_t> pixels(64000);
   const std::size_t body =
       std::search(form.bytes.begin(), form.bytes.end(), "BODY", "BODY" + 4) - form.bytes.begin();
-  const auto res = resources::DecodeByteRun1(
-      {form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
+  const auto res =
+      formats::DecodeByteRun1({form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
   EXPECT_EQ(res.written, 64000u);
   EXPECT_TRUE(pixels == logo.pixels);
 }

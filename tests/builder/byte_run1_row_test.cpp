@@ -4,11 +4,12 @@
 
 #include <functional>
 
-#include "resources/byte_run1.h"
+#include "formats/byte_run1.h"
 #include "tools/builder/iff_picture.h"
 #include "tools/builder/raster.h"
 
 namespace tar::tools {
+using formats::EncodeByteRun1Row;
 namespace {
 
 struct RowCase {
@@ -52,7 +53,7 @@ TEST(ByteRun1Rows, EncodeAndDecodeBackWithinTheRunLimits) {
       EXPECT_NE(std::find(starts.begin(), starts.end(), b), starts.end())
           << c.what << ": no packet at " << b;
     std::vector<std::uint8_t> back(320);
-    const auto res = resources::DecodeByteRun1(enc, back);
+    const auto res = formats::DecodeByteRun1(enc, back);
     EXPECT_EQ(res.consumed, enc.size()) << c.what;
     EXPECT_EQ(back, row) << c.what;
   }

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 
 namespace tar::tools {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 using Vec = std::array<double, 3>;
 
 Vec Corner(int face, int k) {
-  const auto& v = resources::layout::kBoxFaces[face].vertex[k];
+  const auto& v = formats::layout::kBoxFaces[face].vertex[k];
   return {double(v[0]), double(v[1]), double(v[2])};
 }
 
@@ -32,7 +32,7 @@ double Dot(Vec a, Vec b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST(FaceFrame, UprightPicturesStayUprightAndUnmirroredOnEveryFace) {
   for (int face = 0; face < 6; ++face) {
-    const auto& f = resources::layout::kBoxFaces[face];
+    const auto& f = formats::layout::kBoxFaces[face];
     const Vec n{double(f.normal[0]), double(f.normal[1]), double(f.normal[2])};
     // Up on a side face is -y; the top face's up is -z, the bottom's +z.
     const Vec up = n[1] == 0 ? Vec{0, -1, 0} : n[1] < 0 ? Vec{0, 0, -1} : Vec{0, 0, 1};

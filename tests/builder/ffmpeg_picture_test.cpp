@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "built_file.h"
-#include "resources/byte_run1.h"
-#include "resources/logo_picture.h"
+#include "formats/byte_run1.h"
+#include "formats/chunk_scan.h"
 #include "tools/builder/layout_check.h"
 
 namespace tar::tools {
@@ -26,11 +26,11 @@ TEST(PictureInFfmpeg, DecodesToTheSamePixelsAndColours) {
   ASSERT_LE(form, s.size());
 
   // Our decoder: the show's chunk scan and ByteRun1 over the section.
-  const auto cmap = resources::FindChunk(s, 0, "CMAP");
-  const auto body = resources::FindChunk(s, 0, "BODY");
+  const auto cmap = formats::FindChunk(s, 0, "CMAP");
+  const auto body = formats::FindChunk(s, 0, "BODY");
   ASSERT_TRUE(cmap && body);
   std::vector<std::uint8_t> pixels(64000);
-  const auto res = resources::DecodeByteRun1({s.data() + *body + 8, s.size() - *body - 8}, pixels);
+  const auto res = formats::DecodeByteRun1({s.data() + *body + 8, s.size() - *body - 8}, pixels);
   ASSERT_EQ(res.written, 64000u);
 
   const auto dir =

@@ -6,15 +6,15 @@
 #include <set>
 
 #include "built_file.h"
-#include "resources/byte_run1.h"
-#include "resources/layout.h"
+#include "formats/byte_run1.h"
+#include "formats/layout.h"
 #include "tools/builder/iff_picture.h"
 #include "tools/builder/layout_check.h"
 
 namespace tar::tools {
 namespace {
 
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 using testing::BuiltProgramFile;
 using testing::Word;
 
@@ -147,7 +147,7 @@ TEST(ProgramFile, PictureKeepsTheSectionRules) {
   std::size_t at = body + 8;
   for (int row = 0; row < 200; ++row) {
     std::vector<std::uint8_t> line(320);
-    const auto res = resources::DecodeByteRun1({f.data() + at, f.size() - at}, line);
+    const auto res = formats::DecodeByteRun1({f.data() + at, f.size() - at}, line);
     ASSERT_EQ(res.written, 320u) << "row " << row;
     EXPECT_TRUE(std::equal(line.begin(), line.end(), r.pixels.begin() + 320 * row))
         << "row " << row;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/stm_module.h"
 #include "platform/machine.h"
 #include "sound/module_player.h"
-#include "sound/stm_module.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr platform::Nanos kMillisecond = 1000000;
 
 void PlayModule(const std::uint8_t* bytes, std::size_t size) {
   // Exactly what the reader can give, in a block of its own size.
-  const std::vector<std::uint8_t> module(bytes, bytes + std::min(size, sound::kStmLargestModule));
+  const std::vector<std::uint8_t> module(bytes, bytes + std::min(size, formats::kStmLargestModule));
   platform::MachineSettings settings;
   settings.mirrorConsole = false;
   platform::Machine machine(settings);

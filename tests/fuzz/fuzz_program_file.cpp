@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "formats/stm_module.h"
 #include "platform/machine.h"
 #include "resources/bitmap_set.h"
 #include "resources/logo_picture.h"
 #include "resources/read_resources.h"
 #include "sound/music_state.h"
-#include "sound/stm_module.h"
 #include "tests/robust/program_run.h"
 
 namespace {
@@ -47,7 +47,7 @@ void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
     const std::size_t moduleBytes =
         resources::ReadLogoPicture(stream, displayState, music, data->PlayerBlock);
     if (moduleBytes > resources::kModuleAreaSize) std::abort();
-    sound::CheckStmModule(data->PlayerBlock + resources::kModuleOffset, moduleBytes);
+    formats::CheckStmModule(data->PlayerBlock + resources::kModuleOffset, moduleBytes);
     resources::RestoreBitmapSet(stashA, data->WorkingSet);
     resources::RestoreBitmapSet(stashB, data->WorkingSet);
   } catch (const platform::ProcessExit& exit) {

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <numbers>
 
+#include "formats/layout.h"
 #include "reader_fixture.h"
 #include "resources/bitmap_set.h"
-#include "resources/layout.h"
 #include "resources/logo_picture.h"
 
 namespace tar::resources::testing {

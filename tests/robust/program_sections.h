@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 
 namespace tar::robust {
 
@@ -20,7 +20,7 @@ struct Section {
 };
 
 inline std::optional<std::vector<Section>> FindSections(const std::vector<std::uint8_t>& file) {
-  namespace layout = resources::layout;
+  namespace layout = formats::layout;
   const auto word = [&](std::size_t at) -> std::optional<std::uint16_t> {
     if (at + 2 > file.size()) return std::nullopt;
     return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);

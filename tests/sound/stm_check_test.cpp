@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "sound/stm_module.h"
+#include "formats/stm_module.h"
 #include "stm_fixture.h"
 
-namespace tar::sound {
+namespace tar::formats {
 namespace {
 
 struct Case {
@@ -41,7 +41,7 @@ TEST(StmCheck, TellsModulesFromMissingBrokenAndCutShortOnes) {
        StmCheck::Ok},
   };
   for (const Case& c : cases) {
-    std::vector<std::uint8_t> m = testing::MakeStm();
+    std::vector<std::uint8_t> m = sound::testing::MakeStm();
     c.change(m);
     const StmInfo info = CheckStmModule(m.data(), m.size());
     EXPECT_EQ(info.check, c.expected) << c.name;
@@ -49,7 +49,7 @@ TEST(StmCheck, TellsModulesFromMissingBrokenAndCutShortOnes) {
 }
 
 TEST(StmCheck, ReadsTempoAndPatternCount) {
-  const auto m = testing::MakeStm({.tempo = 0x30});
+  const auto m = sound::testing::MakeStm({.tempo = 0x30});
   const StmInfo info = CheckStmModule(m.data(), m.size());
   EXPECT_EQ(info.tempo, 0x30);
   EXPECT_EQ(info.patterns, 1);
@@ -57,4 +57,4 @@ TEST(StmCheck, ReadsTempoAndPatternCount) {
 }
 
 }  // namespace
-}  // namespace tar::sound
+}  // namespace tar::formats

@@ -1,10 +1,10 @@
 #include "tools/builder/bitmap_set.h"
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "tools/builder/byte_writer.h"
 
 namespace tar::tools {
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 
 EncodedSection EncodeBitmapSet(std::span<const Image> bitmaps, std::size_t stash_size,
                                const std::string& name) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 
 namespace tar::tools {
 namespace {
@@ -19,7 +19,7 @@ Vec Cross(Vec a, Vec b) {
 }  // namespace
 
 FaceFrame FrameOfFace(int face) {
-  const auto& f = resources::layout::kBoxFaces[face];
+  const auto& f = formats::layout::kBoxFaces[face];
   const Vec n{f.normal[0], f.normal[1], f.normal[2]};
   const Vec up = n[1] == 0 ? Vec{0, -1, 0} : n[1] < 0 ? Vec{0, 0, -1} : Vec{0, 0, 1};
   const Vec right = Cross(n, up);

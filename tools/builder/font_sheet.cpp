@@ -3,11 +3,11 @@
 #include <array>
 #include <string_view>
 
-#include "resources/charset.h"
-#include "resources/layout.h"
+#include "formats/charset.h"
+#include "formats/layout.h"
 
 namespace tar::tools {
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 
 namespace {
 
@@ -151,7 +151,7 @@ std::uint8_t InkForRow(int row) { return static_cast<std::uint8_t>(layout::kFont
 Image DrawFontSheet() {
   Image sheet(layout::kFontSheetWidth, layout::kFontSheetHeight, 0);
   for (const Design& d : kDesigns) {
-    const auto g = resources::charset::GlyphIndex(d.c);
+    const auto g = formats::charset::GlyphIndex(d.c);
     if (!g) continue;  // a design for a character the table lacks is unused
     const int ox = (*g % layout::kGlyphsAcross) * layout::kGlyphWidth;
     const int oy = (*g / layout::kGlyphsAcross) * layout::kGlyphHeight;

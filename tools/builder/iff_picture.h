@@ -13,13 +13,6 @@
 
 namespace tar::tools {
 
-// ByteRun1 of one row, greedy, with a new packet forced to start at each
-// pixel listed in `breaks` (the builder's way of moving bytes). `owner`, if
-// given, receives for each output byte the pixel whose packet it belongs to.
-std::vector<std::uint8_t> EncodeByteRun1Row(const std::uint8_t* row, int width,
-                                            const std::vector<int>& breaks = {},
-                                            std::vector<int>* owner = nullptr);
-
 // The 8-bit colour map value whose top six bits give back `c` (0..63).
 constexpr std::uint8_t Cmap8(std::uint8_t c) { return static_cast<std::uint8_t>(c * 4 + c / 16); }
 

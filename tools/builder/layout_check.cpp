@@ -1,13 +1,15 @@
 #include "tools/builder/layout_check.h"
 
-#include <cstring>
+#include <algorithm>
 
-#include "resources/byte_run1.h"
-#include "resources/layout.h"
+#include "formats/byte_run1.h"
+#include "formats/chunk_scan.h"
+#include "formats/layout.h"
+#include "formats/stm_module.h"
 #include "tools/builder/iff_picture.h"
 
 namespace tar::tools {
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 
 namespace {
 
@@ -63,7 +65,7 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   r.load_image = layout::LoadImageLength(last, pages);
   if (r.load_image != layout::kLoadImageSize)
     fail("load image: " + std::to_string(r.load_image) + " bytes; it must be 14,583");
-  if (r.load_image - 6 > resources::layout::kMaxBitmapPixels + 1)
+  if (r.load_image - 6 > formats::layout::kMaxBitmapPixels + 1)
     fail("load image: too long to step over through the pixel pool");
   in.Take(r.load_image - 6);
   const std::size_t base = in.pos();
@@ -148,10 +150,9 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   r.module_offset = rel();
   r.module_size = in.left();
 
-  auto find = [&](const char* id) -> std::size_t {
-    for (std::size_t i = 1; i + 4 <= scratch.size(); ++i)
-      if (std::memcmp(&scratch[i], id, 4) == 0) return i;
-    return std::string::npos;
+  // Found as the reader finds them: from the scratch's second byte on.
+  auto find = [&](const char(&id)[5]) -> std::size_t {
+    return formats::FindChunk(scratch, 1, id).value_or(std::string::npos);
   };
   const std::size_t cmap = find("CMAP");
   const std::size_t body = find("BODY");
@@ -172,7 +173,7 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
     // The show's own decoder.
     r.pixels.assign(layout::kPicturePixels, 0);
     const auto res =
-        resources::DecodeByteRun1({scratch.data() + body + 8, scratch.size() - body - 8}, r.pixels);
+        formats::DecodeByteRun1({scratch.data() + body + 8, scratch.size() - body - 8}, r.pixels);
     if (res.written != layout::kPicturePixels)
       fail("picture: the body ends before 64,000 pixels are decoded");
   }
@@ -180,6 +181,13 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
   if (r.module_size == 0) fail("module: missing");
   if (r.module_size > layout::kModuleMaxBytes)
     fail("module: " + std::to_string(r.module_size) + " bytes; the reader takes at most 196,560");
+  // The player's own checks, on the bytes the reader hands it.
+  if (r.module_size > 0) {
+    const std::size_t taken = std::min(r.module_size, layout::kModuleMaxBytes);
+    const formats::StmCheck check =
+        formats::CheckStmModule(file.data() + file.size() - r.module_size, taken).check;
+    if (check != formats::StmCheck::Ok) fail("module: " + formats::DescribeStmCheck(check));
+  }
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/stm_module.h"
 #include "tools/builder/byte_writer.h"
 #include "tools/builder/module_source.h"
 
@@ -14,8 +15,8 @@ std::vector<std::uint8_t> BuildModule() {
   char title[20] = "tarmelion stand-in";
   w.Bytes({reinterpret_cast<std::uint8_t*>(title), 20});
   w.Text("!Scream!");
-  w.U8(0x1A);
-  w.U8(2);  // module
+  w.U8(formats::kStmEndOfText);
+  w.U8(formats::kStmTypeModule);
   w.U8(2);  // version 2.21
   w.U8(21);
   w.U8(0x60);  // speed 6, low nibble 0
@@ -24,8 +25,9 @@ std::vector<std::uint8_t> BuildModule() {
   w.Zeros(13);
 
   constexpr int kLen = 64;
-  const std::size_t sample_at = 48 + 31 * 32 + 128 + 1024;  // 16-byte aligned
-  for (int i = 0; i < 31; ++i) {
+  // Behind the one pattern, 16-byte aligned.
+  const std::size_t sample_at = formats::kStmPatternsOffset + formats::kStmPatternBytes;
+  for (std::size_t i = 0; i < formats::kStmInstruments; ++i) {
     char name[12] = {};
     if (i == 0) std::memcpy(name, "pulse", 5);
     w.Bytes({reinterpret_cast<std::uint8_t*>(name), 12});
@@ -42,7 +44,7 @@ std::vector<std::uint8_t> BuildModule() {
     w.U16(0);
   }
   w.U8(0);
-  for (int i = 1; i < 128; ++i) w.U8(99);
+  for (std::size_t i = 1; i < formats::kStmOrderBytes; ++i) w.U8(99);
   const int arp[4] = {0, 4, 7, 12};
   for (int row = 0; row < 64; ++row) {
     for (int ch = 0; ch < 4; ++ch) {

@@ -4,7 +4,7 @@
 // middle, v down from the top.
 #include <cmath>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "tools/builder/art.h"
 #include "tools/builder/face_frame.h"
 #include "tools/builder/raster.h"
@@ -300,7 +300,7 @@ Image Draw(const Person& person, int index, int rows, int columns) {
 
 std::vector<NamedImage> DrawPortraits() {
   std::vector<NamedImage> out;
-  const auto& sizes = resources::layout::kSecondSetSizes;
+  const auto& sizes = formats::layout::kSecondSetSizes;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const int f = static_cast<int>(i);
     int w, h;

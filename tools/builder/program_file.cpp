@@ -1,6 +1,6 @@
 #include "tools/builder/program_file.h"
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "tools/builder/bitmap_set.h"
 #include "tools/builder/byte_writer.h"
 #include "tools/builder/iff_picture.h"
@@ -8,7 +8,7 @@
 #include "tools/builder/sections.h"
 
 namespace tar::tools {
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 
 namespace {
 

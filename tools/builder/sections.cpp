@@ -4,11 +4,11 @@
 #include <cstring>
 #include <numbers>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "tools/builder/byte_writer.h"
 
 namespace tar::tools {
-namespace layout = resources::layout;
+namespace layout = formats::layout;
 
 namespace {
 constexpr std::uint16_t kHeaderParagraphs = 2;  // 32-byte header

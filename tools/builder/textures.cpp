@@ -3,7 +3,7 @@
 // orange) stands out around the face.
 #include <functional>
 
-#include "resources/layout.h"
+#include "formats/layout.h"
 #include "tools/builder/art.h"
 #include "tools/builder/face_frame.h"
 #include "tools/builder/palette_plan.h"
@@ -215,7 +215,7 @@ std::vector<NamedImage> DrawTextures() {
                                      {"tiles", Checkers},         {"circuit board", CircuitBoard}};
   std::vector<NamedImage> out;
   for (int f = 0; f < 6; ++f) {
-    const auto size = resources::layout::kFirstSetSizes[f];
+    const auto size = formats::layout::kFirstSetSizes[f];
     int w, h;
     UprightSize(f, size.rows, size.columns, &w, &h);
     Image upright = kFaces[f].draw(w, h);

@@ -5,9 +5,10 @@
 namespace tar::music {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 48;
-constexpr std::size_t kInstrumentBytes = 32;
-constexpr std::size_t kPatternBytes = kStmRows * kStmChannels * 4;
+constexpr std::size_t kHeaderBytes = formats::kStmHeaderBytes;
+constexpr std::size_t kInstrumentBytes = formats::kStmInstrumentBytes;
+constexpr std::size_t kPatternBytes = formats::kStmPatternBytes;
+static_assert(kPatternBytes == kStmRows * kStmChannels * 4);
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::invalid_argument("STM module: " + what);
@@ -125,8 +126,8 @@ std::vector<std::uint8_t> WriteStm(const StmSong& song) {
   ByteWriter w(out);
   w.Text(song.name, 20);
   w.Text("!Scream!", 8);
-  w.Byte(0x1A);
-  w.Byte(2);  // a module: the samples are inside
+  w.Byte(formats::kStmEndOfText);
+  w.Byte(formats::kStmTypeModule);  // the samples are inside
   w.Byte(2);
   w.Byte(21);
   w.Byte(static_cast<std::uint8_t>(song.speed << 4));

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/stm_module.h"
+
 namespace tar::music {
 
 inline constexpr int kStmChannels = 4;
 inline constexpr int kStmRows = 64;
-inline constexpr int kStmMaxPatterns = 64;
-inline constexpr int kStmInstruments = 31;
-inline constexpr int kStmOrderSlots = 128;
+inline constexpr int kStmMaxPatterns = formats::kStmMaxPatterns;
+inline constexpr int kStmInstruments = static_cast<int>(formats::kStmInstruments);
+inline constexpr int kStmOrderSlots = static_cast<int>(formats::kStmOrderBytes);
 inline constexpr std::uint8_t kStmOrderEnd = 99;
 inline constexpr std::uint16_t kStmNoLoop = 0xFFFF;
 inline constexpr std::uint16_t kStmDefaultC2Speed = 8363;

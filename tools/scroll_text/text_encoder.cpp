@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "resources/charset.h"
+#include "formats/charset.h"
 
 namespace tar::tools {
 namespace {
 
-namespace cs = resources::charset;
+namespace cs = formats::charset;
 
 std::string Describe(char c) {
   char buf[48];

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tar::resources::layout {
+namespace tar::formats::layout {
 
 // The DOS load image in front of the appended data.
 inline constexpr std::size_t kPageSize = 512;
@@ -99,4 +99,4 @@ inline constexpr std::array<FaceRecord, 6> kBoxFaces{{
     {4, {0, -100, 0}, {{{-10, -14, 10}, {-10, -14, -10}, {10, -14, -10}, {10, -14, 10}}}},
 }};
 
-}  // namespace tar::resources::layout
+}  // namespace tar::formats::layout

@@ -1,11 +1,11 @@
-#include "resources/byte_run1.h"
+#include "formats/byte_run1.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace tar::resources {
+namespace tar::formats {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -84,4 +84,4 @@ TEST(DecodeByteRun1, WholePictureRowByRow) {
 }
 
 }  // namespace
-}  // namespace tar::resources
+}  // namespace tar::formats

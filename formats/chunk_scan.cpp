@@ -1,8 +1,8 @@
+#include "formats/chunk_scan.h"
+
 #include <cstring>
 
-#include "resources/logo_picture.h"
-
-namespace tar::resources {
+namespace tar::formats {
 
 std::optional<std::size_t> FindChunk(std::span<const std::uint8_t> scratch, std::size_t first,
                                      const char (&id)[5]) {
@@ -12,4 +12,4 @@ std::optional<std::size_t> FindChunk(std::span<const std::uint8_t> scratch, std:
   return std::nullopt;
 }
 
-}  // namespace tar::resources
+}  // namespace tar::formats

@@ -1,11 +1,11 @@
+#include "formats/chunk_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "resources/logo_picture.h"
-
-namespace tar::resources {
+namespace tar::formats {
 namespace {
 
 TEST(FindChunk, ByteStepsInsideTheRange) {
@@ -40,4 +40,4 @@ TEST(FindChunk, FirstOccurrenceAndPartialMatches) {
 }
 
 }  // namespace
-}  // namespace tar::resources
+}  // namespace tar::formats

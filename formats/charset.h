@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tar::resources::charset {
+namespace tar::formats::charset {
 
 // Glyph g of the Font shows kGlyphChars[g]; text code 0x41 + g selects it.
 inline constexpr std::string_view kGlyphChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,!-";
@@ -37,4 +37,4 @@ constexpr std::optional<std::uint8_t> TextCode(char c) {
 static_assert(*TextCode('A') == 0x41 && *TextCode('Z') == 0x5A);
 static_assert(*TextCode('0') == 0x5B && *TextCode('-') == 0x68);
 
-}  // namespace tar::resources::charset
+}  // namespace tar::formats::charset

@@ -1,8 +1,8 @@
-#include "sound/stm_module.h"
+#include "formats/stm_module.h"
 
 #include <algorithm>
 
-namespace tar::sound {
+namespace tar::formats {
 
 namespace {
 std::uint16_t word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -22,7 +22,8 @@ StmInfo CheckStmModule(const std::uint8_t* data, std::size_t bytes) {
   }
   const bool nameOk =
       std::all_of(data + 20, data + 28, [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
-  if (!nameOk || data[28] != 0x1A || data[29] != 2 || data[33] > 64) {
+  if (!nameOk || data[28] != kStmEndOfText || data[29] != kStmTypeModule ||
+      data[33] > kStmMaxPatterns) {
     info.check = StmCheck::NotAModule;
     return info;
   }
@@ -66,4 +67,4 @@ std::string DescribeStmCheck(StmCheck check) {
   return "";
 }
 
-}  // namespace tar::sound
+}  // namespace tar::formats
