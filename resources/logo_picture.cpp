@@ -4,12 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
 #include "formats/byte_run1.h"
 #include "formats/chunk_scan.h"
 #include "platform/machine.h"
 #include "resources/read_resources.h"
-#include "sound/music_state.h"
 
 namespace tar::resources {
 
@@ -48,8 +46,8 @@ std::size_t FindOrFail(ResourceStream& stream, std::span<const std::uint8_t> sec
 }
 }  // namespace
 
-std::size_t ReadLogoPicture(ResourceStream& stream, display::DisplayState& display,
-                            sound::MusicState& music, std::uint8_t* playerBlock) {
+std::size_t ReadLogoPicture(ResourceStream& stream, const PictureTargets& targets,
+                            std::span<std::uint8_t> moduleArea) {
   const std::span<std::uint8_t> scratch =
       stream.machine().videoWindow().subspan(kPictureScratchOffset, kPictureScratchSize);
   const std::size_t end = ReadSection(stream, scratch);
@@ -58,19 +56,19 @@ std::size_t ReadLogoPicture(ResourceStream& stream, display::DisplayState& displ
 
   const std::size_t colours = FindOrFail(stream, section, "CMAP", kColourMapBytes);
   for (std::size_t k = 0; k < kColourMapBytes; ++k) {
-    display.TargetPalette[k] = static_cast<std::uint8_t>(section[colours + k] >> 2);
+    targets.targetPalette[k] = static_cast<std::uint8_t>(section[colours + k] >> 2);
   }
 
   const std::size_t body = FindOrFail(stream, section, "BODY", 0);
   const formats::ByteRun1Result decoded =
-      formats::DecodeByteRun1(section.subspan(body), {display.BackgroundBuffer, kPicturePixels});
+      formats::DecodeByteRun1(section.subspan(body), targets.background);
   if (decoded.written < kPicturePixels) {
     stream.Fail("the logo picture's body ends after " + std::to_string(decoded.written) + " of " +
                 std::to_string(kPicturePixels) + " pixels");
   }
 
   std::size_t moduleBytes = 0;
-  if (music.MusicAvailable) moduleBytes = ReadModule(stream, playerBlock, music);
+  if (!moduleArea.empty()) moduleBytes = ReadModule(stream, moduleArea);
   stream.Close();
   return moduleBytes;
 }

@@ -1,5 +1,6 @@
 // The logo picture: the colour map into the target palette, the body into
 // the background buffer; then the music module, and the stream is closed.
+// The start-up hands over the memory each part goes to.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,6 @@
 
 #include "formats/layout.h"
 #include "resources/resource_stream.h"
-
-namespace tar::display {
-struct DisplayState;
-}
-namespace tar::sound {
-struct MusicState;
-}
 
 namespace tar::resources {
 
@@ -31,11 +25,17 @@ static_assert(kPictureMaxSection == layout::kPictureMaxBytes);
 inline constexpr std::size_t kColourMapBytes = 768;
 inline constexpr std::size_t kPicturePixels = layout::kPicturePixels;
 
-// Reads the picture section and the free text up to "!!", fills the target
-// palette and the background buffer, reads the module when music is
-// available, and closes the stream. Returns the module's length (0 when not
-// read). `playerBlock` is the PlayerBlock (see ReadModule).
-std::size_t ReadLogoPicture(ResourceStream& stream, display::DisplayState& display,
-                            sound::MusicState& music, std::uint8_t* playerBlock);
+// Where the picture goes: the colour map as 6-bit DAC values, the body's
+// 320 x 200 pixels.
+struct PictureTargets {
+  std::span<std::uint8_t, kColourMapBytes> targetPalette;
+  std::span<std::uint8_t, kPicturePixels> background;
+};
+
+// Reads the picture section and the free text up to "!!", fills the targets,
+// reads the module into `moduleArea` unless it is empty (see ReadModule), and
+// closes the stream. Returns the module's length (0 when not read).
+std::size_t ReadLogoPicture(ResourceStream& stream, const PictureTargets& targets,
+                            std::span<std::uint8_t> moduleArea);
 
 }  // namespace tar::resources

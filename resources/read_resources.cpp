@@ -1,10 +1,10 @@
 #include "resources/read_resources.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "resources/bitmap_set.h"
-#include "sound/music_state.h"
 
 namespace tar::resources {
 
@@ -96,16 +96,15 @@ ResourceStream ReadResources(platform::Machine& machine, ResourceData& data) {
   return stream;
 }
 
-std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock,
-                       sound::MusicState& music) {
-  std::uint8_t* at = playerBlock + kModuleOffset;
+std::size_t ReadModule(ResourceStream& stream, std::span<std::uint8_t> moduleArea) {
   std::size_t total = 0;
   for (int i = 0; i < kModuleReads; ++i) {
-    total += stream.ReadSome(at + i * kModuleRead, static_cast<std::uint16_t>(kModuleRead));
+    const std::size_t at = std::min(i * kModuleRead, moduleArea.size());
+    const std::size_t count = std::min(kModuleRead, moduleArea.size() - at);
+    total += stream.ReadSome(moduleArea.data() + at, static_cast<std::uint16_t>(count));
   }
   // Bytes beyond the three reads stay unread: the player judges the module
   // by what its header names, and refuses one that does not fit.
-  music.MusicPlaying = 1;
   return total;
 }
 

@@ -2,13 +2,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "resources/resource_data.h"
 #include "resources/resource_stream.h"
-
-namespace tar::sound {
-struct MusicState;
-}
 
 namespace tar::resources {
 
@@ -24,9 +22,10 @@ inline constexpr int kStoredFaces = layout::kFaceRecords;
 // font. Returns the stream, open and standing at the logo picture.
 ResourceStream ReadResources(platform::Machine& machine, ResourceData& data);
 
-// Reads the rest of the stream (the music module) into the PlayerBlock's
-// module area in three reads of up to 65,520 bytes and sets MusicPlaying.
-// Returns the bytes read (at most 196,560; any further bytes stay unread).
-std::size_t ReadModule(ResourceStream& stream, std::uint8_t* playerBlock, sound::MusicState& music);
+// Reads the rest of the stream (the music module) into `moduleArea` (the
+// PlayerBlock's module area) in three reads of up to 65,520 bytes, none
+// beyond the area's end. Returns the bytes read (at most 196,560; any further
+// bytes stay unread).
+std::size_t ReadModule(ResourceStream& stream, std::span<std::uint8_t> moduleArea);
 
 }  // namespace tar::resources

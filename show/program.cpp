@@ -43,6 +43,24 @@ bool RequestMemory(platform::Machine& machine, DataArea& data) {
   return true;
 }
 
+// The logo picture into the target palette and the BackgroundBuffer, then,
+// when music is available, the module into the PlayerBlock's module area
+// (and the music is marked playing); the stream is closed. Returns the
+// module's length as read.
+std::size_t ReadLogoAndModule(resources::ResourceStream& stream, DataArea& data) {
+  const resources::PictureTargets targets{
+      data.Display.TargetPalette, std::span<std::uint8_t, resources::kPicturePixels>(
+                                      data.Display.BackgroundBuffer, resources::kPicturePixels)};
+  std::span<std::uint8_t> moduleArea;
+  if (data.Music.MusicAvailable) {
+    moduleArea = {data.Resources.PlayerBlock + resources::kModuleOffset,
+                  resources::kModuleAreaSize};
+  }
+  const std::size_t moduleBytes = resources::ReadLogoPicture(stream, targets, moduleArea);
+  if (data.Music.MusicAvailable) data.Music.MusicPlaying = 1;
+  return moduleBytes;
+}
+
 }  // namespace
 
 void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
@@ -70,8 +88,7 @@ void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
   display.BlackPalette();
   // The player is told the module's length as read, so that a module cut
   // short is seen as such rather than padded with the area's zeros.
-  const std::size_t moduleBytes =
-      resources::ReadLogoPicture(stream, data->Display, data->Music, data->Resources.PlayerBlock);
+  const std::size_t moduleBytes = ReadLogoAndModule(stream, *data);
   show.music().Initialise(data->Resources.PlayerBlock + resources::kModuleOffset, moduleBytes);
   show.music().StartAfterInitialise();
   show.RunShow();

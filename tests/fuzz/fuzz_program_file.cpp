@@ -2,6 +2,7 @@
 // by start-up's readers (load image, driver image, faces, sine table, both
 // bitmap sets with their stashes, font, logo picture, module). A bad file
 // must end in the reader's one message and exit, never anywhere else.
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -13,7 +14,6 @@
 #include "resources/bitmap_set.h"
 #include "resources/logo_picture.h"
 #include "resources/read_resources.h"
-#include "sound/music_state.h"
 #include "tests/robust/program_run.h"
 
 namespace {
@@ -36,16 +36,15 @@ void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
   data->BitmapStashA = stashA.data();
   data->BitmapStashB = stashB.data();
   data->PlayerBlock = player.data();
-  display::DisplayState displayState;
-  displayState.BackgroundBuffer = background.data();
-  sound::MusicState music;
+  std::array<std::uint8_t, 768> palette{};
 
   try {
     resources::ResourceStream stream = resources::ReadResources(machine, *data);
-    display::Display display(machine, displayState);
-    display.EnterGraphicsMode();
-    const std::size_t moduleBytes =
-        resources::ReadLogoPicture(stream, displayState, music, data->PlayerBlock);
+    display::DisplayState displayState;
+    display::Display(machine, displayState).EnterGraphicsMode();
+    const std::size_t moduleBytes = resources::ReadLogoPicture(
+        stream, {palette, std::span<std::uint8_t, 64000>(background)},
+        std::span(player).subspan(resources::kModuleOffset, resources::kModuleAreaSize));
     if (moduleBytes > resources::kModuleAreaSize) std::abort();
     formats::CheckStmModule(data->PlayerBlock + resources::kModuleOffset, moduleBytes);
     resources::RestoreBitmapSet(stashA, data->WorkingSet);

@@ -71,16 +71,12 @@ TEST_F(BuiltFileTest, ReadsEverySection) {
     ASSERT_TRUE(pixel == 0 || (pixel >= 228 && pixel <= 239)) << int(pixel);
   }
 
-  display::Display display(machine(), displayState_);
-  display.EnterGraphicsMode();
-  const std::size_t moduleBytes =
-      ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
-  EXPECT_EQ(displayState_.TargetPalette[0] + displayState_.TargetPalette[1] +
-                displayState_.TargetPalette[2],
-            0);
-  EXPECT_EQ(displayState_.TargetPalette[765], 63);
-  EXPECT_EQ(displayState_.TargetPalette[766], 63);
-  EXPECT_EQ(displayState_.TargetPalette[767], 63);
+  EnterGraphics();
+  const std::size_t moduleBytes = ReadLogoPicture(stream, Targets(), ModuleArea());
+  EXPECT_EQ(palette_[0] + palette_[1] + palette_[2], 0);
+  EXPECT_EQ(palette_[765], 63);
+  EXPECT_EQ(palette_[766], 63);
+  EXPECT_EQ(palette_[767], 63);
   EXPECT_GT(moduleBytes, 0u);
   EXPECT_LE(moduleBytes, layout::kModuleMaxBytes);
   // The module is the rest of the file, byte for byte.

@@ -12,14 +12,14 @@ namespace {
 
 class LogoPictureTest : public ReaderTest {
  protected:
-  // Reads the resources, enters graphics as start-up does, reads the logo.
-  std::size_t ReadAll(const ProgramFile& file) {
+  // Reads the resources, enters graphics as start-up does, reads the logo
+  // (and the module, unless `withModule` is false: no music).
+  std::size_t ReadAll(const ProgramFile& file, bool withModule = true) {
     Start(file);
     ResourceStream stream = ReadResources(machine(), *data_);
-    display::Display display(machine(), displayState_);
-    display.EnterGraphicsMode();
+    EnterGraphics();
     const std::size_t moduleBytes =
-        ReadLogoPicture(stream, displayState_, music_, data_->PlayerBlock);
+        ReadLogoPicture(stream, Targets(), withModule ? ModuleArea() : std::span<std::uint8_t>());
     EXPECT_FALSE(stream.isOpen());
     return moduleBytes;
   }
@@ -34,26 +34,21 @@ class LogoPictureTest : public ReaderTest {
 
 TEST_F(LogoPictureTest, PaletteBackgroundAndModule) {
   ProgramFile file;
-  music_.MusicPlaying = 0;
   const std::size_t moduleBytes = ReadAll(file);
   // Colour map byte k = k mod 256, shifted down to 6 bits.
-  for (int k = 0; k < 768; ++k) ASSERT_EQ(displayState_.TargetPalette[k], (k % 256) >> 2) << k;
-  for (int k : {0, 1, 2, 3}) EXPECT_EQ(displayState_.TargetPalette[k], 0);
-  for (int k : {252, 253, 254, 255}) EXPECT_EQ(displayState_.TargetPalette[k], 63);
+  for (int k = 0; k < 768; ++k) ASSERT_EQ(palette_[k], (k % 256) >> 2) << k;
+  for (int k : {0, 1, 2, 3}) EXPECT_EQ(palette_[k], 0);
+  for (int k : {252, 253, 254, 255}) EXPECT_EQ(palette_[k], 63);
   ExpectLogo();
   EXPECT_EQ(moduleBytes, file.module.size());
   EXPECT_TRUE(std::equal(file.module.begin(), file.module.end(), player_.begin() + kModuleOffset));
   EXPECT_EQ(player_[kModuleOffset + file.module.size()], 0x77);
-  EXPECT_EQ(music_.MusicPlaying, 1);
 }
 
-TEST_F(LogoPictureTest, ModuleOnlyWhenMusicIsAvailable) {
+TEST_F(LogoPictureTest, NoModuleAreaLeavesTheModuleUnread) {
   ProgramFile file;
-  music_.MusicAvailable = 0;
-  music_.MusicPlaying = 0;
-  EXPECT_EQ(ReadAll(file), 0u);
+  EXPECT_EQ(ReadAll(file, false), 0u);
   EXPECT_EQ(player_[kModuleOffset], 0x77);
-  EXPECT_EQ(music_.MusicPlaying, 0);
 }
 
 TEST_F(LogoPictureTest, ModuleBeyondTheThreeReadsIsLeftUnread) {
@@ -61,7 +56,17 @@ TEST_F(LogoPictureTest, ModuleBeyondTheThreeReadsIsLeftUnread) {
   file.module.assign(3 * 65520 + 100, 9);
   EXPECT_EQ(ReadAll(file), 3u * 65520);
   EXPECT_EQ(player_[kModuleOffset + 3 * 65520], 0x77);
-  EXPECT_EQ(music_.MusicPlaying, 1);
+}
+
+TEST_F(LogoPictureTest, ModuleReadsStopAtTheAreaEnd) {
+  ProgramFile file;
+  file.module.assign(100000, 9);
+  Start(file);
+  ResourceStream stream = ReadResources(machine(), *data_);
+  EnterGraphics();
+  EXPECT_EQ(ReadLogoPicture(stream, Targets(), ModuleArea().first(70000)), 70000u);
+  EXPECT_EQ(player_[kModuleOffset + 69999], 9);
+  EXPECT_EQ(player_[kModuleOffset + 70000], 0x77);
 }
 
 TEST_F(LogoPictureTest, SectionsAtTheirLimits) {

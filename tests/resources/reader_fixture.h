@@ -13,8 +13,8 @@
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "program_file_writer.h"
+#include "resources/logo_picture.h"
 #include "resources/read_resources.h"
-#include "sound/music_state.h"
 
 namespace tar::resources::testing {
 
@@ -44,7 +44,6 @@ class ReaderTest : public ::testing::Test {
     data_->BitmapStashA = stashA_.data();
     data_->BitmapStashB = stashB_.data();
     data_->PlayerBlock = player_.data();
-    displayState_.BackgroundBuffer = background_.data();
   }
 
   // Runs `step`; returns the failure message when the program stopped.
@@ -61,13 +60,24 @@ class ReaderTest : public ::testing::Test {
 
   platform::Machine& machine() { return *machine_; }
 
+  // The picture's targets and the PlayerBlock's module area, as start-up hands them over.
+  PictureTargets Targets() { return {palette_, std::span<std::uint8_t, 64000>(background_)}; }
+  std::span<std::uint8_t> ModuleArea() {
+    return std::span(player_).subspan(kModuleOffset, kModuleAreaSize);
+  }
+  // Enters graphics mode as start-up does before the picture is read, so that
+  // the mode set does not clear the picture's scratch.
+  void EnterGraphics() {
+    display::DisplayState state;
+    display::Display(machine(), state).EnterGraphicsMode();
+  }
+
   TempDir dir_;
   ConsoleCapture console_;
   std::unique_ptr<platform::Machine> machine_;
   std::unique_ptr<ResourceData> data_;
   Bytes stashA_, stashB_, player_, background_;
-  display::DisplayState displayState_;
-  sound::MusicState music_;
+  std::array<std::uint8_t, 768> palette_{};
 };
 
 }  // namespace tar::resources::testing
