@@ -84,7 +84,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       "tarmelin"};
   app.get_formatter()->column_width(34);
 
-  std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp";
+  std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp", present = "auto",
+                                                                  presentRate = "show";
   std::vector<std::string> screenshots;
 
   app.add_flag("--headless", o.headless,
@@ -164,6 +165,18 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->type_name("MS")
       ->check(wholeNumber(5, 2000));
   window->add_flag("--mute", o.mute, "No audio device");
+  window
+      ->add_option("--present", present,
+                   "auto (the GPU when its GL is hardware, else the CPU), cpu or gpu")
+      ->type_name("PATH");
+  window
+      ->add_option("--present-rate", presentRate,
+                   "show (each changed refresh at once, 70.086 a second) or host (the newest "
+                   "picture once per display refresh, with vsync; GPU path only)")
+      ->type_name("RATE");
+  window->add_flag("--stats", o.stats,
+                   "Once a second on stderr: presents per second, their spacing, the CPU used");
+  window->add_flag("--verbose", o.verbose, "Say how the window draws (path, GL renderer)");
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -202,6 +215,25 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       o.scale = ScaleMode::Nearest;
     } else {
       throw BadArgument{"--scale: \"" + scale + "\" is neither crisp nor nearest"};
+    }
+    if (present == "auto") {
+      o.present = PresentPath::Auto;
+    } else if (present == "cpu") {
+      o.present = PresentPath::Cpu;
+    } else if (present == "gpu") {
+      o.present = PresentPath::Gpu;
+    } else {
+      throw BadArgument{"--present: \"" + present + "\" is none of auto, cpu and gpu"};
+    }
+    if (presentRate == "show") {
+      o.presentRate = PresentRate::Show;
+    } else if (presentRate == "host") {
+      o.presentRate = PresentRate::Host;
+    } else {
+      throw BadArgument{"--present-rate: \"" + presentRate + "\" is neither show nor host"};
+    }
+    if (o.presentRate == PresentRate::Host && o.present == PresentPath::Cpu) {
+      throw BadArgument{"--present-rate host needs the GPU path (--present gpu or auto)"};
     }
     for (const auto& text : screenshots) {
       const std::size_t colon = text.find(':');

@@ -16,6 +16,13 @@ namespace tar::host {
 
 enum class ScaleMode { Crisp, Nearest };
 
+// How the window draws: found out at start (Auto), on the CPU straight into
+// the window's own pixels, or through the GPU with a texture.
+enum class PresentPath { Auto, Cpu, Gpu };
+// When a picture is shown: at every changed refresh of the emulated display
+// (Show), or once per refresh of the host's display, with vsync (Host).
+enum class PresentRate { Show, Host };
+
 struct Screenshot {
   std::uint64_t flip = 0;
   std::filesystem::path file;
@@ -52,6 +59,10 @@ struct Options {
   Size windowSize{960, 720};
   int latencyMs = 120;
   bool mute = false;
+  PresentPath present = PresentPath::Auto;
+  PresentRate presentRate = PresentRate::Show;
+  bool stats = false;    // a line a second on stderr: presents, their spacing, the CPU used
+  bool verbose = false;  // says at start how the window draws
 
   // Whether the run uses no window.
   bool windowless() const { return headless || !record.empty(); }

@@ -1,7 +1,8 @@
 #include "host/pacer.h"
 
-#include <chrono>
-#include <thread>
+#include <time.h>
+
+#include <cerrno>
 
 namespace tar::host {
 
@@ -10,25 +11,47 @@ std::int64_t Pacer::lag(std::int64_t emulatedNs, std::int64_t wallNs) const {
   return behind > 0 ? behind : 0;
 }
 
-std::int64_t Pacer::sleepFor(std::int64_t emulatedNs, std::int64_t wallNs) {
-  const std::int64_t ahead = (emulatedNs - emulatedBase_) - (wallNs - wallBase_);
-  if (ahead >= 0) return ahead;
-  if (-ahead > kMaxLagNs) {
+std::int64_t Pacer::deadlineFor(std::int64_t emulatedNs, std::int64_t wallNs) {
+  const std::int64_t deadline = wallBase_ + (emulatedNs - emulatedBase_);
+  if (wallNs - deadline > kMaxLagNs) {
     // Start counting afresh from here.
     wallBase_ = wallNs;
     emulatedBase_ = emulatedNs;
+    return wallNs;
   }
-  return 0;
+  return deadline;
 }
 
+std::int64_t Pacer::sleepFor(std::int64_t emulatedNs, std::int64_t wallNs) {
+  const std::int64_t ahead = deadlineFor(emulatedNs, wallNs) - wallNs;
+  return ahead > 0 ? ahead : 0;
+}
+
+namespace {
+
+timespec toTimespec(std::int64_t ns) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+  t.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+  return t;
+}
+
+}  // namespace
+
 std::int64_t monotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 void sleepNs(std::int64_t ns) {
-  if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+  if (ns > 0) sleepUntilNs(monotonicNs() + ns);
+}
+
+void sleepUntilNs(std::int64_t wallNs) {
+  const timespec t = toTimespec(wallNs);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace tar::host

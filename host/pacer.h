@@ -19,6 +19,11 @@ class Pacer {
   Pacer(std::int64_t wallStartNs, std::int64_t emulatedStartNs = 0)
       : wallBase_(wallStartNs), emulatedBase_(emulatedStartNs) {}
 
+  // The wall-clock time at which emulated time `emulatedNs` is due, seen at
+  // wall time `wallNs` (in the past when behind). Sleeping to this absolute
+  // deadline, not for a relative time, keeps the refreshes evenly spaced
+  // whatever the work between them took.
+  std::int64_t deadlineFor(std::int64_t emulatedNs, std::int64_t wallNs);
   // How long to sleep now (0 when behind) for the emulated clock at
   // `emulatedNs`, the wall clock at `wallNs`.
   std::int64_t sleepFor(std::int64_t emulatedNs, std::int64_t wallNs);
@@ -30,8 +35,10 @@ class Pacer {
   std::int64_t emulatedBase_;
 };
 
-// The host's monotonic clock in nanoseconds, and a sleep on it.
+// The host's monotonic clock (CLOCK_MONOTONIC) in nanoseconds, and sleeps on
+// it: for a time, and until an absolute reading.
 std::int64_t monotonicNs();
 void sleepNs(std::int64_t ns);
+void sleepUntilNs(std::int64_t wallNs);
 
 }  // namespace tar::host

@@ -1,15 +1,14 @@
-// Draws the emulated display's pictures with an SDL renderer: letterboxed
-// in the 4:3 shape of a period monitor (or with square pixels), crisp
-// (whole-pixel enlargement, then the renderer's smooth scale) or nearest.
+// How the window draws the emulated display's pictures: letterboxed in the
+// 4:3 shape of a period monitor (or with square pixels), crisp (whole-pixel
+// enlargement, then area averaging) or nearest. Two ways: on the CPU
+// straight into the window's own pixels (cpu_presenter.h), or through the
+// GPU with a texture (gpu_presenter.h).
 #pragma once
 
-#include <SDL.h>
-
 #include <cstdint>
+#include <string>
 
 #include "host/geometry.h"
-#include "host/image.h"
-#include "host/options.h"
 #include "platform/vga.h"
 
 namespace tar::host {
@@ -21,24 +20,21 @@ Rect pictureRect(Size output, Size picture, bool squarePixels, std::uint8_t misc
 
 class Presenter {
  public:
-  Presenter(SDL_Renderer* renderer, ScaleMode mode, bool squarePixels);
-  ~Presenter();
-  Presenter(const Presenter&) = delete;
-  Presenter& operator=(const Presenter&) = delete;
-
-  // Clears the output, draws the picture and presents it. False with
-  // SDL_GetError() when the renderer failed.
-  bool draw(const platform::Picture& picture);
-
- private:
-  bool ensureTexture(int width, int height);
-
-  SDL_Renderer* renderer_;
-  ScaleMode mode_;
-  bool squarePixels_;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
-  Image enlarged_;
+  virtual ~Presenter() = default;
+  // Draws the picture, not yet shown: the work is done before the deadline
+  // of its refresh, so that the present itself comes on time. False with
+  // SDL_GetError() when drawing failed.
+  virtual bool prepare(const platform::Picture& picture) = 0;
+  // Shows what prepare() drew. False with SDL_GetError() when that failed
+  // (the window's surface may have gone with a resize: invalidate() and
+  // prepare again).
+  virtual bool present() = 0;
+  bool draw(const platform::Picture& picture) { return prepare(picture) && present(); }
+  // The window's size changed, or its contents were lost: the next draw
+  // starts afresh (borders included).
+  virtual void invalidate() = 0;
+  // "cpu" or "gpu", then how it scales.
+  virtual std::string name() const = 0;
 };
 
 }  // namespace tar::host

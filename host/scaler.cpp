@@ -110,8 +110,10 @@ void Resampler::across(const std::uint8_t* source) {
   }
 }
 
-void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target,
-                        std::size_t targetStride) {
+void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride,
+                        int rowBegin, int rowEnd) {
+  rowBegin = std::clamp(rowBegin, 0, targetH_);
+  rowEnd = rowEnd < 0 ? targetH_ : std::clamp(rowEnd, rowBegin, targetH_);
   switch (channels_) {
     case 1:
       across<1>(source);
@@ -132,10 +134,10 @@ void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target,
   // as the row above are copies of it (most rows of an enlargement).
   const std::size_t rowLength = static_cast<std::size_t>(targetW_) * ch;
   sum_.resize(rowLength);
-  for (int y = 0; y < targetH_; ++y) {
-    std::uint8_t* o = target + static_cast<std::size_t>(y) * targetStride;
+  for (int y = rowBegin; y < rowEnd; ++y) {
+    std::uint8_t* o = target + static_cast<std::size_t>(y - rowBegin) * targetStride;
     const int first = rows_.first[y], count = rows_.first[y + 1] - first;
-    if (y > 0 && count == rows_.first[y] - rows_.first[y - 1] &&
+    if (y > rowBegin && count == rows_.first[y] - rows_.first[y - 1] &&
         std::equal(rows_.taps.begin() + first, rows_.taps.begin() + first + count,
                    rows_.taps.begin() + rows_.first[y - 1], [](const Tap& a, const Tap& b) {
                      return a.source == b.source && a.weight == b.weight;

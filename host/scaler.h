@@ -33,9 +33,11 @@ class Resampler {
 
   // `rgb` holds sourceW * sourceH * 3 bytes; `out` is resized to the target.
   void run(const std::uint8_t* rgb, Image& out);
-  // Any channel count: targetH rows of targetW pixels, `targetStride` bytes
-  // apart, are written from `target` on.
-  void runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride);
+  // Any channel count: target rows [rowBegin, rowEnd) (all by default) of
+  // targetW pixels, `targetStride` bytes apart, are written from `target` on
+  // (which receives row rowBegin).
+  void runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride,
+               int rowBegin = 0, int rowEnd = -1);
 
   // One source-to-target weight. Weights of one target pixel sum to kOne.
   struct Tap {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <iostream>
 
+#include "host/cpu_presenter.h"
+#include "host/gl_probe.h"
+#include "host/gpu_presenter.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
@@ -19,44 +22,88 @@ constexpr std::int64_t kRefreshNs = 14'268'123;  // 359,200 / 25,175,000 s
 
 }  // namespace
 
+namespace {
+
+// Which path draws, and why, for the title and --verbose.
+struct PathChoice {
+  bool gpu = false;
+  std::string why;
+};
+
+PathChoice choosePath(PresentPath asked) {
+  if (asked == PresentPath::Cpu) return {false, "asked for"};
+  if (asked == PresentPath::Gpu) return {true, "asked for"};
+  const auto renderer = glRendererName();
+  if (!renderer) return {false, "no GL"};
+  const bool software = isSoftwareRenderer(*renderer);
+  return {!software, "GL renderer " + *renderer + (software ? ", software" : ", hardware")};
+}
+
+}  // namespace
+
 std::unique_ptr<Window> Window::open(const Options& options, std::string& error) {
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
   }
+  const PathChoice path = choosePath(options.present);
+  // The CPU path's window surface must not go through GL (on X11 it does
+  // unless told otherwise).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path.gpu ? "1" : "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_Window* window = SDL_CreateWindow("Tarmelion", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.windowSize.width, options.windowSize.height, flags);
+  const char* title = path.gpu ? "Tarmelion (GPU)" : "Tarmelion (CPU)";
+  SdlWindowPtr window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       options.windowSize.width, options.windowSize.height, flags));
   if (!window) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  // Paced by the emulated clock, never by the display's vsync.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
-    error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+  SdlRendererPtr renderer;
+  std::unique_ptr<Presenter> presenter;
+  if (path.gpu) {
+    // Paced by the emulated clock, never by the display's vsync, unless the
+    // pictures are to follow the display.
+    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED;
+    if (options.presentRate == PresentRate::Host) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, rendererFlags));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) {
+      error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+      return nullptr;
+    }
+    presenter = std::make_unique<GpuPresenter>(renderer.get(), options.scale, options.squarePixels);
+  } else {
+    presenter = std::make_unique<CpuPresenter>(window.get(), options.scale, options.squarePixels);
+  }
+  if (options.verbose) {
+    std::string how = presenter->name();
+    if (renderer) {
+      SDL_RendererInfo info{};
+      if (SDL_GetRendererInfo(renderer.get(), &info) == 0)
+        how += std::string(", SDL renderer ") + info.name;
+    }
+    std::cerr << "tarmelin: the window draws on the " << (path.gpu ? "GPU" : "CPU") << " (" << how
+              << "; " << path.why << ")\n";
   }
   SDL_StartTextInput();
-  return std::unique_ptr<Window>(new Window(options, window, renderer));
+  return std::unique_ptr<Window>(
+      new Window(options, std::move(window), std::move(renderer), std::move(presenter)));
 }
 
-Window::Window(const Options& options, SDL_Window* window, SDL_Renderer* renderer)
+Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
+               std::unique_ptr<Presenter> presenter)
     : options_(options),
-      window_(window),
-      renderer_(renderer),
-      presenter_(renderer, options.scale, options.squarePixels) {}
+      window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      presenter_(std::move(presenter)) {
+  if (options.stats) stats_ = std::make_unique<PresentStats>(std::cerr, presenter_->name());
+}
 
 Window::~Window() {
   SDL_StopTextInput();
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
   // The video subsystem stays up until the process ends: shutting it down
   // unloads the GL driver, and a leak checker can then no longer tell the
   // driver's own allocations (which it keeps for the process) from ours.
@@ -75,15 +122,17 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           redraw_ = true;
+          presenter_->invalidate();
         }
         break;
       case SDL_KEYDOWN: {
         const auto sym = e.key.keysym.sym;
         const auto mod = e.key.keysym.mod;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           redraw_ = true;
+          presenter_->invalidate();
           break;
         }
         if (sym == SDLK_F12) {
@@ -109,15 +158,28 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   return key;
 }
 
-void Window::show(const platform::Picture& picture, bool force) {
-  const bool same = !force && !redraw_ && picture.miscOutput == shown_.miscOutput &&
+bool Window::prepare(const platform::Picture& picture) {
+  const bool same = !redraw_ && picture.miscOutput == shown_.miscOutput &&
                     picture.width == shown_.width && picture.rgb == shown_.rgb;
-  if (same) return;
-  if (!presenter_.draw(picture)) {
+  if (same) return false;
+  if (!presenter_->prepare(picture)) {
     throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
   }
   shown_ = picture;
   redraw_ = false;
+  return true;
+}
+
+void Window::present() {
+  // The window's surface may have gone with a resize since its events were
+  // seen: fetched again, drawn again, once.
+  if (!presenter_->present()) {
+    presenter_->invalidate();
+    if (!presenter_->prepare(shown_) || !presenter_->present()) {
+      throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
+    }
+  }
+  if (stats_) stats_->presented(monotonicNs());
 }
 
 // What a text-mode picture is made of: the cells, the cursor, the colours,
@@ -148,23 +210,32 @@ void Window::onRefresh(platform::Machine& machine) {
   pollEvents(&machine, false);
   const std::int64_t wall = monotonicNs();
   if (!pacer_) pacer_ = std::make_unique<Pacer>(wall, machine.now());
-  const std::int64_t emulated = machine.now();
-  sleepNs(pacer_->sleepFor(emulated, wall));
+  if (stats_) stats_->tick(wall);
+  // This refresh's picture is drawn first, then shown at the refresh's
+  // absolute deadline: the presents come evenly, whatever the drawing took.
+  const std::int64_t deadline = pacer_->deadlineFor(machine.now(), wall);
+  bool fresh = false;
   // Far behind: let refreshes go by unseen while catching up, but keep the
   // picture moving a little.
-  const std::int64_t now = monotonicNs();
-  if (pacer_->lag(emulated, now) > 2 * kRefreshNs && now - lastShowWall_ < 100'000'000) return;
-  lastShowWall_ = now;
-  // A text screen that has not changed is not drawn again: a waiting prompt
-  // then costs next to nothing.
-  if (machine.bios().videoMode() == 0x03) {
-    auto signature = textSignature(machine);
-    if (!redraw_ && signature == textSignature_) return;
-    textSignature_ = std::move(signature);
-  } else {
-    textSignature_.clear();
+  const bool skip = wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
+  if (!skip) {
+    // A text screen that has not changed is not drawn again: a waiting
+    // prompt then costs next to nothing.
+    bool unchanged = false;
+    if (machine.bios().videoMode() == 0x03) {
+      auto signature = textSignature(machine);
+      unchanged = !redraw_ && signature == textSignature_;
+      if (!unchanged) textSignature_ = std::move(signature);
+    } else {
+      textSignature_.clear();
+    }
+    if (!unchanged) fresh = prepare(machine.vga().renderNow());
   }
-  show(machine.vga().renderNow(), false);
+  sleepUntilNs(deadline);
+  if (fresh) {
+    present();
+    lastShowWall_ = monotonicNs();
+  }
 }
 
 bool Window::waitForKey(platform::Machine&) {
@@ -179,7 +250,7 @@ void Window::linger(platform::Machine& machine) {
   while (!closed_ && monotonicNs() < until) {
     if (pollEvents(&machine, true)) return;
     if (closed_) return;
-    show(machine.vga().renderNow(), false);
+    if (prepare(machine.vga().renderNow())) present();
     SDL_WaitEventTimeout(nullptr, 50);
   }
 }

@@ -1,5 +1,7 @@
 // The SDL window: shows every refresh as it comes, keeps emulated time in
 // step with the wall clock, and feeds the window's keys to the emulated BIOS.
+// It draws on the CPU or through the GPU (presenter.h), as the options or
+// the machine's GL say.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +13,7 @@
 
 #include "host/options.h"
 #include "host/pacer.h"
+#include "host/present_stats.h"
 #include "host/presenter.h"
 #include "platform/vga.h"
 
@@ -19,6 +22,15 @@ class Machine;
 }
 
 namespace tar::host {
+
+struct SdlWindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SdlRendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
+using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
 
 class Window {
  public:
@@ -41,17 +53,22 @@ class Window {
   void linger(platform::Machine& machine);
 
  private:
-  Window(const Options& options, SDL_Window* window, SDL_Renderer* renderer);
+  Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
+         std::unique_ptr<Presenter> presenter);
   // Handles waiting events; returns true when one of them was a key press
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
-  void show(const platform::Picture& picture, bool force);
+  // Draws the picture unless it is the one shown; true when there is
+  // something for present() to show.
+  bool prepare(const platform::Picture& picture);
+  void present();
   void saveScreenshot(platform::Machine& machine);
 
   const Options& options_;
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  Presenter presenter_;
+  SdlWindowPtr window_;
+  SdlRendererPtr renderer_;  // the GPU path's; none on the CPU path
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<PresentStats> stats_;  // with --stats
   std::unique_ptr<Pacer> pacer_;
   platform::Picture shown_;                  // the picture last presented
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered

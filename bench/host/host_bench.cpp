@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/cpu_presenter.h"
 #include "host/ffmpeg_pipe.h"
 #include "host/frame_scaler.h"
-#include "host/presenter.h"
+#include "host/gpu_presenter.h"
 #include "host/recorder.h"
 #include "host/scaler.h"
 #include "host/yuv_frame.h"
@@ -33,8 +34,9 @@ platform::Picture testPicture(int w, int h) {
   return p;
 }
 
-// One refresh into a 960x720 output with SDL's software renderer: the
-// whole-pixel enlargement, the texture upload, the smooth scale.
+// One refresh into a 960x720 output through the GPU path, here with SDL's
+// software renderer: the native-size texture, the whole-pixel enlargement
+// into a render target, the smooth scale.
 void BM_PresentRefresh960x720(benchmark::State& state) {
   const bool text = state.range(0) != 0;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -44,15 +46,42 @@ void BM_PresentRefresh960x720(benchmark::State& state) {
     return;
   }
   const auto picture = text ? testPicture(720, 400) : testPicture(320, 200);
-  host::Presenter presenter(renderer, host::ScaleMode::Crisp, false);
-  for (auto _ : state) {
-    if (!presenter.draw(picture)) state.SkipWithError(SDL_GetError());
+  {
+    host::GpuPresenter presenter(renderer, host::ScaleMode::Crisp, false);
+    for (auto _ : state) {
+      if (!presenter.draw(picture)) state.SkipWithError(SDL_GetError());
+    }
   }
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
   state.SetLabel(text ? "text 720x400" : "mode 13h 320x200");
 }
 BENCHMARK(BM_PresentRefresh960x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One refresh painted by the CPU path into a 960x720 32-bit surface (what
+// the window's surface gets before it goes to the display): crisp (0) or
+// nearest (1), mode 13h or text.
+void BM_PaintSurface960x720(benchmark::State& state) {
+  const bool nearest = state.range(0) != 0;
+  const bool text = state.range(1) != 0;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_RGB888);
+  const auto picture = text ? testPicture(720, 400) : testPicture(320, 200);
+  host::SurfacePainter painter(nearest ? host::ScaleMode::Nearest : host::ScaleMode::Crisp, false);
+  SDL_Rect changed{};
+  for (auto _ : state) {
+    if (!painter.paint(surface, picture, changed)) state.SkipWithError(SDL_GetError());
+    benchmark::DoNotOptimize(surface->pixels);
+  }
+  SDL_FreeSurface(surface);
+  state.SetLabel(std::string(nearest ? "nearest, " : "crisp, ") +
+                 (text ? "text 720x400" : "mode 13h 320x200"));
+}
+BENCHMARK(BM_PaintSurface960x720)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The CPU share alone: the whole-pixel enlargement the window uploads.
 void BM_Prescale320x200To960x800(benchmark::State& state) {

@@ -71,6 +71,18 @@ TEST(Pacer, SleepsWhenAheadCatchesUpWhenBehind) {
   // ...but more than a second behind is forgiven: counting starts afresh.
   EXPECT_EQ(p.sleepFor(500'000'000, 3'000'000'000), 0);
   EXPECT_EQ(p.sleepFor(510'000'000, 3'000'000'000), 10'000'000);
+  // Deadlines are absolute: the same refresh is due at the same wall time
+  // however late it is asked for.
+  EXPECT_EQ(p.deadlineFor(524'000'000, 3'001'000'000), 3'024'000'000);
+  EXPECT_EQ(p.deadlineFor(524'000'000, 3'020'000'000), 3'024'000'000);
+  EXPECT_EQ(p.deadlineFor(524'000'000, 3'030'000'000), 3'024'000'000);
+}
+
+TEST(Pacer, SleepsUntilAnAbsoluteTimeAndNotBefore) {
+  const std::int64_t deadline = monotonicNs() + 3'000'000;
+  sleepUntilNs(deadline);
+  EXPECT_GE(monotonicNs(), deadline);
+  sleepUntilNs(deadline - 1'000'000'000);  // in the past: returns at once
 }
 
 TEST(Progress, Text) {

@@ -66,6 +66,18 @@ TEST(Options, FlagsReachTheirFields) {
   EXPECT_EQ(o.pngScale, (Size{640, 480}));
 }
 
+TEST(Options, PresentationChoices) {
+  EXPECT_EQ(parse({}).options.present, PresentPath::Auto);
+  EXPECT_EQ(parse({}).options.presentRate, PresentRate::Show);
+  const auto p = parse({"--present", "gpu", "--present-rate", "host", "--stats", "--verbose"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_EQ(p.options.present, PresentPath::Gpu);
+  EXPECT_EQ(p.options.presentRate, PresentRate::Host);
+  EXPECT_TRUE(p.options.stats);
+  EXPECT_TRUE(p.options.verbose);
+  EXPECT_EQ(parse({"--present", "cpu"}).options.present, PresentPath::Cpu);
+}
+
 TEST(Options, RecordingIsWindowless) {
   const auto p = parse({"--record", "x.webm", "--record-size", "640x480", "--duration", "2.5"});
   ASSERT_FALSE(p.exit) << p.err;
@@ -90,6 +102,9 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--screenshot", "3:"}, "F:FILE.png"},
       {{"--png-dir", "p"}, "go together"},
       {{"--scale", "blurry"}, "crisp nor nearest"},
+      {{"--present", "opengl"}, "none of auto, cpu and gpu"},
+      {{"--present-rate", "60"}, "neither show nor host"},
+      {{"--present", "cpu", "--present-rate", "host"}, "needs the GPU path"},
       {{"--poll-ns", "0"}, "poll-ns"},
       // Ranges in plain numbers.
       {{"--png-dir", "p", "--png-every", "0"},
@@ -152,7 +167,11 @@ TEST(Options, HelpListsEveryFlag) {
                            "--png-scale",
                            "--scale",
                            "--square-pixels",
-                           "--latency-ms"}) {
+                           "--latency-ms",
+                           "--present",
+                           "--present-rate",
+                           "--stats",
+                           "--verbose"}) {
     EXPECT_NE(p.out.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What the window costs and how evenly it presents, on a virtual X display
+# (Xvfb; GL there is Mesa's software rasteriser, as on a VM or a remote
+# desktop). For each way of drawing: the process's share of one core over
+# 5 s, the presents a second and the spread of the intervals between them
+# (as tarmelin --stats counts them), during a box scene and on the still
+# device prompt.
+#
+#   bench/window/window_bench.sh [BUILD_DIR] [-- extra tarmelin arguments]
+#
+# Run it under taskset -c 2-14 on the shared machine. TARMELIN overrides the
+# program; with OLDER=1 it is a build from before --present and --stats, run
+# as it draws by default, and STATS_PRELOAD names a library preloaded into it
+# that prints the same stats lines.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+shift $(( $# > 0 ? 1 : 0 ))
+[ "${1:-}" = "--" ] && shift
+tarmelin=${TARMELIN:-$build/tarmelin}
+settle=${SETTLE_SECONDS:-9}   # the opening, until the first box scene runs
+measure=5
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$build/tarmelin.exe" "$work/"
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+display=:$(head -1 "$work/display")
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# run NAME STILL ARGS...: STILL=1 measures the device prompt (no intro.cfg).
+run() {
+  local name=$1 still=$2; shift 2
+  rm -f "$work/intro.cfg" "$work/err"
+  [ "$still" = 1 ] || printf '\3' > "$work/intro.cfg"
+  (cd "$work" && exec env DISPLAY=$display SDL_AUDIODRIVER=dummy ${STATS_PRELOAD:+LD_PRELOAD=$STATS_PRELOAD} \
+     "$tarmelin" --mute $([ -n "${OLDER:-}" ] || echo --stats) "$@" 2> "$work/err" > /dev/null) &
+  local pid=$!
+  sleep "$settle"
+  local lines0 t0 c0 t1 c1
+  lines0=$(wc -l < "$work/err")
+  t0=$(date +%s.%N); c0=$(cpu_ticks $pid)
+  sleep "$measure"
+  t1=$(date +%s.%N); c1=$(cpu_ticks $pid)
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  tail -n +"$((lines0 + 1))" "$work/err" | grep 'stats' | head -"$measure" > "$work/stats" || true
+  python3 - "$name" "$t0" "$t1" "$c0" "$c1" "$ticks" "$work/stats" <<'PY'
+import re, sys
+name, t0, t1, c0, c1, ticks, path = sys.argv[1:]
+cpu = 100.0 * (int(c1) - int(c0)) / int(ticks) / (float(t1) - float(t0))
+rows = [tuple(map(float, m.groups())) for line in open(path)
+        if (m := re.search(r"(\d+) presents, interval ([\d.]+) ms mean, ([\d.]+) ms sd, ([\d.]+) ms max", line))]
+if rows:
+    n = sum(r[0] for r in rows) / len(rows)
+    sd = max(r[2] for r in rows)
+    mx = max(r[3] for r in rows)
+    print(f"{name:28s} cpu {cpu:6.1f}%  presents/s {n:5.1f}  interval sd (worst second) {sd:5.2f} ms  max {mx:6.2f} ms")
+else:
+    print(f"{name:28s} cpu {cpu:6.1f}%  (no presents counted)")
+PY
+}
+
+echo "tarmelin: $tarmelin, display $display, measured ${measure} s after ${settle} s"
+if [ -n "${OLDER:-}" ]; then
+  run "default crisp, box scene" 0 "$@"
+  run "default nearest, box scene" 0 --scale nearest "$@"
+  run "default, still prompt" 1 "$@"
+  exit 0
+fi
+run "cpu crisp, box scene" 0 --present cpu "$@"
+run "cpu nearest, box scene" 0 --present cpu --scale nearest "$@"
+run "cpu, still prompt" 1 --present cpu "$@"
+LIBGL_ALWAYS_SOFTWARE=1 run "gpu crisp (llvmpipe)" 0 --present gpu "$@"
+LIBGL_ALWAYS_SOFTWARE=1 run "gpu, still prompt (llvmpipe)" 1 --present gpu "$@"

@@ -1,0 +1,72 @@
+// The window drawn on the CPU: 32-bit pixels written straight into SDL's
+// window surface, with no renderer and no GL (on X11 that surface goes
+// through GL unless SDL_HINT_FRAMEBUFFER_ACCELERATION is "0", which the
+// window sets for this path).
+//
+// Nearest is a table of source columns and rows copied from the row above;
+// crisp is the Resampler's at most two taps per axis, run on 32-bit pixels
+// into the surface, with no enlarged picture in between. The borders are
+// cleared only when the picture's place changes, and only the picture's
+// rectangle is sent to the display at each present.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/options.h"
+#include "host/presenter.h"
+#include "host/scaler.h"
+
+namespace tar::host {
+
+// Paints pictures into a 32-bit surface of any channel order.
+class SurfacePainter {
+ public:
+  SurfacePainter(ScaleMode mode, bool squarePixels) : mode_(mode), squarePixels_(squarePixels) {}
+
+  // Paints `picture` into `surface` (locked if it must be) and returns the
+  // part that changed: the picture's rectangle, or the whole surface when
+  // its borders were cleared (a new size or place, or after forget()).
+  // False when the surface is not 32 bits a pixel.
+  bool paint(SDL_Surface* surface, const platform::Picture& picture, SDL_Rect& changed);
+  void forget() { placed_ = false; }
+
+ private:
+  void toNative(const platform::Picture& picture, const SDL_PixelFormat& format);
+  void nearest(std::uint8_t* target, int pitch, const Rect& r, int rowBegin, int rowEnd,
+               int sourceW, int sourceH);
+
+  ScaleMode mode_;
+  bool squarePixels_;
+  std::vector<std::uint32_t> native_;     // the picture in the surface's format
+  std::unique_ptr<Resampler> resampler_;  // picture size to the rectangle's
+  std::vector<int> columns_;              // nearest: each target column's source column
+  int columnsFor_[2] = {0, 0};            // the source and target widths of columns_
+  bool placed_ = false;
+  Rect rect_;
+  Size surfaceSize_;
+  std::uint32_t surfaceFormat_ = 0;
+};
+
+class CpuPresenter : public Presenter {
+ public:
+  CpuPresenter(SDL_Window* window, ScaleMode mode, bool squarePixels)
+      : window_(window), painter_(mode, squarePixels), mode_(mode) {}
+
+  bool prepare(const platform::Picture& picture) override;
+  bool present() override;
+  void invalidate() override;
+  std::string name() const override;
+
+ private:
+  SDL_Window* window_;
+  SDL_Surface* surface_ = nullptr;  // the window's, fetched again after a resize
+  SurfacePainter painter_;
+  ScaleMode mode_;
+  SDL_Rect changed_{};  // what prepare() painted
+};
+
+}  // namespace tar::host

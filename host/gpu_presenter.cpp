@@ -1,0 +1,109 @@
+#include "host/gpu_presenter.h"
+
+#include <algorithm>
+
+#include "host/scaler.h"
+
+namespace tar::host {
+namespace {
+
+// The renderer's own 32-bit format when it names one, else ARGB8888 (which
+// every SDL renderer takes).
+std::uint32_t textureFormat(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      const Uint32 f = info.texture_formats[i];
+      if (!SDL_ISPIXELFORMAT_FOURCC(f) && SDL_BYTESPERPIXEL(f) == 4 && !SDL_ISPIXELFORMAT_ALPHA(f))
+        return f;
+    }
+  }
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+}  // namespace
+
+GpuPresenter::GpuPresenter(SDL_Renderer* renderer, ScaleMode mode, bool squarePixels)
+    : renderer_(renderer),
+      mode_(mode),
+      squarePixels_(squarePixels),
+      targets_(SDL_RenderTargetSupported(renderer) == SDL_TRUE),
+      format_(textureFormat(renderer)) {}
+
+GpuPresenter::~GpuPresenter() {
+  if (enlarged_) SDL_DestroyTexture(enlarged_);
+  if (native_) SDL_DestroyTexture(native_);
+}
+
+bool GpuPresenter::fill(const platform::Picture& picture) {
+  if (!native_ || nativeW_ != picture.width || nativeH_ != picture.height) {
+    if (native_) SDL_DestroyTexture(native_);
+    native_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                picture.height);
+    if (!native_) return false;
+    nativeW_ = picture.width;
+    nativeH_ = picture.height;
+    SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(native_, nullptr, &pixels, &pitch) != 0) return false;
+  const int status =
+      SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGB24, picture.rgb.data(),
+                        picture.width * 3, format_, pixels, pitch);
+  SDL_UnlockTexture(native_);
+  return status == 0;
+}
+
+bool GpuPresenter::enlarge(int kx, int ky) {
+  const int w = nativeW_ * kx, h = nativeH_ * ky;
+  if (!enlarged_ || enlargedW_ != w || enlargedH_ != h) {
+    if (enlarged_) SDL_DestroyTexture(enlarged_);
+    enlarged_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!enlarged_) return false;
+    enlargedW_ = w;
+    enlargedH_ = h;
+    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+  }
+  if (SDL_SetRenderTarget(renderer_, enlarged_) != 0) return false;
+  const bool copied = SDL_RenderCopy(renderer_, native_, nullptr, nullptr) == 0;
+  return SDL_SetRenderTarget(renderer_, nullptr) == 0 && copied;
+}
+
+bool GpuPresenter::prepare(const platform::Picture& picture) {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
+  const Rect r =
+      pictureRect({w, h}, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
+  if (!fill(picture)) return false;
+  SDL_Texture* shown = native_;
+  if (mode_ == ScaleMode::Crisp) {
+    // Whole-pixel enlargement to at least the size on screen; the linear
+    // filter takes it the rest of the way.
+    const int kx = std::min(prescaleFactor(picture.width, r.width), 8);
+    const int ky = std::min(prescaleFactor(picture.height, r.height), 8);
+    if (targets_ && (kx > 1 || ky > 1)) {
+      SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
+      if (!enlarge(kx, ky)) return false;
+      shown = enlarged_;
+    } else {
+      // Nothing to enlarge (or no render targets): the linear filter alone.
+      SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (SDL_RenderClear(renderer_) != 0) return false;
+  const SDL_Rect dst{r.x, r.y, r.width, r.height};
+  return SDL_RenderCopy(renderer_, shown, nullptr, &dst) == 0;
+}
+
+bool GpuPresenter::present() {
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+std::string GpuPresenter::name() const {
+  return mode_ == ScaleMode::Crisp ? "gpu, crisp" : "gpu, nearest";
+}
+
+}  // namespace tar::host
