@@ -14,9 +14,11 @@
 #include "host/session.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
+#include "platform/dos.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "show/program.h"
+#include "sound/output_device.h"
 
 namespace {
 
@@ -103,6 +105,9 @@ int run(int argc, char** argv) {
   machine.setHostHooks(&session);
   if (!audio.empty()) machine.setAudioSink(&audio);
   session.powerOn(machine);
+  // An empty intro.cfg holds no choice (a run ended at the prompt by an
+  // earlier version left one): without it the program asks again.
+  machine.dos().removeEmptyFile(sound::kConfigFileName);
 
   int status = 0;
   bool ended = false;
@@ -123,6 +128,9 @@ int run(int argc, char** argv) {
     std::cerr << "tarmelin: " << failure.message << "\n";
     status = 1;
   }
+  // Ended from outside (say at the device prompt): the file the program
+  // created for the answer goes when nothing was written into it.
+  if (!ended) machine.dos().abandonUnwrittenFiles();
   machine.setHostHooks(nullptr);
   machine.setAudioSink(nullptr);
 

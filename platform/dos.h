@@ -48,6 +48,16 @@ class Dos {
   // in the order they are searched.
   virtual std::string describeNotFound(const std::string& name) const = 0;
 
+  // ---- the host's side of the files ----
+  // The process ends while it holds files open (a run is ended from outside,
+  // say while a prompt waits): every handle is closed, and a file the
+  // process created and never wrote to is removed, when it is still empty
+  // and still that file. Nothing else is touched.
+  virtual void abandonUnwrittenFiles() = 0;
+  // Before the program runs: removes `name` from the current directory when
+  // it is an empty plain file, which holds nothing. True when it was removed.
+  virtual bool removeEmptyFile(const std::string& name) = 0;
+
   // ---- console ----
   // Function 09h: prints up to the '$' (not printed).
   virtual void printString(const char* dollarTerminated) = 0;

@@ -39,6 +39,9 @@ class DosFolder {
   virtual Opened open(const std::string& name, std::uint8_t mode) = 0;
   // The folder as messages name it (a host folder: its absolute path).
   virtual std::string where() const = 0;
+  // Removes `name` when it is an empty plain file (not a link) and, given
+  // `only`, still the file `only` is open on. True when it was removed.
+  virtual bool removeIfEmpty(const std::string& name, const DosFile* only) = 0;
 };
 
 // The files of the host folder `directory`.

@@ -31,6 +31,8 @@ class MemoryFile final : public DosFile {
     return static_cast<std::ptrdiff_t>(n);
   }
 
+  const MemoryFolder::Bytes* bytes() const { return bytes_.get(); }
+
   std::ptrdiff_t write(const void* source, std::size_t count) override {
     if (!canWrite_) return -1;
     if (bytes_->size() < position_ + count) bytes_->resize(position_ + count);
@@ -74,6 +76,20 @@ DosFolder::Opened MemoryFolder::open(const std::string& name, std::uint8_t mode)
   const bool canWrite = mode != 0;
   if (canWrite && it->second.readOnly) return {nullptr, Dos::kAccessDenied, {}};
   return {std::make_unique<MemoryFile>(it->second.entry.bytes, mode != 1, canWrite), 0, it->first};
+}
+
+bool MemoryFolder::removeIfEmpty(const std::string& name, const DosFile* only) {
+  const auto it = find(name);
+  if (it == entries_.end() || it->second.entry.kind != Kind::File ||
+      !it->second.entry.bytes->empty()) {
+    return false;
+  }
+  if (only) {
+    const auto* file = dynamic_cast<const MemoryFile*>(only);
+    if (!file || file->bytes() != it->second.entry.bytes.get()) return false;
+  }
+  entries_.erase(it);
+  return true;
 }
 
 void MemoryFolder::put(const std::string& name, Bytes bytes) {

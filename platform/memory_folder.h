@@ -27,6 +27,7 @@ class MemoryFolder final : public DosFolder {
   Opened createNew(const std::string& name, bool readOnly) override;
   Opened open(const std::string& name, std::uint8_t mode) override;
   std::string where() const override { return "the folder in memory"; }
+  bool removeIfEmpty(const std::string& name, const DosFile* only) override;
 
   // ---- setting up and looking at the folder (names exactly as given) ----
   void put(const std::string& name, Bytes bytes);

@@ -26,8 +26,9 @@ void ReadParallelPortBases(platform::Machine& machine, DevicePortTable& table) {
 
 namespace {
 
-void noMusicBecause(platform::Dos& dos, const std::string& why) {
-  const std::string text = why + ": no music.\n\r$";
+// The device prompt comes back once the file is gone.
+void noMusicBecause(platform::Dos& dos, const std::string& fileName, const std::string& why) {
+  const std::string text = why + ": no music; delete " + fileName + " to choose again.\n\r$";
   dos.printString(text.c_str());
 }
 
@@ -42,12 +43,12 @@ void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,
     dos.read(*handle, &device, 1);
     dos.close(*handle);
   } else {
-    noMusicBecause(dos, fileName + " cannot be read");
+    noMusicBecause(dos, fileName, fileName + " cannot be read");
   }
   if (device > kHighestDevice) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", device);
-    noMusicBecause(dos, fileName + " holds " + byte + ", not an output device 0 to 4");
+    noMusicBecause(dos, fileName, fileName + " holds " + byte + ", not an output device 0 to 4");
     state.OutputPort = kNoMusicPort;
   } else {
     state.OutputPort = table[device];

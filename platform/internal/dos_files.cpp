@@ -41,18 +41,19 @@ bool DosServices::searchesProgramDirectory(const std::string& name) const {
   return programFolder_ && lower(name) == lower(settings_.programFileName);
 }
 
-std::optional<Dos::Handle> DosServices::keep(DosFolder::Opened opened) {
+std::optional<Dos::Handle> DosServices::keep(DosFolder::Opened opened, std::string createdName) {
   if (!opened.file) return fail(opened.error);
   Handle handle = kFirstHandle;
   while (files_.count(handle)) ++handle;
-  files_.emplace(handle, OpenFile{std::move(opened.file), std::move(opened.path)});
+  files_.emplace(handle,
+                 OpenFile{std::move(opened.file), std::move(opened.path), std::move(createdName)});
   return handle;
 }
 
 std::optional<Dos::Handle> DosServices::createNew(const std::string& name,
                                                   std::uint8_t attributes) {
   if (const auto error = dosNameError(name)) return fail(error);
-  return keep(current_->createNew(name, (attributes & 0x01) != 0));
+  return keep(current_->createNew(name, (attributes & 0x01) != 0), name);
 }
 
 std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8_t mode) {
@@ -90,6 +91,7 @@ std::uint16_t DosServices::write(Handle handle, const void* source, std::uint16_
     error_ = kAccessDenied;
     return 0;
   }
+  if (n > 0) it->second.written = true;
   return static_cast<std::uint16_t>(n);
 }
 
@@ -110,6 +112,20 @@ std::string DosServices::describeNotFound(const std::string& name) const {
   std::string text = "not found in " + current_->where();
   if (searchesProgramDirectory(name)) text += " nor in " + programFolder_->where();
   return text;
+}
+
+void DosServices::abandonUnwrittenFiles() {
+  for (auto& [handle, open] : files_) {
+    if (!open.createdName.empty() && !open.written) {
+      current_->removeIfEmpty(open.createdName, open.file.get());
+    }
+  }
+  files_.clear();
+}
+
+bool DosServices::removeEmptyFile(const std::string& name) {
+  if (dosNameError(name)) return false;
+  return current_->removeIfEmpty(name, nullptr);
 }
 
 }  // namespace tar::platform

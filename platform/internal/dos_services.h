@@ -31,6 +31,8 @@ class DosServices final : public Dos {
   std::uint16_t extendedError() const override { return error_; }
   std::string hostPath(Handle handle) const override;
   std::string describeNotFound(const std::string& name) const override;
+  void abandonUnwrittenFiles() override;
+  bool removeEmptyFile(const std::string& name) override;
 
   void printString(const char* dollarTerminated) override;
   void printChar(char c) override;
@@ -39,13 +41,15 @@ class DosServices final : public Dos {
  private:
   struct OpenFile {
     std::unique_ptr<DosFile> file;
-    std::string path;  // as the folder names it (a host file: absolute)
+    std::string path;         // as the folder names it (a host file: absolute)
+    std::string createdName;  // the name it was created under in this run; empty if opened
+    bool written = false;     // whether a write has put a byte in it
   };
   std::optional<Handle> fail(std::uint16_t error);
   // Whether an open of `name` looks in the program's folder too.
   bool searchesProgramDirectory(const std::string& name) const;
   // A handle on the file opened, or the failure's error.
-  std::optional<Handle> keep(DosFolder::Opened opened);
+  std::optional<Handle> keep(DosFolder::Opened opened, std::string createdName = {});
   void console(const std::string& bytes);
 
   Machine& machine_;

@@ -53,6 +53,7 @@ std::string absoluteName(const fs::path& path) {
 class HostFile final : public DosFile {
  public:
   explicit HostFile(int fd) : fd_(fd) {}
+  int fd() const { return fd_; }
   ~HostFile() override { ::close(fd_); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -122,6 +123,24 @@ class HostFolder final : public DosFolder {
   }
 
   std::string where() const override { return absoluteName(directory_); }
+
+  bool removeIfEmpty(const std::string& name, const DosFile* only) override {
+    const fs::path path = find(name);
+    struct stat entry {};
+    if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) ||
+        entry.st_size != 0) {
+      return false;
+    }
+    if (only) {
+      const auto* file = dynamic_cast<const HostFile*>(only);
+      struct stat opened {};
+      if (!file || ::fstat(file->fd(), &opened) != 0 || opened.st_dev != entry.st_dev ||
+          opened.st_ino != entry.st_ino) {
+        return false;
+      }
+    }
+    return ::unlink(path.c_str()) == 0;
+  }
 
  private:
   // The host entry a DOS name stands for (an exact match, else one that

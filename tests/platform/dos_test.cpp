@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -266,6 +267,71 @@ TEST_P(DosFiles, NotFoundNamesTheFoldersSearchedAsAbsolutePaths) {
   const auto h = m.dos().open("TARMELIN.EXE", 0);
   ASSERT_TRUE(h);
   EXPECT_EQ(m.dos().hostPath(*h), bin + "/tarmelin.exe");
+}
+
+TEST_P(DosFiles, AnAbandonedFileGoesOnlyWhenCreatedUnwrittenAndStillEmpty) {
+  const std::uint8_t one = 1;
+  struct Case {
+    const char* name;
+    // What happens after the process created "intro.cfg" (handle h) and
+    // before it is abandoned.
+    std::function<void(Dos&, Dos::Handle)> meanwhile;
+    std::optional<std::string> left;  // the file afterwards; nothing: removed
+  };
+  const Case cases[] = {
+      {"created and left waiting", [](Dos&, Dos::Handle) {}, std::nullopt},
+      {"the answer written", [&](Dos& dos, Dos::Handle h) { dos.write(h, &one, 1); }, "\x01"},
+      {"a byte put in through another handle",
+       [&](Dos& dos, Dos::Handle) {
+         const auto other = dos.open("intro.cfg", 1);
+         ASSERT_TRUE(other);
+         dos.write(*other, &one, 1);
+         dos.close(*other);
+       },
+       "\x01"},
+      {"replaced by another empty file",
+       [this](Dos&, Dos::Handle) {
+         if (!memory) fs::remove(dir / "intro.cfg");
+         put("intro.cfg", "");
+       },
+       ""},
+      {"closed before the end", [](Dos& dos, Dos::Handle h) { dos.close(h); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (memory) memory->clear();
+    fs::remove(dir / "intro.cfg");
+    put("empty.cfg", "");
+    Machine m(settings);
+    Dos& dos = m.dos();
+    const auto opened = dos.open("empty.cfg", 2);  // opened, not created: never removed
+    ASSERT_TRUE(opened);
+    const auto h = dos.createNew("intro.cfg", 0x20);
+    ASSERT_TRUE(h);
+    c.meanwhile(dos, *h);
+    dos.abandonUnwrittenFiles();
+    EXPECT_EQ(contents("intro.cfg"), c.left);
+    EXPECT_EQ(contents("empty.cfg"), "");
+    std::uint8_t byte = 0;
+    EXPECT_EQ(dos.read(*opened, &byte, 1), 0);  // every handle is closed
+    EXPECT_EQ(dos.extendedError(), 6);
+  }
+}
+
+TEST_P(DosFiles, OnlyAnEmptyPlainFileIsRemovedBeforeTheProgramRuns) {
+  put("empty.cfg", "");
+  put("one.cfg", "\x01");
+  put("target", "");
+  link("link.cfg", "target");
+  folder("sub.cfg");
+  Machine m(settings);
+  EXPECT_TRUE(m.dos().removeEmptyFile("EMPTY.CFG"));
+  EXPECT_EQ(contents("empty.cfg"), std::nullopt);
+  for (const char* name : {"one.cfg", "link.cfg", "sub.cfg", "absent.cfg", "../x"}) {
+    EXPECT_FALSE(m.dos().removeEmptyFile(name)) << name;
+  }
+  EXPECT_EQ(contents("one.cfg"), "\x01");
+  EXPECT_EQ(contents("target"), "");
 }
 
 TEST(DosExit, ThrowsTheStatusAndTheShellPromptComesBack) {

@@ -23,21 +23,30 @@ TEST(BadConfig, IsToldOnceMeansNoMusicAndStaysAsItWas) {
   };
   const Case cases[] = {
       {"a folder", [](const TempDir& d) { fs::create_directory(d / "intro.cfg"); },
-       "intro.cfg cannot be read: no music.", false},
+       "intro.cfg cannot be read: no music; delete intro.cfg to choose again.", false},
       {"a FIFO", [](const TempDir& d) { ::mkfifo((d / "intro.cfg").c_str(), 0600); },
-       "intro.cfg cannot be read: no music.", false},
+       "intro.cfg cannot be read: no music; delete intro.cfg to choose again.", false},
       {"a dangling link", [](const TempDir& d) { fs::create_symlink("gone.cfg", d / "intro.cfg"); },
-       "intro.cfg cannot be read: no music.", false},
+       "intro.cfg cannot be read: no music; delete intro.cfg to choose again.", false},
       {"a byte above 4", [](const TempDir& d) { WriteBytes(d / "intro.cfg", {5}); },
-       "intro.cfg holds 0x05, not an output device 0 to 4: no music.", false},
+       "intro.cfg holds 0x05, not an output device 0 to 4: no music; delete intro.cfg to choose "
+       "again.",
+       false},
       {"the digit 1", [](const TempDir& d) { WriteBytes(d / "intro.cfg", {'1'}); },
-       "intro.cfg holds 0x31, not an output device 0 to 4: no music.", false},
+       "intro.cfg holds 0x31, not an output device 0 to 4: no music; delete intro.cfg to choose "
+       "again.",
+       false},
       {"a link to another file",
        [](const TempDir& d) {
          WriteBytes(d / "notes.txt", {'k', 'e', 'e', 'p'});
          fs::create_symlink("notes.txt", d / "intro.cfg");
        },
-       "intro.cfg holds 0x6B, not an output device 0 to 4: no music.", false},
+       "intro.cfg holds 0x6B, not an output device 0 to 4: no music; delete intro.cfg to choose "
+       "again.",
+       false},
+      // The program itself reads an empty file as device 0; the tarmelin
+      // host removes one before the program starts, so that it asks again
+      // (tests/host/device_prompt_test.cpp).
       {"empty", [](const TempDir& d) { WriteBytes(d / "intro.cfg", {}); }, nullptr, false},
       {"device 1 and more bytes",
        [](const TempDir& d) {
