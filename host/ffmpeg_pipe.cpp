@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/refresh_rate.h"
+
 extern char** environ;
 
 namespace tar::host {
@@ -37,7 +39,7 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       // side waits to write the other would never end.
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
-      "-framerate", "25175000/359200", "-i", "pipe:" + std::to_string(kVideoFd),
+      "-framerate", platform::refreshRateFraction(), "-i", "pipe:" + std::to_string(kVideoFd),
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "1",
       "-i", "pipe:" + std::to_string(kAudioFd),

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/refresh_rate.h"
+
 namespace tar::host {
 
 std::int64_t firstSampleOfRefresh(std::uint64_t refresh) {
-  // refresh * 359200 / 25175000 s * 48000 /s, rounded up: the first sample
-  // whose start is not before the refresh's start.
-  const auto n = static_cast<unsigned __int128>(refresh) * 359200u * platform::kAudioRate;
-  const unsigned __int128 d = 25175000u;
-  return static_cast<std::int64_t>((n + d - 1) / d);
+  // The first sample whose start is not before the refresh's start.
+  return platform::firstTickOfRefresh(refresh, platform::kAudioRate);
 }
 
 Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame)

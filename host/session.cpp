@@ -10,6 +10,7 @@
 #include "host/window.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/refresh_rate.h"
 #include "platform/vga.h"
 
 namespace tar::host {
@@ -23,11 +24,6 @@ std::optional<std::int64_t> endOf(const Options& o) {
 }
 
 }  // namespace
-
-std::int64_t refreshStartNs(std::uint64_t refresh) {
-  return static_cast<std::int64_t>(static_cast<unsigned __int128>(refresh) * 359200u *
-                                   1'000'000'000u / 25175000u);
-}
 
 Session::Session(const Options& options)
     : options_(options),
@@ -79,7 +75,7 @@ void Session::onRefresh(platform::Machine& machine) {
   // The refresh that began at power-on is not reported: the first one here
   // is number 1, and recordings start with it.
   const std::uint64_t refresh = vga.refreshCount();
-  if (endNs_ && refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
+  if (endNs_ && platform::refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
   if (!pendingShots_.empty() || series || recorder_) {
     const platform::Picture& picture = vga.renderNow();

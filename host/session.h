@@ -37,9 +37,6 @@ struct HostFailure {
   std::string message;
 };
 
-// Emulated start of refresh number `refresh` in nanoseconds, rounded down.
-std::int64_t refreshStartNs(std::uint64_t refresh);
-
 class Session : public platform::HostHooks {
  public:
   explicit Session(const Options& options);

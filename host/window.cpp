@@ -12,13 +12,14 @@
 #include "host/session.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/refresh_rate.h"
 #include "platform/text_screen.h"
 #include "platform/vga.h"
 
 namespace tar::host {
 namespace {
 
-constexpr std::int64_t kRefreshNs = 14'268'123;  // 359,200 / 25,175,000 s
+constexpr std::int64_t kRefreshNs = platform::kRefreshNs;
 
 }  // namespace
 

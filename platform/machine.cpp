@@ -4,6 +4,7 @@
 
 #include "platform/internal/display_timing.h"
 #include "platform/internal/machine_impl.h"
+#include "platform/refresh_rate.h"
 
 namespace tar::platform {
 
@@ -38,7 +39,7 @@ void Machine::Impl::powerOn() {
                  TextCell{static_cast<std::uint8_t>(settings.commandLine[i]), 0x07});
   }
   text.setCursor(1, 0);
-  nextRefresh = clock::nsOfDot(timing::kDotsPerFrame);
+  nextRefresh = refreshStartNs(1);
   updateNextEvent();
 }
 

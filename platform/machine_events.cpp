@@ -4,6 +4,7 @@
 
 #include "platform/internal/display_timing.h"
 #include "platform/internal/machine_impl.h"
+#include "platform/refresh_rate.h"
 
 namespace tar::platform {
 
@@ -15,8 +16,7 @@ void Machine::Impl::updateNextEvent() { nextEvent = std::min(nextRefresh, pit.ne
 
 void Machine::Impl::refresh(Nanos at) {
   vga.countRefresh();
-  nextRefresh =
-      clock::nsOfDot(static_cast<std::int64_t>(vga.refreshCount() + 1) * timing::kDotsPerFrame);
+  nextRefresh = refreshStartNs(vga.refreshCount() + 1);
   updateNextEvent();
   sound->renderUntil(at, sink);
   if (hooks != nullptr) hooks->onRefresh(owner);

@@ -129,7 +129,7 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
       std::int64_t k = kLast + 1;
       if (test.acceptsAny()) {
         std::int64_t start = timing::nextAcceptedStart(dot, test);
-        const std::int64_t pos = start % timing::kDotsPerFrame;
+        const std::int64_t pos = start % kDotsPerFrame;
         const bool inLines = pos < (timing::kActiveLines - 1) * kDotsPerLine + timing::kActiveDots;
         const bool drawingStretch = pos % kDotsPerLine == 0;
         if (inLines && test.drawing != test.blanked) {

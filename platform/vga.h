@@ -17,12 +17,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace tar::platform {
+#include "platform/refresh_rate.h"
 
-inline constexpr int kDotsPerLine = 800;
-inline constexpr int kLinesPerFrame = 449;
-inline constexpr double kDotClockHz = 25175000.0;
-inline constexpr double kRefreshHz = kDotClockHz / (kDotsPerLine * kLinesPerFrame);
+namespace tar::platform {
 
 // What one refresh of the display shows, as RGB pixels.
 struct Picture {

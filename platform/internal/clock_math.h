@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
+
+#include "platform/refresh_rate.h"
 
 namespace tar::platform::clock {
 
@@ -15,9 +18,12 @@ constexpr std::int64_t mulDivCeil(std::int64_t t, std::int64_t num, std::int64_t
   return (t / den) * num + ((t % den) * num + den - 1) / den;
 }
 
-// The dot clock runs at 25.175 MHz: 1007 dots every 40,000 ns.
-inline constexpr std::int64_t kDotsPerUnit = 1007;
-inline constexpr std::int64_t kNsPerUnit = 40000;
+// The dot clock in lowest terms: 1007 dots every 40,000 ns at 25.175 MHz.
+inline constexpr std::int64_t kDotsPerUnit =
+    kDotClockHz / std::gcd(kDotClockHz, std::int64_t{1'000'000'000});
+inline constexpr std::int64_t kNsPerUnit =
+    std::int64_t{1'000'000'000} / std::gcd(kDotClockHz, std::int64_t{1'000'000'000});
+static_assert(kDotsPerUnit == 1007 && kNsPerUnit == 40000);
 // Dots completed at time t.
 constexpr std::int64_t dotsAt(std::int64_t ns) { return mulDivFloor(ns, kDotsPerUnit, kNsPerUnit); }
 // The first nanosecond at which `dots` dots are complete.

@@ -12,7 +12,6 @@
 
 namespace tar::platform::timing {
 
-inline constexpr std::int64_t kDotsPerFrame = std::int64_t{kDotsPerLine} * kLinesPerFrame;
 inline constexpr int kActiveLines = 400;
 inline constexpr int kActiveDots = 640;
 inline constexpr int kRetraceFirstLine = 412;

@@ -2,6 +2,8 @@
 // the nine-read wait that only vertical blanking satisfies, the refresh rate.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/vga.h"
 #include "quiet_machine.h"
 
@@ -111,6 +113,30 @@ TEST(StatusRegister, SeventyPointZeroEightSixRefreshesASecond) {
     EXPECT_EQ(machine.vga().refreshCount(), c.refreshes);
     EXPECT_EQ(hooks.n, c.refreshes);
   }
+}
+
+TEST(StatusRegister, RefreshesStartWhenTheSharedRateSaysTheyDo) {
+  // Every count of refreshes outside the machine (window, session, recorder)
+  // uses refreshStartNs and firstTickOfRefresh: the machine must agree.
+  Machine machine(quietSettings());
+  struct Starts final : HostHooks {
+    std::vector<Nanos> at;
+    void onRefresh(Machine& m) override { at.push_back(m.now()); }
+  } hooks;
+  machine.setHostHooks(&hooks);
+  machine.idle(1100 * kRefreshNs);  // past refresh 1007, whose start is a whole nanosecond
+  ASSERT_GE(hooks.at.size(), 1007u);
+  for (std::size_t i = 0; i < hooks.at.size(); ++i) {
+    ASSERT_EQ(hooks.at[i], refreshStartNs(i + 1)) << "refresh " << i + 1;
+  }
+  EXPECT_EQ(refreshStartNs(1007), 1007 * kDotsPerFrame * 40000 / 1007);
+  EXPECT_EQ(refreshRateFraction(), "25175000/359200");
+  struct Tick {
+    std::uint64_t refresh;
+    std::int64_t rateHz, first;
+  } ticks[] = {
+      {0, 48000, 0}, {1, 48000, 685}, {1007, 48000, 689'664}, {1, 1'000'000'000, 14'268'124}};
+  for (const Tick& t : ticks) EXPECT_EQ(firstTickOfRefresh(t.refresh, t.rateHz), t.first);
 }
 
 TEST(StatusRegister, RefreshHookRunsAtLineZero) {
