@@ -134,9 +134,17 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFd);
   posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioFd);
+  // A process group of its own: Ctrl+C at the terminal reaches this
+  // program, which then finishes the encoder by closing its pipes, and not
+  // the encoder, which would stop short of what it was given.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
   const int rc =
-      posix_spawnp(&pid, settings.program.c_str(), &actions, nullptr, argv.data(), environ);
+      posix_spawnp(&pid, settings.program.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(videoRead);
   close(audioRead);

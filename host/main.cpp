@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "host/audio_fanout.h"
 #include "host/ffmpeg_pipe.h"
+#include "host/interrupt_signals.h"
 #include "host/options.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
@@ -56,7 +58,12 @@ int run(int argc, char** argv) {
     return *status;
   }
 
+  // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
+  // that every file is finished; the window takes them as its own close.
+  std::optional<host::InterruptSignals> signals;
+  if (options.windowless()) signals.emplace();
   host::Session session(options);
+  if (signals) session.attachSignals(&*signals);
   if (const std::string error = session.open(); !error.empty()) return fail(error);
 
   std::unique_ptr<host::Recorder> recorder;
@@ -111,6 +118,7 @@ int run(int argc, char** argv) {
 
   int status = 0;
   bool ended = false;
+  int interruptedBy = 0;
   try {
     show::RunProgram(machine);
   } catch (const platform::ProcessExit& exit) {
@@ -118,6 +126,7 @@ int run(int argc, char** argv) {
     ended = true;
   } catch (const host::EndRun& end) {
     status = end.status;
+    interruptedBy = end.signal;
   } catch (const platform::NoMoreInput&) {
     session.finish();
     std::cerr
@@ -143,6 +152,10 @@ int run(int argc, char** argv) {
     } catch (const std::exception& e) {
       status = fail(e.what());
     }
+  }
+  if (interruptedBy) {
+    std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)
+              << "; what was written so far is complete\n";
   }
   if (window && ended) {
     try {

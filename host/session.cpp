@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "host/interrupt_signals.h"
 #include "host/pacer.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
@@ -74,6 +75,9 @@ void Session::onRefresh(platform::Machine& machine) {
   auto& vga = machine.vga();
   // The refresh that began at power-on is not reported: the first one here
   // is number 1, and recordings start with it.
+  if (signals_) {
+    if (const int signal = signals_->received()) throw EndRun{128 + signal, signal};
+  }
   const std::uint64_t refresh = vga.refreshCount();
   if (endNs_ && platform::refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;

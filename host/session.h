@@ -22,13 +22,15 @@ struct Picture;
 
 namespace tar::host {
 
+class InterruptSignals;
 class Recorder;
 class Window;
 
 // Thrown from a hook to end the run early with `status` (the flip or time
-// bound was reached, the window was closed).
+// bound was reached, the window was closed, a signal came).
 struct EndRun {
   int status = 0;
+  int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
 // Thrown from a hook when an output of the host fails; `message` names the
@@ -46,6 +48,8 @@ class Session : public platform::HostHooks {
   std::string open();
   void attachWindow(Window* window) { window_ = window; }
   void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
+  // A signal noted there ends the run at the next refresh.
+  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
   // The keys of flip 0, before the program starts.
   void powerOn(platform::Machine& machine);
 
@@ -62,6 +66,7 @@ class Session : public platform::HostHooks {
   const Options& options_;
   Window* window_ = nullptr;
   Recorder* recorder_ = nullptr;
+  const InterruptSignals* signals_ = nullptr;
   std::multimap<std::uint64_t, std::uint16_t> keys_;           // by flip
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;

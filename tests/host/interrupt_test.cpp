@@ -1,0 +1,113 @@
+// Ctrl+C or SIGTERM during a capture of the built tarmelin: the run ends
+// cleanly, every file it wrote is complete, and the status says how it ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "png_read.h"
+#include "program_dir.h"
+
+namespace tar::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+std::uintmax_t sizeOf(const fs::path& file) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+std::size_t filesIn(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
+  if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<bool(const ProgramDir&)> underWay;  // enough written to interrupt
+    std::function<void(const ProgramDir&)> check;
+    bool needsFfmpeg = false;
+  };
+  const Case cases[] = {
+      {"--wav",
+       {"--headless", "--wav", "a.wav", "--duration", "100000"},
+       [](const ProgramDir& d) { return sizeOf(d / "a.wav") > 200'000; },
+       [](const ProgramDir& d) {
+         const std::string wav = readFile(d / "a.wav");
+         ASSERT_GT(wav.size(), 44u);
+         EXPECT_EQ(wav.substr(0, 4), "RIFF");
+         EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+         EXPECT_EQ(wav.substr(36, 4), "data");
+         EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+         EXPECT_EQ(wav.size() % 2, 0u);
+       }},
+      {"--png-dir",
+       {"--headless", "--png-dir", "p", "--png-every", "20", "--duration", "100000"},
+       [](const ProgramDir& d) { return filesIn(d / "p") >= 3; },
+       [](const ProgramDir& d) {
+         for (const auto& entry : fs::directory_iterator(d / "p")) {
+           EXPECT_TRUE(readPng(entry.path()).ok) << entry.path();
+         }
+       }},
+      {"--record",
+       {"--record", "v.mp4", "--record-size", "320x240", "--duration", "100000"},
+       [](const ProgramDir& d) { return sizeOf(d / "v.mp4") > 50'000; },
+       [](const ProgramDir& d) {
+         // Finished by the encoder: the whole file decodes, and it has a length.
+         const auto decode =
+             runProcess({"ffmpeg", "-v", "error", "-i", "v.mp4", "-f", "null", "-"}, d.path(), 120);
+         EXPECT_EQ(decode.status, 0) << decode.err;
+         EXPECT_EQ(decode.err, "");
+         const auto length = runProcess({"ffprobe", "-v", "error", "-show_entries",
+                                         "format=duration", "-of", "csv=p=0", "v.mp4"},
+                                        d.path(), 60);
+         EXPECT_GT(std::atof(length.out.c_str()), 1.0) << length.out << length.err;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    if (c.needsFfmpeg && (!onPath("ffmpeg") || !onPath("ffprobe"))) continue;
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(c.name) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
+      ProgramDir dir(true, 1);  // the music on the DAC: there is sound to write
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin(), builtTarmelin().string());
+      Process run(args, dir.path());
+      ASSERT_TRUE(run.started());
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!c.underWay(dir) && run.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ASSERT_TRUE(run.running()) << "the run ended before the signal";
+      // To the process group, as the terminal sends Ctrl+C.
+      ::kill(-run.pid(), signal);
+      const ProcessResult r = run.wait(120);
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 128 + signal) << r.err;
+      EXPECT_NE(r.err.find(signal == SIGINT ? "ended by SIGINT" : "ended by SIGTERM"),
+                std::string::npos)
+          << r.err;
+      c.check(dir);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tar::host
