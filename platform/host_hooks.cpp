@@ -9,4 +9,9 @@ void HostHooks::onConsoleOutput(std::string_view utf8) {
   std::fflush(stdout);
 }
 
+void HostHooks::onWarning(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
 }  // namespace tar::platform

@@ -22,6 +22,9 @@ class HostHooks {
   virtual bool onKeyWait(Machine&) { return false; }
   // Console output, already turned from code page 437 into UTF-8.
   virtual void onConsoleOutput(std::string_view utf8);
+  // A warning about the run that the program itself does not print (a module
+  // that cannot be played). By default one line on standard error.
+  virtual void onWarning(std::string_view text);
 };
 
 // Thrown when the program waits for a key that can never come.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <iostream>
 
 #include "formats/stm_module.h"
 #include "platform/machine.h"
@@ -32,7 +31,11 @@ xmp_context context(void* p) { return static_cast<xmp_context>(p); }
 
 ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
     : machine_(machine), warn_(std::move(warn)), xmp_(xmp_create_context()) {
-  if (!warn_) warn_ = [](std::string_view text) { std::cerr << text << '\n'; };
+  if (!warn_) {
+    warn_ = [&machine](std::string_view text) {
+      if (platform::HostHooks* hooks = machine.hostHooks()) hooks->onWarning(text);
+    };
+  }
 }
 
 ModulePlayer::~ModulePlayer() {

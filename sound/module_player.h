@@ -25,7 +25,7 @@ class ModulePlayer final : public PlayerDriver {
   using Warn = std::function<void(std::string_view)>;
 
   // `warn` hears the one message about a module that cannot be played
-  // (default: standard error).
+  // (default: the machine's host hooks, when it has them).
   explicit ModulePlayer(platform::Machine& machine, Warn warn = {});
   ~ModulePlayer() override;
   ModulePlayer(const ModulePlayer&) = delete;

@@ -265,6 +265,30 @@ TEST(ModulePlayer, BadModulesMeanNoMusicAndOneMessage) {
   }
 }
 
+// Without a warning sink of its own the player tells the machine's host
+// hooks, and with no hooks it says nothing: the show itself never prints.
+TEST(ModulePlayer, WithoutASinkTheWarningGoesToTheHostHooks) {
+  struct Hooks : platform::HostHooks {
+    void onWarning(std::string_view text) override { heard.emplace_back(text); }
+    std::vector<std::string> heard;
+  };
+  const std::vector<std::uint8_t> missing(3000, 0);
+  for (const bool withHooks : {true, false}) {
+    platform::Machine machine(PlayerRig::quiet());
+    Hooks hooks;
+    if (withHooks) machine.setHostHooks(&hooks);
+    ModulePlayer player(machine);
+    std::memcpy(machine.at(testing::kModuleSegment), missing.data(), missing.size());
+    player.LoadModule(machine.at(testing::kModuleSegment), missing.size(), 0);
+    EXPECT_FALSE(player.moduleLoaded());
+    ASSERT_EQ(hooks.heard.size(), withHooks ? 1u : 0u);
+    if (withHooks) {
+      EXPECT_NE(hooks.heard[0].find("no music module"), std::string::npos);
+    }
+    machine.setHostHooks(nullptr);
+  }
+}
+
 TEST(ModulePlayer, SurvivesDamagedModules) {
   std::mt19937 random(7);
   const auto good = MakeStm();
