@@ -16,7 +16,7 @@ play_packages=(cmake ninja-build g++ pkg-config
                libsdl2-dev libxmp-dev libcli11-dev libpng-dev console-data)
 test_packages=(libgtest-dev libbenchmark-dev
                ffmpeg openmpt123 xvfb xauth xdotool imagemagick
-               clang libclang-rt-14-dev)
+               clang libclang-rt-14-dev clang-format python3)
 
 if [ "$action" = packages ]; then
   case "${1:-play}" in

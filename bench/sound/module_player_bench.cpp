@@ -8,7 +8,7 @@
 #include "platform/audio_sink.h"
 #include "platform/machine.h"
 #include "sound/module_player.h"
-#include "stm_fixture.h"
+#include "tests/sound/stm_fixture.h"
 
 namespace {
 

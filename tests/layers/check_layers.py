@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""The layers of the tree, checked.
+
+    check_layers.py SOURCE_DIR MANIFEST
+
+MANIFEST is build/layers_manifest.txt, written by the top CMakeLists.txt: every
+target with its folder, sources, include folders and links. Prints one line
+per broken rule (file:line: what is wrong) and exits 1 if there is any.
+
+The rules are the tables below; change them here, and say why in the README
+of the folder concerned.
+"""
+
+import os
+import re
+import sys
+
+# ---- The rules -------------------------------------------------------------
+
+# The project folders the files of each top folder may include besides their
+# own, lowest layer first. A folder missing here is an error: give it a row.
+ALL = "*"
+MAY_INCLUDE = {
+    "platform": [],
+    "display": ["platform"],
+    "resources": ["platform"],
+    "sound": ["resources", "platform"],
+    "render3d": ["display", "resources", "platform"],
+    "effects": ["display", "resources", "platform"],
+    "show": ["effects", "render3d", "sound", "display", "resources", "platform"],
+    "host": ["show", "platform"],
+    "web": ["host", "show", "platform"],
+    "tools": ["resources"],
+    "tests": ALL,
+    "bench": ALL,
+}
+
+# TEMPORARY: resources/ still reads into sound/'s and display/'s types. These
+# entries go when it no longer includes them.
+TEMPORARY_MAY_INCLUDE = {
+    "resources": ["sound", "display"],
+}
+
+# The show's own folders: they never print, exit or reach the host.
+SHOW_FOLDERS = ["show", "resources", "sound", "display", "render3d", "effects"]
+SHOW_FORBIDDEN_HEADERS = ["iostream", "filesystem"]
+SHOW_FORBIDDEN_WORDS = ["std::exit", "std::cerr"]
+
+# TEMPORARY: resources/ still builds host paths; goes with the entry above.
+TEMPORARY_SHOW_EXCEPTIONS = {
+    "resources/resource_stream.cpp": ["filesystem"],
+}
+
+# The only folders that may include SDL.
+SDL_FOLDERS = ["host", "tests/host", "bench/host"]
+
+# platform/internal/ is the machine's own; outside platform/ only these
+# headers, and only from these folders.
+PLATFORM_INTERNAL = "platform/internal/"
+INTERNAL_ACCESS = {
+    # The sound devices, tested and measured on their own.
+    "platform/internal/sound_hardware.h": ["tests/sound", "bench/sound"],
+}
+
+# ---- The checks ------------------------------------------------------------
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+LINE_COMMENT = re.compile(r"//.*$")
+HEADER_SUFFIXES = (".h", ".hpp", ".inc")
+
+
+class Target:
+    def __init__(self, name, kind, source_dir, folder):
+        self.name = name
+        self.kind = kind
+        self.source_dir = source_dir
+        self.folder = folder  # the folder it exposes, or None
+        self.sources = []
+        self.links = []
+        self.includes = []
+
+
+def read_manifest(path):
+    targets = {}
+    current = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            values = [] if len(fields) < 2 or fields[1].endswith("-NOTFOUND") else fields[1].split(";")
+            if fields[0] == "target":
+                name, kind, source_dir, folder = fields[1:5]
+                current = Target(name, kind, source_dir, None if folder.endswith("NOTFOUND") else folder)
+                targets[name] = current
+            elif fields[0] == "sources":
+                current.sources = [os.path.join(current.source_dir, v) for v in values if v]
+            elif fields[0] == "links":
+                current.links = [v for v in values if v]
+            elif fields[0] == "includes":
+                current.includes = [v for v in values if v]
+    return targets
+
+
+def top_folder(rel):
+    return rel.split("/", 1)[0]
+
+
+def within(rel, folder):
+    return rel == folder or rel.startswith(folder + "/")
+
+
+class Checker:
+    def __init__(self, root, build, targets):
+        self.root = os.path.realpath(root)
+        self.build = os.path.realpath(build)
+        self.targets = targets
+        self.libraries = {t.folder: t for t in targets.values()
+                          if t.folder and t.kind.endswith("LIBRARY")}
+        self.problems = []
+        self.parsed = {}
+        self.claims = {}
+        for library in self.libraries.values():
+            for rel in self.claimed(library):
+                self.claims.setdefault(rel, library)
+
+    def problem(self, where, text):
+        self.problems.append(f"{where}: {text}")
+
+    def rel(self, path):
+        path = os.path.realpath(path)
+        if path == self.build or path.startswith(self.build + os.sep):
+            return None  # made by the build
+        if path == self.root or path.startswith(self.root + os.sep):
+            return os.path.relpath(path, self.root).replace(os.sep, "/")
+        return None
+
+    def includes_of(self, rel):
+        """(line number, kind, name, project path or None) for each include."""
+        if rel in self.parsed:
+            return self.parsed[rel]
+        found = []
+        here = os.path.dirname(rel)
+        with open(os.path.join(self.root, rel), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                kind, name = m.groups()
+                project = None
+                if kind == '"':
+                    if os.path.isfile(os.path.join(self.root, here, name)):
+                        project = os.path.normpath(os.path.join(here, name)).replace(os.sep, "/")
+                    elif os.path.isfile(os.path.join(self.root, name)):
+                        project = name
+                found.append((number, kind, name, project))
+        self.parsed[rel] = found
+        return found
+
+    def claimed(self, library):
+        """The files a library answers for: an interface library those it
+        lists, any other its sources and every header in its folder."""
+        files = {r for r in (self.rel(s) for s in library.sources) if r}
+        if library.kind != "INTERFACE_LIBRARY" or not files:
+            for path, _, names in os.walk(os.path.join(self.root, library.folder)):
+                files.update(self.rel(os.path.join(path, n)) for n in names
+                             if n.endswith(HEADER_SUFFIXES))
+        return files
+
+    def owner(self, rel):
+        if rel in self.claims:
+            return self.claims[rel]
+        best = None
+        for folder, library in self.libraries.items():
+            if library.kind == "INTERFACE_LIBRARY" and library.sources:
+                continue
+            if within(rel, folder) and (best is None or len(folder) > len(best.folder)):
+                best = library
+        return best
+
+    # Which rules a file is under, by where it lies.
+    def check_file(self, rel):
+        folder = top_folder(rel)
+        allowed = MAY_INCLUDE.get(folder)
+        if allowed is None:
+            self.problem(rel, f"folder {folder}/ has no row in MAY_INCLUDE ({__file__})")
+            allowed = []
+        allowed = allowed if allowed == ALL else allowed + TEMPORARY_MAY_INCLUDE.get(folder, [])
+        show_side = folder in SHOW_FOLDERS
+        sdl_ok = any(within(rel, f) for f in SDL_FOLDERS)
+        excepted = TEMPORARY_SHOW_EXCEPTIONS.get(rel, [])
+        for number, kind, name, project in self.includes_of(rel):
+            where = f"{rel}:{number}"
+            if name.split("/")[0].startswith("SDL"):
+                if not sdl_ok:
+                    self.problem(where, f"includes {name}: SDL belongs to host/ only")
+            if show_side and kind == "<" and name in SHOW_FORBIDDEN_HEADERS and name not in excepted:
+                self.problem(where, f"includes <{name}>: the show's folders do not reach the host")
+            if project is None:
+                if kind == '"' and folder == "platform":
+                    self.problem(where, f"includes \"{name}\": platform/ includes only platform/ and system headers")
+                continue
+            target_folder = top_folder(project)
+            if target_folder != folder and allowed != ALL and target_folder not in allowed:
+                self.problem(where, f"includes {project}: {folder}/ may not include {target_folder}/")
+            if project.startswith(PLATFORM_INTERNAL) and folder != "platform":
+                if not any(within(rel, f) for f in INTERNAL_ACCESS.get(project, [])):
+                    self.problem(where, f"includes {project}: platform/internal/ is the platform's own")
+        if show_side:
+            with open(os.path.join(self.root, rel), encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    code = LINE_COMMENT.sub("", line)
+                    for word in SHOW_FORBIDDEN_WORDS:
+                        if word in code and word not in excepted:
+                            self.problem(f"{rel}:{number}", f"uses {word}: the show's folders do not reach the host")
+
+    # A target links exactly the libraries whose headers its files include,
+    # compiles only the sources of its own folder, and sees no source folder
+    # directly.
+    def check_target(self, target):
+        area = target.folder or self.rel(target.source_dir)
+        is_library = target.kind.endswith("LIBRARY")
+        files = []
+        for source in target.sources:
+            rel = self.rel(source)
+            if rel is None:
+                continue  # made by the build
+            if not within(rel, area):
+                self.problem(rel, f"compiled by {target.name}, whose folder is {area}/: link its library instead")
+                continue
+            files.append(rel)
+        if is_library:
+            files.extend(sorted(self.claimed(target)))
+        for include in target.includes:
+            if self.rel(include) is not None:
+                self.problem(target.name, f"has the source folder {self.rel(include) or '.'}/ as an include folder")
+        seen = set()
+        used = set()
+        while files:
+            rel = files.pop()
+            if rel in seen:
+                continue
+            seen.add(rel)
+            for number, _, _, project in self.includes_of(rel):
+                if project is None:
+                    continue
+                library = self.owner(project)
+                if library is target or (library is None and within(project, area)) or (
+                        project not in self.claims and within(project, area) and not is_library):
+                    files.append(project)  # its own
+                    continue
+                if library is None:
+                    self.problem(f"{rel}:{number}", f"includes {project}, which no library exposes")
+                    continue
+                used.add(library.name)
+                if library.name not in target.links:
+                    self.problem(f"{rel}:{number}",
+                                 f"includes {project} but {target.name} does not link {library.name}")
+        own_libraries = {t.name for t in self.libraries.values()}
+        for link in target.links:
+            if link in own_libraries and link not in used:
+                self.problem(target.name, f"links {link} but includes none of its headers")
+
+    def run(self):
+        checked = set()
+        for target in self.targets.values():
+            self.check_target(target)
+        for target in self.targets.values():
+            for source in target.sources:
+                rel = self.rel(source)
+                if rel is not None:
+                    checked.add(rel)
+        # Every source and header of the tree, built or not.
+        for folder in MAY_INCLUDE:
+            base = os.path.join(self.root, folder)
+            for path, dirs, names in os.walk(base):
+                dirs[:] = [d for d in dirs if not os.path.isfile(os.path.join(path, d, "CMakeCache.txt"))]
+                for name in names:
+                    if name.endswith((".cpp",) + HEADER_SUFFIXES):
+                        checked.add(self.rel(os.path.join(path, name)))
+        for rel in sorted(checked):
+            self.check_file(rel)
+        return len(checked)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    root, manifest = sys.argv[1:]
+    checker = Checker(root, os.path.dirname(os.path.abspath(manifest)), read_manifest(manifest))
+    count = checker.run()
+    for line in checker.problems:
+        print(line)
+    if checker.problems:
+        print(f"{len(checker.problems)} broken layer rules in {count} files", file=sys.stderr)
+        return 1
+    print(f"layers: {count} files and {len(checker.targets)} targets keep the rules")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
