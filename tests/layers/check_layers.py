@@ -21,35 +21,25 @@ import sys
 # own, lowest layer first. A folder missing here is an error: give it a row.
 ALL = "*"
 MAY_INCLUDE = {
+    "formats": [],
     "platform": [],
     "display": ["platform"],
-    "resources": ["platform"],
-    "sound": ["resources", "platform"],
+    "resources": ["formats", "platform"],
+    "sound": ["resources", "formats", "platform"],
     "render3d": ["display", "resources", "platform"],
     "effects": ["display", "resources", "platform"],
     "show": ["effects", "render3d", "sound", "display", "resources", "platform"],
     "host": ["show", "platform"],
     "web": ["host", "show", "platform"],
-    "tools": ["resources"],
+    "tools": ["formats"],
     "tests": ALL,
     "bench": ALL,
-}
-
-# TEMPORARY: resources/ still reads into sound/'s and display/'s types. These
-# entries go when it no longer includes them.
-TEMPORARY_MAY_INCLUDE = {
-    "resources": ["sound", "display"],
 }
 
 # The show's own folders: they never print, exit or reach the host.
 SHOW_FOLDERS = ["show", "resources", "sound", "display", "render3d", "effects"]
 SHOW_FORBIDDEN_HEADERS = ["iostream", "filesystem"]
 SHOW_FORBIDDEN_WORDS = ["std::exit", "std::cerr"]
-
-# TEMPORARY: resources/ still builds host paths; goes with the entry above.
-TEMPORARY_SHOW_EXCEPTIONS = {
-    "resources/resource_stream.cpp": ["filesystem"],
-}
 
 # The only folders that may include SDL.
 SDL_FOLDERS = ["host", "tests/host", "bench/host"]
@@ -183,16 +173,14 @@ class Checker:
         if allowed is None:
             self.problem(rel, f"folder {folder}/ has no row in MAY_INCLUDE ({__file__})")
             allowed = []
-        allowed = allowed if allowed == ALL else allowed + TEMPORARY_MAY_INCLUDE.get(folder, [])
         show_side = folder in SHOW_FOLDERS
         sdl_ok = any(within(rel, f) for f in SDL_FOLDERS)
-        excepted = TEMPORARY_SHOW_EXCEPTIONS.get(rel, [])
         for number, kind, name, project in self.includes_of(rel):
             where = f"{rel}:{number}"
             if name.split("/")[0].startswith("SDL"):
                 if not sdl_ok:
                     self.problem(where, f"includes {name}: SDL belongs to host/ only")
-            if show_side and kind == "<" and name in SHOW_FORBIDDEN_HEADERS and name not in excepted:
+            if show_side and kind == "<" and name in SHOW_FORBIDDEN_HEADERS:
                 self.problem(where, f"includes <{name}>: the show's folders do not reach the host")
             if project is None:
                 if kind == '"' and folder == "platform":
@@ -209,7 +197,7 @@ class Checker:
                 for number, line in enumerate(f, 1):
                     code = LINE_COMMENT.sub("", line)
                     for word in SHOW_FORBIDDEN_WORDS:
-                        if word in code and word not in excepted:
+                        if word in code:
                             self.problem(f"{rel}:{number}", f"uses {word}: the show's folders do not reach the host")
 
     # A target links exactly the libraries whose headers its files include,
