@@ -29,7 +29,7 @@ MAY_INCLUDE = {
     "render3d": ["display", "resources", "platform"],
     "effects": ["display", "resources", "platform"],
     "show": ["effects", "render3d", "sound", "display", "resources", "platform"],
-    "host": ["show", "platform"],
+    "host": ["show", "sound", "platform"],
     "web": ["host", "show", "platform"],
     "tools": ["formats"],
     "tests": ALL,
