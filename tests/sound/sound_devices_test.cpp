@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -93,18 +95,43 @@ TEST(SoundDevices, RendersSampleExactWithEmulatedTime) {
   auto hw = makeSoundHardware({});
   hw->setOutputFilter(false);
   AudioCapture sink;
-  // Sample 48 covers 1,000,000..1,020,833 ns; the level rises 0.6 into it.
-  hw->write(1'012'500, 0x378, 0xC0);
   hw->renderUntil(1'000'000, &sink);
   EXPECT_EQ(sink.samples.size(), 48u);
   hw->renderUntil(1'000'000, &sink);
   EXPECT_EQ(sink.samples.size(), 48u);
   hw->renderUntil(kSecond / 100, &sink);
-  ASSERT_EQ(sink.samples.size(), 480u);
-  EXPECT_EQ(sink.samples[47], 0);
-  EXPECT_NEAR(sink.samples[48], 0.4 * 0.5 * kDacScale, 1.0);
-  EXPECT_NEAR(sink.samples[49], 0.5 * kDacScale, 1.0);
-  EXPECT_NEAR(sink.samples[479], 0.5 * kDacScale, 1.0);
+  EXPECT_EQ(sink.samples.size(), 480u);
+}
+
+// A step of the level, at each position within a sample, shows as one
+// band-limited rise centred on its instant, kAudioDelaySamples late, with the
+// level before and after it exact.
+TEST(SoundDevices, RendersEachStepAsABandLimitedRiseAtItsInstant) {
+  constexpr double kSampleNs = 1e9 / kAudioRate;
+  for (double fraction : {0.0, 0.25, 0.6, 0.999}) {
+    auto hw = makeSoundHardware({});
+    hw->setOutputFilter(false);
+    AudioCapture sink;
+    hw->write(0, 0x378, 0x00);
+    const double at = 1000 + fraction;  // in samples
+    hw->write(std::llround(at * kSampleNs), 0x378, 0xFF);
+    hw->renderUntil(kSecond / 10, &sink);
+    const auto& s = sink.samples;
+    const double low = -kDacScale, high = 127.0 / 128.0 * kDacScale;
+    const auto shown = static_cast<std::size_t>(at) + kAudioDelaySamples;
+    for (std::size_t k = 200; k < shown - 40; ++k) ASSERT_NEAR(s[k], low, 0.5) << fraction;
+    for (std::size_t k = shown + 41; k < 4000; ++k) ASSERT_NEAR(s[k], high, 0.5) << fraction;
+    // The rise's centre: the first moment of its sample-to-sample steps,
+    // half a sample after the step's instant.
+    double moment = 0, sum = 0;
+    for (std::size_t k = shown - 60; k < shown + 60; ++k) {
+      moment += static_cast<double>(k) * (s[k] - s[k - 1]);
+      sum += s[k] - s[k - 1];
+    }
+    EXPECT_NEAR(moment / sum, at + kAudioDelaySamples + 0.5, 0.01) << fraction;
+    // Not a box: the rise rings a little on either side of its centre.
+    EXPECT_LT(*std::min_element(s.begin() + 900, s.begin() + 1100), low - 50) << fraction;
+  }
 }
 
 TEST(SoundDevices, OutputStageBlocksTheSteadyLevelAndSwitchesOff) {

@@ -5,6 +5,7 @@
 namespace tar::platform::sound {
 
 void LevelTrack::set(std::int64_t units, float level) {
+  units = std::max(units, next_ * kUnitsPerSample);
   if (head_ < changes_.size() && units < changes_.back().units) units = changes_.back().units;
   if (head_ < changes_.size() && changes_.back().units == units) {
     changes_.back().level = level;
@@ -16,34 +17,32 @@ void LevelTrack::set(std::int64_t units, float level) {
 
 void LevelTrack::dropFrom(std::int64_t units) {
   while (changes_.size() > head_ && changes_.back().units >= units) changes_.pop_back();
-  latest_ = changes_.size() > head_ ? changes_.back().level : level_;
+  latest_ = changes_.size() > head_ ? changes_.back().level : taken_;
 }
 
 bool LevelTrack::pendingFrom(std::int64_t units) const {
   return changes_.size() > head_ && changes_.back().units >= units;
 }
 
-void LevelTrack::addAverages(std::int64_t firstSample, std::span<float> out) {
-  constexpr float kScale = 1.0f / static_cast<float>(kUnitsPerSample);
-  std::int64_t start = firstSample * kUnitsPerSample;
-  for (float& sample : out) {
-    const std::int64_t end = start + kUnitsPerSample;
-    if (head_ == changes_.size() || changes_[head_].units >= end) {
-      sample += level_;
-    } else {
-      double area = 0.0;
-      std::int64_t pos = start;
-      while (head_ < changes_.size() && changes_[head_].units < end) {
-        const std::int64_t at = std::max(changes_[head_].units, pos);
-        area += static_cast<double>(level_) * static_cast<double>(at - pos);
-        pos = at;
-        level_ = changes_[head_].level;
-        ++head_;
-      }
-      area += static_cast<double>(level_) * static_cast<double>(end - pos);
-      sample += static_cast<float>(area) * kScale;
-    }
-    start = end;
+// Adds the responses of the changes before `endUnits` to the buffers. A
+// change at or after sample next_'s time starts its rise at sample next_ or
+// later (kDelaySamples >= kHalfWidth - 1), and one before endUnits ends it
+// within kSpan.
+void LevelTrack::takeChanges(std::int64_t endUnits) {
+  const StepTable& table = StepTable::get();
+  constexpr double kPerUnit = 1.0 / static_cast<double>(kUnitsPerSample);
+  for (; head_ < changes_.size() && changes_[head_].units < endUnits; ++head_) {
+    const Change& c = changes_[head_];
+    const float delta = c.level - taken_;
+    taken_ = c.level;
+    if (delta == 0.0f) continue;
+    const std::int64_t whole = c.units / kUnitsPerSample;
+    const std::int64_t at = whole + StepTable::kDelaySamples - StepTable::kHalfWidth + 1 - next_;
+    const auto first = static_cast<std::size_t>(at);
+    table.addStep(&rise_[first], delta,
+                  static_cast<double>(c.units - whole * kUnitsPerSample) * kPerUnit);
+    heldFrom_[first + StepTable::kTaps] += delta;
+    quietFrom_ = std::max(quietFrom_, next_ + at + StepTable::kTaps + 1);
   }
   if (head_ == changes_.size()) {
     changes_.clear();
@@ -51,6 +50,51 @@ void LevelTrack::addAverages(std::int64_t firstSample, std::span<float> out) {
   } else if (head_ > 4096) {
     changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
+  }
+}
+
+void LevelTrack::render(std::span<float> out) {
+  const std::size_t n = out.size();
+  takeChanges((next_ + static_cast<std::int64_t>(n)) * kUnitsPerSample);
+  if (next_ >= quietFrom_) {
+    const auto level = static_cast<float>(held_);
+    for (float& s : out) s += level;
+    next_ += static_cast<std::int64_t>(n);
+    return;
+  }
+  for (std::size_t q = 0; q < n; ++q) {
+    held_ += heldFrom_[q];
+    out[q] += static_cast<float>(held_) + rise_[q];
+  }
+  // Move what is still to come to the front.
+  const auto live = static_cast<std::size_t>(quietFrom_ - next_);
+  const std::size_t keep = live > n ? live - n : 0;
+  std::copy_n(rise_.begin() + static_cast<std::ptrdiff_t>(n), keep, rise_.begin());
+  std::copy_n(heldFrom_.begin() + static_cast<std::ptrdiff_t>(n), keep, heldFrom_.begin());
+  const std::size_t clear = std::max(keep, live);
+  std::fill(rise_.begin() + static_cast<std::ptrdiff_t>(keep),
+            rise_.begin() + static_cast<std::ptrdiff_t>(clear), 0.0f);
+  std::fill(heldFrom_.begin() + static_cast<std::ptrdiff_t>(keep),
+            heldFrom_.begin() + static_cast<std::ptrdiff_t>(clear), 0.0f);
+  next_ += static_cast<std::int64_t>(n);
+}
+
+void LevelTrack::addOutput(std::int64_t firstSample, std::span<float> out) {
+  std::array<float, kChunk> skipped;
+  while (next_ < firstSample) {
+    skipped.fill(0.0f);
+    const bool nothingDue =
+        head_ == changes_.size() || changes_[head_].units >= firstSample * kUnitsPerSample;
+    if (next_ >= quietFrom_ && nothingDue) {
+      next_ = firstSample;
+      break;
+    }
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(firstSample - next_, static_cast<std::int64_t>(kChunk)));
+    render(std::span<float>(skipped.data(), n));
+  }
+  for (std::size_t done = 0; done < out.size(); done += kChunk) {
+    render(out.subspan(done, std::min(kChunk, out.size() - done)));
   }
 }
 

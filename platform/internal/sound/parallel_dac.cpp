@@ -34,9 +34,9 @@ std::optional<std::uint8_t> ParallelDacs::read(std::uint16_t port) const {
   return std::nullopt;
 }
 
-void ParallelDacs::addAverages(std::int64_t firstSample, std::span<float> out) {
+void ParallelDacs::addOutput(std::int64_t firstSample, std::span<float> out) {
   for (Dac& d : dacs_) {
-    if (d.written) d.track.addAverages(firstSample, out);
+    if (d.written) d.track.addOutput(firstSample, out);
   }
 }
 

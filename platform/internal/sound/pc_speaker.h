@@ -21,8 +21,8 @@ class PcSpeaker {
   void writeControl(std::int64_t units, std::uint8_t value);
   std::uint8_t readControl(std::int64_t units) const;
   void channel2Loaded(std::int64_t units, std::uint16_t count, std::uint8_t mode);
-  void addAverages(std::int64_t firstSample, std::span<float> out) {
-    track_.addAverages(firstSample, out);
+  void addOutput(std::int64_t firstSample, std::span<float> out) {
+    track_.addOutput(firstSample, out);
   }
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return touched_; }

@@ -24,8 +24,8 @@ class SoundBlaster {
 
   bool write(std::int64_t units, std::uint16_t port, std::uint8_t value);
   std::optional<std::uint8_t> read(std::uint16_t port);
-  void addAverages(std::int64_t firstSample, std::span<float> out) {
-    track_.addAverages(firstSample, out);
+  void addOutput(std::int64_t firstSample, std::span<float> out) {
+    track_.addOutput(firstSample, out);
   }
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return touched_; }

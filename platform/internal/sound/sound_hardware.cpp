@@ -93,13 +93,13 @@ class EmulatedSoundHardware final : public SoundHardware {
       std::fill_n(part.begin(), n, 0.0f);
       switch (d) {
         case 0:
-          dacs_.addAverages(rendered_, partSpan);
+          dacs_.addOutput(rendered_, partSpan);
           break;
         case 1:
-          blaster_.addAverages(rendered_, partSpan);
+          blaster_.addOutput(rendered_, partSpan);
           break;
         default:
-          speaker_.addAverages(rendered_, partSpan);
+          speaker_.addOutput(rendered_, partSpan);
           break;
       }
       filters_[static_cast<std::size_t>(d)].process(partSpan, filtered_);
