@@ -67,7 +67,18 @@ void StepTable::addStep(float* out, float delta, double fraction) const {
   const float* r0 = rise_[p].data();
   const float* r1 = rise_[p + 1].data();
   const float d0 = delta * (1.0f - a), d1 = delta * a;
-  for (int j = 0; j < kTaps; ++j) out[j] += d0 * r0[j] + d1 * r1[j];
+  // Four at a time, which compilers turn into one vector operation.
+  static_assert(kTaps % 4 == 0);
+  for (int j = 0; j < kTaps; j += 4) {
+    const float v0 = d0 * r0[j] + d1 * r1[j];
+    const float v1 = d0 * r0[j + 1] + d1 * r1[j + 1];
+    const float v2 = d0 * r0[j + 2] + d1 * r1[j + 2];
+    const float v3 = d0 * r0[j + 3] + d1 * r1[j + 3];
+    out[j] += v0;
+    out[j + 1] += v1;
+    out[j + 2] += v2;
+    out[j + 3] += v3;
+  }
 }
 
 }  // namespace tar::platform::sound
