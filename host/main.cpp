@@ -20,7 +20,6 @@
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "show/program.h"
-#include "sound/output_device.h"
 
 namespace {
 
@@ -114,7 +113,7 @@ int run(int argc, char** argv) {
   session.powerOn(machine);
   // An empty intro.cfg holds no choice (a run ended at the prompt by an
   // earlier version left one): without it the program asks again.
-  machine.dos().removeEmptyFile(sound::kConfigFileName);
+  machine.dos().removeEmptyFile(show::kDeviceChoiceFile);
 
   int status = 0;
   bool ended = false;

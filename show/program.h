@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "sound/output_device.h"
+
 namespace tar::platform {
 class Machine;
 }
@@ -21,6 +23,9 @@ inline constexpr std::uint16_t kBackgroundParagraphs = 4000;
 inline constexpr std::uint16_t kStashAParagraphs = 1500;
 inline constexpr std::uint16_t kStashBParagraphs = 2000;
 inline constexpr std::uint16_t kPlayerBlockParagraphs = 14000;
+
+// The file in the current folder that keeps the sound output choice.
+inline constexpr const char* kDeviceChoiceFile = sound::kConfigFileName;
 
 inline constexpr char kMemoryMessage[] =
     "Sorry, there is not enough memory to execute Tarmelion.\x0A\x0D"
