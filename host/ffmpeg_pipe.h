@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/geometry.h"
+#include "hostkit/geometry.h"
 
 namespace tar::host {
 

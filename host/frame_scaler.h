@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "host/geometry.h"
 #include "host/image.h"
 #include "host/scaler.h"
+#include "hostkit/geometry.h"
 #include "platform/vga.h"
 
 namespace tar::host {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/geometry.h"
-#include "host/key_names.h"
+#include "hostkit/geometry.h"
+#include "hostkit/key_names.h"
 #include "platform/settings.h"
 
 namespace tar::host {

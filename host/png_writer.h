@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/geometry.h"
 #include "host/image.h"
+#include "hostkit/geometry.h"
 
 namespace tar::host {
 

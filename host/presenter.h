@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/geometry.h"
+#include "hostkit/geometry.h"
 #include "platform/vga.h"
 
 namespace tar::host {

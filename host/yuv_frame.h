@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/geometry.h"
 #include "host/scaler.h"
+#include "hostkit/geometry.h"
 #include "platform/vga.h"
 
 namespace tar::host {

@@ -1,4 +1,4 @@
-#include "host/geometry.h"
+#include "hostkit/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/key_names.h"
+#include "hostkit/key_names.h"
 
 #include <algorithm>
 #include <array>
