@@ -2,6 +2,8 @@
 # Sets up what is missing, builds, and then plays the show (default) or runs
 # the tests:   ./build.sh [play|test|build] [-- arguments for tarmelin]
 #              ./build.sh packages [play|test]   lists the Debian packages each needs
+# The browser page: ./build.sh web (build it and serve it on 127.0.0.1) and
+# ./build.sh web-test (build it and run the browser tests).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -30,7 +32,8 @@ fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 
 packages=("${play_packages[@]}")
-[ "$action" = play ] || packages+=("${test_packages[@]}")
+# The page needs what playing needs; web/site.sh installs the rest.
+case "$action" in play|web) ;; *) packages+=("${test_packages[@]}") ;; esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -53,7 +56,7 @@ build_dir=${TARMELIN_BUILD_DIR:-build}
 # for testing stays so), and leaves them out where they are not.
 tests=ON
 bench=ON
-if [ "$action" = play ]; then
+if [ "$action" = play ] || [ "$action" = web ]; then
   installed libgtest-dev || tests=OFF
   installed libbenchmark-dev || bench=OFF
 fi
@@ -65,5 +68,7 @@ case "$action" in
   play)  cd "$build_dir" && exec ./tarmelin "$@" ;;
   test)  cd "$build_dir" && exec ctest --output-on-failure -j "$(nproc)" "$@" ;;
   build) ;;
-  *) echo "usage: ./build.sh [play|test|build]" >&2; exit 2 ;;
+  web) exec bash web/site.sh serve ;;
+  web-test) exec bash web/site.sh test ;;
+  *) echo "usage: ./build.sh [play|test|build|web|web-test]" >&2; exit 2 ;;
 esac

@@ -1,0 +1,37 @@
+# The browser build (emcmake): the show's folders, hostkit/ and web/, for
+# emscripten, with libxmp and zlib built for it from Debian's source
+# packages, and the program file and the scroller's text from a native build.
+#   TARMELIN_XMP_PREFIX, TARMELIN_ZLIB_PREFIX: include/ and lib/ of each
+#   TARMELIN_PROGRAM_FILE: the native build's tarmelin.exe
+#   TARMELIN_TEXTGEN: the native build's tarmelin_textgen
+foreach(var TARMELIN_XMP_PREFIX TARMELIN_ZLIB_PREFIX TARMELIN_PROGRAM_FILE TARMELIN_TEXTGEN)
+  if(NOT ${var} OR NOT EXISTS ${${var}})
+    message(FATAL_ERROR "the browser build needs ${var} (got \"${${var}}\"); ./build.sh web sets it")
+  endif()
+endforeach()
+
+# The machine's ProcessExit and the hosts' stops travel as exceptions.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(PkgConfig::XMP INTERFACE IMPORTED)
+target_include_directories(PkgConfig::XMP INTERFACE ${TARMELIN_XMP_PREFIX}/include)
+target_link_libraries(PkgConfig::XMP INTERFACE ${TARMELIN_XMP_PREFIX}/lib/libxmp.a)
+# Without it xmp.h includes emscripten.h inside its extern "C".
+target_compile_definitions(PkgConfig::XMP INTERFACE XMP_SYM_VISIBILITY)
+set(ZLIB_INCLUDE_DIR ${TARMELIN_ZLIB_PREFIX}/include CACHE PATH "" FORCE)
+set(ZLIB_LIBRARY ${TARMELIN_ZLIB_PREFIX}/lib/libz.a CACHE FILEPATH "" FORCE)
+
+set(scroll_text_cpp ${CMAKE_CURRENT_BINARY_DIR}/scroll_text.cpp)
+add_custom_command(
+  OUTPUT ${scroll_text_cpp}
+  COMMAND ${TARMELIN_TEXTGEN} ${PROJECT_SOURCE_DIR}/effects/scroll_text.txt ${scroll_text_cpp}
+  DEPENDS ${PROJECT_SOURCE_DIR}/effects/scroll_text.txt
+  COMMENT "Encoding the scroller text"
+  VERBATIM)
+add_library(tar_scroll_text STATIC ${scroll_text_cpp})
+target_include_directories(tar_scroll_text PUBLIC ${PROJECT_SOURCE_DIR})
+
+foreach(dir platform resources display render3d effects sound show hostkit web)
+  add_subdirectory(${dir})
+endforeach()

@@ -1,0 +1,89 @@
+// The show in a browser page: the page's script calls tarmelin_run with the
+// URL's query once the files are in place, and again for "play again".
+#include <emscripten.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/machine.h"
+#include "show/program.h"
+#include "web/page_bridge.h"
+#include "web/page_options.h"
+#include "web/page_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tar;
+
+// Where the bundle's files are (the program file and the console font), and
+// the emulated PC's current directory, which holds intro.cfg.
+const fs::path kBundle = "/bundle";
+const fs::path kDosFolder = "/dos";
+
+// Status of a run that stopped on ?freeze=F; a bad query gives kBadQuery.
+constexpr int kFrozen = -1;
+constexpr int kBadQuery = -2;
+
+bool writeAnswer(std::uint8_t device) {
+  std::ofstream out(kDosFolder / "intro.cfg", std::ios::binary | std::ios::trunc);
+  out.put(static_cast<char>(device));
+  return static_cast<bool>(out);
+}
+
+int run(const web::PageOptions& options) {
+  std::error_code ec;
+  fs::create_directories(kDosFolder, ec);
+  // ?device= answers the prompt for this visit only; otherwise an answer kept
+  // from an earlier visit does, and without one the prompt is shown and its
+  // answer kept.
+  bool keepAnswer = false;
+  if (options.device) {
+    writeAnswer(*options.device);
+  } else if (const int stored = web::pageStoredDevice(); stored >= 0 && stored <= 4) {
+    writeAnswer(static_cast<std::uint8_t>(stored));
+  } else {
+    fs::remove(kDosFolder / "intro.cfg", ec);
+    keepAnswer = true;
+  }
+
+  platform::MachineSettings settings;
+  settings.currentDirectory = kDosFolder;
+  settings.programDirectory = kBundle;
+  settings.fontFile = kBundle / "default8x16.psf.gz";
+  settings.mirrorConsole = false;
+
+  web::PageSession session(options, kDosFolder / "intro.cfg", keepAnswer);
+  platform::Machine machine(settings);
+  machine.setHostHooks(&session);
+  machine.setAudioSink(&session);
+  session.powerOn(machine);
+  int status = 0;
+  try {
+    show::RunProgram(machine);
+  } catch (const platform::ProcessExit& exit) {
+    status = exit.status;
+    session.showLastPicture(machine);
+  } catch (const web::Frozen&) {
+    status = kFrozen;
+  }
+  machine.setHostHooks(nullptr);
+  machine.setAudioSink(nullptr);
+  return status;
+}
+
+}  // namespace
+
+// Runs the program once; the program's exit status, kFrozen after ?freeze=F,
+// or kBadQuery (with the reason in `error`, a buffer of `errorSize` bytes).
+extern "C" EMSCRIPTEN_KEEPALIVE int tarmelin_run(const char* query, char* error, int errorSize) {
+  const auto parsed = web::parsePageOptions(query);
+  if (!parsed.error.empty()) {
+    const std::string text = parsed.error.substr(0, static_cast<std::size_t>(errorSize - 1));
+    std::copy(text.begin(), text.end(), error);
+    error[text.size()] = '\0';
+    return kBadQuery;
+  }
+  return run(parsed.options);
+}

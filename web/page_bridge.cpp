@@ -1,0 +1,53 @@
+#include "web/page_bridge.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, jsDraw, (const std::uint8_t* rgba, int width, int height, double heightFactor), {
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, heightFactor);
+});
+EM_JS(int, jsTakeKey, (char* name, int size), {
+  const key = Module.page.takeKey();
+  if (key === null) return 0;
+  stringToUTF8(key, name, size);
+  return 1;
+});
+EM_JS(void, jsAudio, (const std::int16_t* samples, int count), {
+  Module.page.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
+EM_JS(void, jsProgress, (double flips, double refreshes), {
+  Module.page.progress(flips, refreshes);
+});
+EM_ASYNC_JS(void, jsSleep, (double ms), {
+  await new Promise(resolve => setTimeout(resolve, ms));
+});
+EM_ASYNC_JS(void, jsNextFrame, (), {
+  await new Promise(resolve => requestAnimationFrame(resolve));
+});
+EM_ASYNC_JS(void, jsWaitForStart, (), {
+  await Module.page.waitForStart();
+});
+EM_JS(int, jsStoredDevice, (), {
+  return Module.page.storedDevice();
+});
+EM_JS(void, jsStoreDevice, (int device), {
+  Module.page.storeDevice(device);
+});
+// clang-format on
+
+namespace tar::web {
+
+void pageDraw(const std::uint8_t* rgba, int width, int height, double heightFactor) {
+  jsDraw(rgba, width, height, heightFactor);
+}
+bool pageTakeKey(char* name, int size) { return jsTakeKey(name, size) != 0; }
+void pageAudio(const std::int16_t* samples, int count) { jsAudio(samples, count); }
+void pageProgress(double flips, double refreshes) { jsProgress(flips, refreshes); }
+double pageNowMs() { return emscripten_get_now(); }
+void pageSleep(double ms) { jsSleep(ms); }
+void pageNextFrame() { jsNextFrame(); }
+void pageWaitForStart() { jsWaitForStart(); }
+int pageStoredDevice() { return jsStoredDevice(); }
+void pageStoreDevice(int device) { jsStoreDevice(device); }
+
+}  // namespace tar::web

@@ -1,0 +1,36 @@
+// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hostkit/key_names.h"
+
+namespace tar::web {
+
+struct PageOptions {
+  // The sound output, as the device prompt's answer would give it; when set,
+  // the prompt is not shown and nothing is kept in the browser's storage.
+  std::optional<std::uint8_t> device;
+  // Keys entering the keyboard buffer when flip F has returned (0: power-on).
+  std::vector<host::ScheduledKey> keys;
+  // Stop on the refresh that shows flip F, with its picture on the page.
+  std::optional<std::uint64_t> freezeFlip;
+  // Refreshes run for every browser frame, without pacing and without sound;
+  // 0: paced by the wall clock, with sound.
+  std::uint32_t fastRefreshes = 0;
+};
+
+struct PageOptionsResult {
+  PageOptions options;
+  std::string error;  // empty when every known option was good
+};
+
+// Parses a URL's query ("a=1&b=2", with or without the leading "?"),
+// percent-decoded, "+" as a blank. Names other than the four are left alone.
+PageOptionsResult parsePageOptions(std::string_view query);
+
+}  // namespace tar::web

@@ -1,0 +1,136 @@
+#include "web/page_session.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "hostkit/geometry.h"
+#include "platform/bios.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "web/page_bridge.h"
+
+namespace tar::web {
+namespace {
+
+// Behind the page's clock by more than this, the run stops catching up and
+// goes on from where it stands (a hidden tab, a slow machine).
+constexpr double kMaxLagMs = 250;
+
+}  // namespace
+
+PageSession::PageSession(const PageOptions& options, std::filesystem::path answerFile,
+                         bool keepAnswer)
+    : options_(options), answerFile_(std::move(answerFile)), keepAnswer_(keepAnswer) {
+  for (const auto& k : options.keys) keys_.emplace(k.flip, k.code);
+}
+
+void PageSession::powerOn(platform::Machine& machine) {
+  const auto [first, last] = keys_.equal_range(0);
+  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  if (options_.freezeFlip == 0u) freezeNext_ = true;
+}
+
+void PageSession::draw(const platform::Picture& picture, bool force) {
+  if (!force && picture.width == shownWidth_ && picture.miscOutput == shownMisc_ &&
+      picture.rgb == shownRgb_) {
+    return;
+  }
+  const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+  rgba_.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgba_[i * 4 + 0] = picture.rgb[i * 3 + 0];
+    rgba_[i * 4 + 1] = picture.rgb[i * 3 + 1];
+    rgba_[i * 4 + 2] = picture.rgb[i * 3 + 2];
+    rgba_[i * 4 + 3] = 255;
+  }
+  pageDraw(rgba_.data(), picture.width, picture.height,
+           host::monitorHeightFactor(picture.miscOutput));
+  shownRgb_ = picture.rgb;
+  shownWidth_ = picture.width;
+  shownMisc_ = picture.miscOutput;
+}
+
+void PageSession::takePageKeys(platform::Machine& machine) {
+  char name[16];
+  while (pageTakeKey(name, sizeof name)) {
+    if (const auto code = host::keyCodeForName(name)) machine.bios().pushKey(*code);
+  }
+}
+
+void PageSession::keepAnswer() {
+  std::error_code ec;
+  if (std::filesystem::file_size(answerFile_, ec) != 1 || ec) return;
+  std::ifstream in(answerFile_, std::ios::binary);
+  char byte = 0;
+  if (!in.get(byte)) return;
+  pageStoreDevice(static_cast<unsigned char>(byte));
+  keepAnswer_ = false;
+}
+
+void PageSession::pace(platform::Machine& machine) {
+  if (!audio_.empty()) {
+    pageAudio(audio_.data(), static_cast<int>(audio_.size()));
+    audio_.clear();
+  }
+  const double now = pageNowMs();
+  const double due = baseWallMs_ + static_cast<double>(machine.now() - baseEmulatedNs_) / 1e6;
+  if (now - due > kMaxLagMs) {
+    baseWallMs_ = now;
+    baseEmulatedNs_ = machine.now();
+  }
+  pageSleep(std::max(0.0, due - now));
+}
+
+void PageSession::onRefresh(platform::Machine& machine) {
+  const auto& vga = machine.vga();
+  pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()));
+  if (freezeNext_) {
+    draw(vga.renderNow(), true);
+    throw Frozen{};
+  }
+  if (keepAnswer_) keepAnswer();
+  if (!started_) {
+    // The first picture, under the page's "click or press a key to start".
+    draw(vga.renderNow(), true);
+    if (options_.fastRefreshes == 0) pageWaitForStart();
+    started_ = true;
+    baseWallMs_ = pageNowMs();
+    baseEmulatedNs_ = machine.now();
+    return;
+  }
+  takePageKeys(machine);
+  if (options_.fastRefreshes > 0) {
+    // The program ends in text mode, and the picture of its last refresh is
+    // the one that stays on the page: text screens are rendered every time.
+    const bool text = machine.bios().videoMode() == 0x03;
+    if (text) vga.renderNow();
+    if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
+    refreshesSinceFrame_ = 0;
+    draw(text ? vga.picture() : vga.renderNow(), false);
+    pageNextFrame();
+    return;
+  }
+  draw(vga.renderNow(), false);
+  pace(machine);
+}
+
+void PageSession::onFlip(platform::Machine& machine, std::uint32_t) {
+  const std::uint64_t flip = machine.flipCount();
+  const auto [first, last] = keys_.equal_range(flip);
+  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  if (options_.freezeFlip == flip) freezeNext_ = true;
+}
+
+void PageSession::onAudio(std::span<const std::int16_t> samples) {
+  if (options_.fastRefreshes > 0 || !started_) return;
+  audio_.insert(audio_.end(), samples.begin(), samples.end());
+}
+
+void PageSession::showLastPicture(platform::Machine& machine) {
+  pageProgress(static_cast<double>(machine.flipCount()),
+               static_cast<double>(machine.vga().refreshCount()));
+  draw(machine.vga().picture(), false);
+}
+
+}  // namespace tar::web

@@ -1,0 +1,215 @@
+// The page in headless Chromium: its pictures against the native program's,
+// a live run's pace and sound, ESC to the credits, and the device prompt's
+// answer across a reload.
+//   node browser_test.mjs --site build-web/site --native build/tarmelin [--shots DIR]
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { PNG } from 'pngjs';
+import { launchBrowser, serveSite, waitForState } from './harness.mjs';
+
+function args() {
+  const a = { site: null, native: null, shots: null, only: null };
+  for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+  if (!a.site || !a.native) throw new Error('usage: browser_test.mjs --site DIR --native TARMELIN');
+  return a;
+}
+const options = args();
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarmelin-web-'));
+const shots = options.shots || path.join(work, 'shots');
+fs.mkdirSync(shots, { recursive: true });
+
+// The native program in a folder whose intro.cfg chose `device`.
+function nativeRun(device, extra) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  fs.writeFileSync(path.join(dir, 'intro.cfg'), Buffer.from([device]));
+  execFileSync(path.resolve(options.native), ['--headless', ...extra], { cwd: dir, stdio: ['ignore', 'ignore', 'inherit'] });
+  return dir;
+}
+function nativeShot(device, flip, keys) {
+  const dir = nativeRun(device, ['--stop-after-flips', String(flip), '--screenshot', `${flip}:shot.png`,
+                                 ...(keys ? ['--keys', keys] : [])]);
+  return PNG.sync.read(fs.readFileSync(path.join(dir, 'shot.png')));
+}
+// The last picture of a run to its end (the credits screen).
+function nativeLastPicture(device, keys) {
+  const dir = nativeRun(device, ['--keys', keys, '--png-dir', 'series', '--png-every', '1']);
+  const files = fs.readdirSync(path.join(dir, 'series')).sort();
+  return PNG.sync.read(fs.readFileSync(path.join(dir, 'series', files[files.length - 1])));
+}
+
+async function canvasPicture(page) {
+  const url = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+  return PNG.sync.read(Buffer.from(url.split(',')[1], 'base64'));
+}
+
+// Differing bytes of the RGB components (the canvas adds an opaque alpha).
+function differingBytes(a, b) {
+  if (a.width !== b.width || a.height !== b.height) return Infinity;
+  let n = 0;
+  for (let i = 0; i < a.width * a.height; ++i) {
+    for (let c = 0; c < 3; ++c) if (a.data[i * 4 + c] !== b.data[i * 4 + c]) ++n;
+  }
+  return n;
+}
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+const server = await serveSite(options.site);
+const browser = await launchBrowser(path.join(work, 'profile'));
+const base = `http://127.0.0.1:${server.address().port}/`;
+
+async function openPage(context, query) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn') console.log(`page ${m.type()}: ${m.text()}`);
+  });
+  await page.setViewport({ width: 960, height: 760 });
+  await page.goto(base + query);
+  return page;
+}
+
+// ---- pictures: the canvas equals the native screenshot, byte for byte ----
+const kDevice = 3;
+const cases = [
+  { name: 'wobble', flip: 60 },
+  { name: 'build-cube', flip: 400 },
+  { name: 'textured-cube', flip: 950 },
+  { name: 'lit-floor', flip: 1300 },
+  { name: 'textured-floor', flip: 1700 },
+  { name: 'grey-portraits', flip: 2000 },
+  { name: 'shadows', flip: 2300 },
+  { name: 'timing-toggle', flip: 500, keys: '450:n' },
+  { name: 'credits', keys: '700:esc' },
+];
+async function pictureCase(c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const freeze = c.flip === undefined ? '' : `&freeze=${c.flip}`;
+    const keys = c.keys ? `&keys=${encodeURIComponent(c.keys)}` : '';
+    const page = await openPage(context, `?device=${kDevice}&fast=50${freeze}${keys}`);
+    const want = c.flip === undefined ? 'ended' : 'frozen';
+    const state = await waitForState(page, [want, 'failed'], 120000);
+    const web = await canvasPicture(page);
+    const native = c.flip === undefined ? nativeLastPicture(kDevice, c.keys) : nativeShot(kDevice, c.flip, c.keys);
+    fs.writeFileSync(path.join(shots, `${c.name}.web.png`), PNG.sync.write(web));
+    fs.writeFileSync(path.join(shots, `${c.name}.native.png`), PNG.sync.write(native));
+    const diff = differingBytes(web, native);
+    check(state === want && diff === 0,
+          `picture ${c.name}: ${web.width}x${web.height} against ${native.width}x${native.height}, ${diff} differing bytes (${state})`);
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- a live run: pace, sound, ESC to the credits ----
+async function liveRun() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}`);
+    await waitForState(page, ['waiting'], 30000);
+    await page.click('#stage');
+    await waitForState(page, ['running'], 10000);
+    // The opening's fades change no picture for a while; the pass draws one
+    // picture every refresh.
+    await page.waitForFunction(() => window.tarmelin.flips > 300, { timeout: 30000 });
+    const before = await page.evaluate(() => ({ ...window.tarmelin, t: performance.now() }));
+    await new Promise((r) => setTimeout(r, 5000));
+    const after = await page.evaluate(() => ({ ...window.tarmelin, audio: { ...window.tarmelin.audio }, t: performance.now() }));
+    const seconds = (after.t - before.t) / 1000;
+    const rate = (after.pictures - before.pictures) / seconds;
+    check(rate >= 65 && rate <= 75, `live: ${rate.toFixed(1)} pictures a second over ${seconds.toFixed(1)} s`);
+    const refreshRate = (after.refreshes - before.refreshes) / seconds;
+    check(Math.abs(refreshRate - 70.086) < 3, `live: ${refreshRate.toFixed(1)} emulated refreshes a second`);
+    check(after.audio.state === 'running', `live: the AudioContext is ${after.audio.state}`);
+    check(after.audio.maxPeak > 0.05 && after.audio.played > 48000 * 5,
+          `live: ${after.audio.played} samples played, peak ${after.audio.maxPeak.toFixed(3)}, ${after.audio.underruns} underruns`);
+    await page.screenshot({ path: path.join(shots, 'live-page.png') });
+    await page.keyboard.press('Escape');
+    const state = await waitForState(page, ['ended', 'failed'], 60000);
+    const credits = await canvasPicture(page);
+    const status = await page.evaluate(() => window.tarmelin.status);
+    check(state === 'ended' && status === 0 && credits.width === 720 && credits.height === 400,
+          `live: ESC ends the show on the ${credits.width}x${credits.height} credits screen, status ${status}`);
+    const again = await page.evaluate(() => !document.getElementById('play-again').hidden);
+    check(again, 'live: "play again" is offered after the credits');
+    await page.screenshot({ path: path.join(shots, 'credits-page.png') });
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- the device prompt: asked on the first visit, kept across a reload ----
+async function promptVisits() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '?fast=20');
+    await waitForState(page, ['running'], 30000);
+    // The prompt waits: refreshes go on, no flip comes.
+    await page.waitForFunction(() => window.tarmelin.refreshes > 200, { timeout: 30000 });
+    const waiting = await page.evaluate(() => window.tarmelin.flips);
+    const prompt = await canvasPicture(page);
+    fs.writeFileSync(path.join(shots, 'prompt.web.png'), PNG.sync.write(prompt));
+    check(waiting === 0 && prompt.width === 720, `prompt: shown in text mode on the first visit (${waiting} flips)`);
+    await page.keyboard.press('7');  // not a device: ignored
+    await page.keyboard.press('2');
+    await page.waitForFunction(() => window.tarmelin.flips > 10, { timeout: 30000 });
+    const stored = await page.evaluate(() => localStorage.getItem('tarmelin.intro.cfg'));
+    check(stored === '2', `prompt: the answer is kept (${stored})`);
+    await page.reload();
+    await page.waitForFunction(() => window.tarmelin.refreshes > 300, { timeout: 30000 });
+    const flips = await page.evaluate(() => window.tarmelin.flips);
+    check(flips > 10, `prompt: after a reload the show plays at once (${flips} flips)`);
+    await Promise.all([page.waitForNavigation(), page.click('#choose-sound')]);
+    await page.waitForFunction(() => window.tarmelin.refreshes > 200, { timeout: 30000 });
+    const after = await page.evaluate(() => ({ flips: window.tarmelin.flips, stored: localStorage.getItem('tarmelin.intro.cfg') }));
+    check(after.flips === 0 && after.stored === null, `prompt: "choose sound again" asks again (${after.flips} flips)`);
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- a bad option is told on the page ----
+async function badOption() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '?device=7&fast=10');
+    await waitForState(page, ['failed'], 30000);
+    const text = await page.$eval('#message', (e) => e.textContent);
+    check(text.includes('?device=7'), `options: a bad ?device= is told on the page ("${text}")`);
+  } finally {
+    await context.close();
+  }
+}
+
+// A test that throws (a wait that timed out) fails and the others go on.
+async function guarded(name, test) {
+  try {
+    await test();
+  } catch (e) {
+    check(false, `${name}: ${e.message}`);
+  }
+}
+
+try {
+  const only = options.only ? new RegExp(options.only) : null;
+  for (const c of cases) if (!only || only.test(c.name)) await guarded(c.name, () => pictureCase(c));
+  if (!only || only.test('live')) await guarded('live', liveRun);
+  if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
+  if (!only || only.test('options')) await guarded('options', badOption);
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`pictures and screenshots in ${shots}`);
+if (failures.length) {
+  console.log(`${failures.length} browser test(s) failed`);
+  process.exit(1);
+}
+console.log('all browser tests passed');

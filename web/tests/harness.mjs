@@ -1,0 +1,51 @@
+// What the browser tests and the benchmark share: the site served on
+// 127.0.0.1, headless Chromium, waiting for the page's state.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+};
+
+// A static server for `site` on a free port of 127.0.0.1.
+export function serveSite(site) {
+  const root = path.resolve(site);
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'text/plain' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+export function chromiumPath() {
+  for (const p of [process.env.CHROMIUM, '/usr/lib/chromium/chromium', '/usr/bin/chromium']) {
+    if (p && fs.existsSync(p)) return p;
+  }
+  throw new Error('no chromium found (apt-get install chromium)');
+}
+
+// Headless Chromium with a fresh profile, kept off the network.
+export function launchBrowser(profile) {
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+                '--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
+}
+
+// Waits until window.tarmelin.state is one of `states`; gives the state.
+export async function waitForState(page, states, timeoutMs) {
+  await page.waitForFunction((s) => window.tarmelin && s.includes(window.tarmelin.state),
+                             { timeout: timeoutMs, polling: 50 }, states);
+  return page.evaluate(() => window.tarmelin.state);
+}
