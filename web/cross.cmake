@@ -32,6 +32,6 @@ add_custom_command(
 add_library(tar_scroll_text STATIC ${scroll_text_cpp})
 target_include_directories(tar_scroll_text PUBLIC ${PROJECT_SOURCE_DIR})
 
-foreach(dir platform resources display render3d effects sound show hostkit web)
+foreach(dir ${TAR_PORTABLE_FOLDERS})
   add_subdirectory(${dir})
 endforeach()
