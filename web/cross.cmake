@@ -22,15 +22,10 @@ target_compile_definitions(PkgConfig::XMP INTERFACE XMP_SYM_VISIBILITY)
 set(ZLIB_INCLUDE_DIR ${TARMELIN_ZLIB_PREFIX}/include CACHE PATH "" FORCE)
 set(ZLIB_LIBRARY ${TARMELIN_ZLIB_PREFIX}/lib/libz.a CACHE FILEPATH "" FORCE)
 
-set(scroll_text_cpp ${CMAKE_CURRENT_BINARY_DIR}/scroll_text.cpp)
-add_custom_command(
-  OUTPUT ${scroll_text_cpp}
-  COMMAND ${TARMELIN_TEXTGEN} ${PROJECT_SOURCE_DIR}/effects/scroll_text.txt ${scroll_text_cpp}
-  DEPENDS ${PROJECT_SOURCE_DIR}/effects/scroll_text.txt
-  COMMENT "Encoding the scroller text"
-  VERBATIM)
-add_library(tar_scroll_text STATIC ${scroll_text_cpp})
-target_include_directories(tar_scroll_text PUBLIC ${PROJECT_SOURCE_DIR})
+# effects/ encodes the scroller's text with the native tool.
+add_executable(tarmelin_textgen IMPORTED)
+set_target_properties(tarmelin_textgen PROPERTIES IMPORTED_LOCATION ${TARMELIN_TEXTGEN}
+                                                  CROSSCOMPILING_EMULATOR "")
 
 foreach(dir ${TAR_PORTABLE_FOLDERS})
   add_subdirectory(${dir})
