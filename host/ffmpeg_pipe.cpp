@@ -28,6 +28,13 @@ std::optional<Container> containerFor(const std::filesystem::path& output) {
   return std::nullopt;
 }
 
+int vp9TileColumnsLog2(int width) {
+  // Tiles are at least 256 pixels wide, and at most 64 across.
+  int log2 = 0;
+  while (log2 < 6 && (256 << (log2 + 1)) <= width) ++log2;
+  return log2;
+}
+
 std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container container) {
   const std::string size =
       std::to_string(s.frameSize.width) + "x" + std::to_string(s.frameSize.height);
@@ -47,7 +54,11 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       // The frames come converted (see yuv_frame.h); this only labels them.
       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
       "-chroma_sample_location", "center",
-      "-threads", "8",
+      // Left to choose, the encoders take their thread count from the
+      // processors they see, and their bytes then differ from machine to
+      // machine (x264 at any other count, VP9 on one processor): a fixed
+      // count, enough for a machine of 16 processors, keeps them the same.
+      "-threads", "16",
   };
   // clang-format on
   auto add = [&a](std::initializer_list<const char*> more) {
@@ -67,8 +78,11 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       }
       break;
     case Container::WebM:
-      add({"-c:v", "libvpx-vp9", "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-b:v", "0",
-           "-crf"});
+      // Rows and tile columns in parallel, at a speed setting that keeps up
+      // with the show at the default size.
+      add({"-c:v", "libvpx-vp9", "-row-mt", "1", "-tile-columns"});
+      a.push_back(std::to_string(vp9TileColumnsLog2(s.frameSize.width)));
+      add({"-deadline", "realtime", "-cpu-used", "6", "-b:v", "0", "-crf"});
       a.push_back(std::to_string(s.crf + 13));
       add({"-c:a", "libopus", "-b:a", "128k", "-f", "webm"});
       break;

@@ -37,6 +37,10 @@ std::optional<Container> containerFor(const std::filesystem::path& output);
 inline constexpr int kVideoFd = 3;
 inline constexpr int kAudioFd = 4;
 
+// VP9's tile columns for a frame this wide, as ffmpeg takes them (log2 of
+// the count): as many as fit at 256 pixels or more each.
+int vp9TileColumnsLog2(int width);
+
 // The argument list (program name first). Video: yuv420p frames at
 // 25,175,000 / 359,200 frames a second (the display's refresh, exactly);
 // audio: s16le mono. Everything that could make two runs differ (encoder

@@ -45,6 +45,8 @@ platform::MachineSettings machineSettings(const host::Options& o, const char* ar
   return s;
 }
 
+constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
+
 int fail(const std::string& message) {
   std::cerr << "tarmelin: " << message << "\n";
   return 1;
@@ -72,6 +74,12 @@ int run(int argc, char** argv) {
     encoder.frameSize = options.recordSize;
     encoder.preset = options.preset;
     std::string error;
+    const auto container = host::containerFor(encoder.output);
+    if (options.verbose && container) {
+      std::cerr << "tarmelin: encoder:";
+      for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
+      std::cerr << "\n";
+    }
     auto pipe = host::FfmpegPipe::start(encoder, error);
     if (!pipe) return fail(error);
     recorder = std::make_unique<host::Recorder>(std::move(pipe), options.recordSize);
@@ -139,6 +147,19 @@ int run(int argc, char** argv) {
   // Ended from outside (say at the device prompt): the file the program
   // created for the answer goes when nothing was written into it.
   if (!ended) machine.dos().abandonUnwrittenFiles();
+  if (ended && recorder) {
+    // The program ends as its last screen reaches full brightness: a video
+    // keeps that screen up for two seconds more, so that it ends on the
+    // finished credits rather than on the last step of their fade.
+    try {
+      machine.idle(kHeldAfterExitNs);
+    } catch (const host::EndRun& end) {
+      interruptedBy = end.signal;
+    } catch (const host::HostFailure& failure) {
+      std::cerr << "tarmelin: " << failure.message << "\n";
+      status = 1;
+    }
+  }
   machine.setHostHooks(nullptr);
   machine.setAudioSink(nullptr);
 

@@ -176,7 +176,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->type_name("RATE");
   window->add_flag("--stats", o.stats,
                    "Once a second on stderr: presents per second, their spacing, the CPU used");
-  window->add_flag("--verbose", o.verbose, "Say how the window draws (path, GL renderer)");
+  window->add_flag("--verbose", o.verbose,
+                   "Say how the window draws (path, GL renderer) or how ffmpeg is run");
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());

@@ -62,7 +62,7 @@ struct Options {
   PresentPath present = PresentPath::Auto;
   PresentRate presentRate = PresentRate::Show;
   bool stats = false;    // a line a second on stderr: presents, their spacing, the CPU used
-  bool verbose = false;  // says at start how the window draws
+  bool verbose = false;  // says at start how the window draws, or how ffmpeg is run
 
   // Whether the run uses no window.
   bool windowless() const { return headless || !record.empty(); }

@@ -1,5 +1,6 @@
 // Recording the built program to video with the built tarmelin.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstring>
@@ -45,6 +46,24 @@ double loudness(const ProgramDir& dir, const std::string& file, double from, dou
   return s.empty() ? 0 : std::sqrt(sum / s.size());
 }
 
+// The summed grey level of every frame of the video.
+std::vector<double> frameBrightness(const ProgramDir& dir, const std::string& file,
+                                    std::size_t frameBytes) {
+  const auto raw = dir / "frames.gray";
+  const auto r = runProcess({"ffmpeg", "-v", "error", "-y", "-i", file, "-map", "0:v", "-f",
+                             "rawvideo", "-pix_fmt", "gray", raw.string()},
+                            dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string bytes = readFile(raw);
+  std::vector<double> sums;
+  for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+    double sum = 0;
+    for (std::size_t i = at; i < at + frameBytes; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    sums.push_back(sum);
+  }
+  return sums;
+}
+
 TEST(Capture, RecordsOpeningPassAndFinaleWithSound) {
   if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
@@ -74,6 +93,49 @@ TEST(Capture, RecordsOpeningPassAndFinaleWithSound) {
   EXPECT_NEAR(std::stod(audio["duration"]), duration, 0.1);
   // The music plays during the pass; the credits at the end are silent.
   EXPECT_GT(loudness(dir, file, duration * 0.3, duration * 0.5), 300.0);
+
+  // The video ends on the finished credits, held for two seconds after
+  // their fade-in reached full brightness (only the cursor blinks there).
+  const auto brightness = frameBrightness(dir, file, 320 * 240);
+  ASSERT_GT(brightness.size(), 200u);
+  const double last = brightness.back();
+  EXPECT_GT(last, 0);
+  std::size_t held = 0;
+  while (held < brightness.size() &&
+         std::abs(brightness[brightness.size() - 1 - held] - last) <= last * 0.01) {
+    ++held;
+  }
+  EXPECT_NEAR(static_cast<double>(held), 2.0 * 25175000.0 / 359200.0, 3.0);
+}
+
+// The same command gives the same bytes, on however many processors the
+// encoder finds: once as the tests run, once on a single one.
+TEST(Capture, SameBytesWhateverTheProcessorCount) {
+  if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  }
+  if (!onPath("ffmpeg") || !onPath("taskset")) GTEST_SKIP() << "ffmpeg or taskset is missing";
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+  ProgramDir dir;
+  for (const char* name : {"a.mp4", "a.webm"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> args = {"--record",           name, "--record-size", "640x480",
+                                           "--stop-after-flips", "60"};
+    const auto r = dir.run(args, 300);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string many = readFile(dir / name);
+    std::vector<std::string> one = {"taskset", "-c", std::to_string(first),
+                                    builtTarmelin().string()};
+    one.insert(one.end(), args.begin(), args.end());
+    const auto r1 = runProcess(one, dir.path(), 300);
+    ASSERT_EQ(r1.status, 0) << r1.err;
+    EXPECT_FALSE(many.empty());
+    EXPECT_TRUE(many == readFile(dir / name)) << "the recordings differ";
+  }
 }
 
 TEST(Capture, NoEncoderIsOneClearMessage) {

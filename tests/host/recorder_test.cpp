@@ -38,6 +38,17 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
   EXPECT_EQ(ffmpegArguments(
                 s, Container::WebM)[std::find(args.begin(), args.end(), "-c:v") - args.begin() + 1],
             "libvpx-vp9");
+  // The encoders' bytes follow their thread count: fixed. VP9 runs rows
+  // and tile columns in parallel.
+  EXPECT_EQ(after("-threads"), "16");
+  const auto webm = ffmpegArguments(s, Container::WebM);
+  EXPECT_EQ(*(std::find(webm.begin(), webm.end(), "-threads") + 1), "16");
+  EXPECT_EQ(*(std::find(webm.begin(), webm.end(), "-row-mt") + 1), "1");
+  EXPECT_EQ(*(std::find(webm.begin(), webm.end(), "-tile-columns") + 1), "2");
+  for (const auto& [width, log2] : {std::pair{64, 0}, std::pair{511, 0}, std::pair{512, 1},
+                                    std::pair{1280, 2}, std::pair{2048, 3}, std::pair{16384, 6}}) {
+    EXPECT_EQ(vp9TileColumnsLog2(width), log2) << width;
+  }
   EXPECT_EQ(containerFor("x.MKV"), Container::Matroska);
   EXPECT_EQ(containerFor("x.webm"), Container::WebM);
   EXPECT_FALSE(containerFor("x.avi"));
