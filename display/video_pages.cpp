@@ -38,8 +38,8 @@ void Display::FlipPages() {
   const std::uint16_t start = kPageStartAddress[drawn];
   machine_.outw(port::kCrtcIndex, static_cast<std::uint16_t>(port::kStartHigh | (start & 0xFF00)));
   machine_.outw(port::kCrtcIndex, static_cast<std::uint16_t>(port::kStartLow | (start << 8)));
+  // The machine tells the host of the flip once the show goes on.
   if (state_.TextCycleEnable != 0) WriteTextBand();
-  machine_.flipCompleted(kPageOffset[drawn]);
 }
 
 }  // namespace tar::display

@@ -14,8 +14,15 @@ class HostHooks {
   // At the start of every refresh of the emulated display (70.086 a second).
   // A host that wants the picture of this refresh calls Vga::renderNow() here.
   virtual void onRefresh(Machine&) {}
-  // When the show's page flip has returned (Machine::flipCompleted).
+  // When the show's page flip has returned: the program has written the CRTC
+  // start address (and the DAC band behind it) and goes on to something else;
+  // the page shown and the DAC are as the flip left them. `pageOffset` is
+  // the video-window offset of the page the start address names.
   virtual void onFlip(Machine&, std::uint32_t /*pageOffset*/) {}
+  // At each write of a CRTC start-address register (a flip writes two, right
+  // before it returns), for a host or test that wants the program's state
+  // at that very point; onFlip follows once the program goes on.
+  virtual void onStartAddressWritten(Machine&) {}
   // The program waits for a key and the keyboard buffer is empty. Return true
   // to let emulated time go on (a key may come from the host), false when no
   // key can ever come (the machine then throws NoMoreInput).

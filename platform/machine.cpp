@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/internal/display_timing.h"
 #include "platform/internal/machine_impl.h"
@@ -55,6 +56,7 @@ Nanos Machine::now() const { return impl_->now; }
 
 void Machine::idle(Nanos duration) {
   Impl& m = *impl_;
+  m.settleFlip();
   const Nanos end = m.now + std::max<Nanos>(duration, 0);
   // Event by event, so that handlers and hooks run at their time.
   while (m.now < end) m.advance(std::min(end, std::max(m.nextEvent, m.now)) - m.now);
@@ -63,6 +65,7 @@ void Machine::idle(Nanos duration) {
 
 std::uint8_t Machine::in(std::uint16_t port) {
   Impl& m = *impl_;
+  m.settleFlip();
   const std::uint8_t value = m.readPort(m.now, port);
   m.advance(m.settings.portNs);
   return value;
@@ -70,12 +73,16 @@ std::uint8_t Machine::in(std::uint16_t port) {
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   Impl& m = *impl_;
+  // A flip's own writes (CRTC, and the DAC band behind it) leave it pending.
+  if (port != 0x3C9 && port != 0x3C8 && port != 0x3D4 && port != 0x3D5) m.settleFlip();
   if (m.recording) [[unlikely]]
     Record(m, PortWrite{m.now, port, value, false});
   if (port == 0x3C9) {
     m.vga.writeDacData(value);
   } else if (port == 0x3C8) {
     m.vga.writeDacIndex(value);
+  } else if (port == 0x3D4 || port == 0x3D5) {
+    m.writeCrtc([&] { m.writePort(m.now, port, value); });
   } else {
     m.writePort(m.now, port, value);
   }
@@ -85,10 +92,18 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
 
 void Machine::outw(std::uint16_t port, std::uint16_t value) {
   Impl& m = *impl_;
+  if (port != 0x3D4 && port != 0x3C8) m.settleFlip();
   if (m.recording) [[unlikely]]
     Record(m, PortWrite{m.now, port, value, true});
-  m.writePort(m.now, port, static_cast<std::uint8_t>(value));
-  m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  const auto write = [&] {
+    m.writePort(m.now, port, static_cast<std::uint8_t>(value));
+    m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
+  };
+  if (port == 0x3D4) {
+    m.writeCrtc(write);
+  } else {
+    write();
+  }
   m.advance(m.settings.portNs);
   if (port == 0x20 || port == 0x21) m.interruptsMayRun();
 }
@@ -117,23 +132,49 @@ std::span<std::uint8_t, Machine::kVideoWindowSize> Machine::videoWindow() {
                                                    kVideoWindowSize);
 }
 
-Dos& Machine::dos() { return impl_->dos; }
-Bios& Machine::bios() { return impl_->bios; }
+// The show's calls into the services settle a pending flip first, as its
+// port accesses do.
+Dos& Machine::dos() {
+  impl_->settleFlip();
+  return impl_->dos;
+}
+Bios& Machine::bios() {
+  impl_->settleFlip();
+  return impl_->bios;
+}
 Vga& Machine::vga() { return impl_->vga; }
-Timer& Machine::timer() { return impl_->pit; }
-Interrupts& Machine::interrupts() { return impl_->interrupts; }
-SoundDevices& Machine::sound() { return *impl_->sound; }
-TextScreen& Machine::textScreen() { return impl_->text; }
+Timer& Machine::timer() {
+  impl_->settleFlip();
+  return impl_->pit;
+}
+Interrupts& Machine::interrupts() {
+  impl_->settleFlip();
+  return impl_->interrupts;
+}
+SoundDevices& Machine::sound() {
+  impl_->settleFlip();
+  return *impl_->sound;
+}
+TextScreen& Machine::textScreen() {
+  impl_->settleFlip();
+  return impl_->text;
+}
 
 void Machine::setHostHooks(HostHooks* hooks) { impl_->hooks = hooks; }
 HostHooks* Machine::hostHooks() const { return impl_->hooks; }
 void Machine::setAudioSink(AudioSink* sink) { impl_->sink = sink; }
 
-void Machine::flipCompleted(std::uint32_t pageOffset) {
-  ++impl_->flips;
-  if (impl_->hooks != nullptr) impl_->hooks->onFlip(*this, pageOffset);
+void Machine::Impl::tellFlip() {
+  vga.takeStartAddressWrite();
+  // Unwinding (the run is ending): the flip is not told.
+  if (std::uncaught_exceptions() > 0) return;
+  ++flips;
+  if (hooks != nullptr) hooks->onFlip(owner, vga.shownPageOffset());
 }
-std::uint64_t Machine::flipCount() const { return impl_->flips; }
+
+std::uint64_t Machine::flipCount() const {
+  return impl_->flips + (impl_->vga.startAddressWritten() ? 1 : 0);
+}
 
 void Machine::recordPortWrites(bool on) { impl_->recording = on; }
 const std::vector<Machine::PortWrite>& Machine::portWrites() const { return impl_->writes; }

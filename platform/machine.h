@@ -107,10 +107,10 @@ class Machine {
   HostHooks* hostHooks() const;
   void setAudioSink(AudioSink* sink);  // not owned; nullptr for none
 
-  // The show calls this when a page flip has returned (instrumentation for
-  // the host: flip dumps, keys at a flip, screenshots). `pageOffset` is the
-  // video-window offset of the page the flip shows.
-  void flipCompleted(std::uint32_t pageOffset);
+  // Page flips: the VGA card notices each write of the CRTC start address,
+  // and the machine tells HostHooks::onFlip once the program goes on to
+  // anything else than the flip's own CRTC and DAC writes. The count
+  // includes a flip not yet told.
   std::uint64_t flipCount() const;
 
   // A record of port writes, for tests. Off unless enabled.

@@ -41,6 +41,7 @@ bool fastPath(const Machine::Impl& m, std::uint16_t port) {
 
 std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
   Impl& m = *impl_;
+  m.settleFlip();
   std::uint32_t reads = 0;
   if (!fastPath(m, port)) {
     do ++reads;
@@ -75,6 +76,7 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
 std::uint32_t Machine::readWhile(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
                                  std::uint32_t maxMatches) {
   Impl& m = *impl_;
+  m.settleFlip();
   std::uint32_t matches = 0;
   if (!fastPath(m, port)) {
     while (matches < maxMatches && (in(port)&mask) == want) ++matches;
@@ -102,6 +104,7 @@ std::uint32_t Machine::readWhile(std::uint16_t port, std::uint8_t mask, std::uin
 std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::uint8_t want,
                                     std::uint32_t runLength) {
   Impl& m = *impl_;
+  m.settleFlip();
   std::uint32_t reads = 0;
   std::uint32_t run = 0;
   if (!fastPath(m, port)) {

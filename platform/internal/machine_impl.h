@@ -27,6 +27,13 @@ struct Machine::Impl {
     if (now >= nextEvent) deliverEvents();
   }
   void deliverEvents();
+  // A flip whose start address the VGA card has seen written is told to the
+  // host once the program goes on to anything but the CRTC and the DAC
+  // (whose band the flip may write behind the address), and never from
+  // inside a handler or a hook.
+  void settleFlip() {
+    if (vga.startAddressWritten() && !delivering) tellFlip();
+  }
   // Interrupts were enabled or unmasked: a waiting IRQ0 may run now.
   void interruptsMayRun();
 
@@ -54,12 +61,24 @@ struct Machine::Impl {
   bool recording = false;
   std::vector<PortWrite> writes;
 
+  // Runs a CRTC write and tells the host when it set the start address.
+  template <typename Write>
+  void writeCrtc(Write write) {
+    const std::uint64_t before = vga.startAddressWrites();
+    write();
+    if (vga.startAddressWrites() != before && hooks != nullptr && !delivering) {
+      hooks->onStartAddressWritten(owner);
+    }
+  }
+
  private:
   bool irqMayRun() const;
   // Handles due events in time order; with `stopForIrq`, returns as soon as a
   // raised IRQ0 may run.
   void handleDue(bool stopForIrq);
   void refresh(Nanos at);
+  void tellFlip();
+
   void updateNextEvent();
 
   Nanos nextRefresh = 0;

@@ -96,6 +96,10 @@ void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
       break;
     case 0x3D5:
       crtc_[crtcIndex_ % crtc_.size()] = value;
+      if (crtcIndex_ == kStartHigh || crtcIndex_ == kStartLow) {
+        startAddressWritten_ = true;
+        ++startAddressWrites_;
+      }
       break;
     default:
       break;

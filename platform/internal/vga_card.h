@@ -54,6 +54,13 @@ class VgaCard final : public Vga {
   const Picture& renderNow() const override;
 
   void countRefresh() { ++refreshes_; }
+  // Whether the CRTC start address was written since the last take: the
+  // program has flipped to the page it names.
+  bool startAddressWritten() const { return startAddressWritten_; }
+  void takeStartAddressWrite() { startAddressWritten_ = false; }
+  std::uint64_t startAddressWrites() const { return startAddressWrites_; }
+  // The video-window offset of the page the start address names (mode 13h).
+  std::uint32_t shownPageOffset() const { return std::uint32_t{startAddress()} * 4; }
   std::uint8_t crtcRegister(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
 
  private:
@@ -78,6 +85,8 @@ class VgaCard final : public Vga {
   std::uint8_t sequencerIndex_ = 0;
   std::uint8_t misc_ = 0x67;
   std::uint64_t refreshes_ = 0;
+  bool startAddressWritten_ = false;
+  std::uint64_t startAddressWrites_ = 0;
   mutable Picture picture_;
 };
 

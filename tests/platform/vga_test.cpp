@@ -3,8 +3,12 @@
 // with its font.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/host_hooks.h"
 #include "platform/text_screen.h"
 #include "quiet_machine.h"
 
@@ -172,6 +176,64 @@ TEST(TextPowerOn, PromptIsDrawn) {
   }
   EXPECT_GT(lit, 100);
   EXPECT_EQ(litBelow, 0);
+}
+
+}  // namespace
+}  // namespace tar::platform
+
+namespace tar::platform {
+namespace {
+
+// A page flip is told once the program goes on: the CRTC start-address writes
+// and the DAC writes behind them leave it pending; any other step (a port,
+// a polling loop, a BIOS or DOS call) tells it first, with the page the start
+// address names and the DAC as the flip left it.
+TEST(VgaFlips, ToldOnceTheProgramGoesOnWithThePageAndTheDacAsLeft) {
+  struct Probe final : HostHooks {
+    struct Told {
+      std::uint64_t count;
+      std::uint32_t pageOffset;
+      std::uint8_t bandRed;
+    };
+    std::vector<Told> told;
+    int startWrites = 0;
+    void onStartAddressWritten(Machine&) override { ++startWrites; }
+    void onFlip(Machine& m, std::uint32_t pageOffset) override {
+      told.push_back({m.flipCount(), pageOffset, m.vga().dac()[3 * 207]});
+    }
+    void onConsoleOutput(std::string_view) override {}
+  };
+  struct Case {
+    const char* next;
+    void (*step)(Machine&);
+  } cases[] = {
+      {"a status read", [](Machine& m) { m.in(0x3DA); }},
+      {"a polling loop", [](Machine& m) { m.readUntil(0x3DA, 0x08, 0x08); }},
+      {"another port", [](Machine& m) { m.out(0x3C2, 0x63); }},
+      {"a BIOS call", [](Machine& m) { m.bios().keyAvailable(); }},
+      {"a DOS call", [](Machine& m) { m.dos().extendedError(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    Machine m(testing::quietSettings());
+    Probe probe;
+    m.setHostHooks(&probe);
+    m.outw(0x3D4, 0x3E0C);  // start address 0x3ED0: the page at 64320
+    m.outw(0x3D4, 0xD00D);
+    m.out(0x3C8, 207);  // the band behind the flip
+    for (std::uint8_t v : {21, 22, 23}) m.out(0x3C9, v);
+    EXPECT_EQ(probe.startWrites, 2);
+    EXPECT_TRUE(probe.told.empty());
+    EXPECT_EQ(m.flipCount(), 1u);  // counted already
+    c.step(m);
+    ASSERT_EQ(probe.told.size(), 1u);
+    EXPECT_EQ(probe.told[0].count, 1u);
+    EXPECT_EQ(probe.told[0].pageOffset, 64320u);
+    EXPECT_EQ(probe.told[0].bandRed, 21);
+    c.step(m);  // told once only
+    EXPECT_EQ(probe.told.size(), 1u);
+    EXPECT_EQ(m.flipCount(), 1u);
+  }
 }
 
 }  // namespace

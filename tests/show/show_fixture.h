@@ -49,15 +49,31 @@ struct Snapshot {
 class Recorder final : public platform::HostHooks {
  public:
   explicit Recorder(const DataArea& data) : data_(data) {}
-  void onFlip(platform::Machine& machine, std::uint32_t) override {
-    ++flips;
+  // The flip's CRTC writes: the show's variables stand as when the flip returns
+  // (the machine tells the flip itself only once the show has gone on).
+  void onStartAddressWritten(platform::Machine&) override {
     const auto& o = data_.Render.Object;
     const auto& r = data_.Render.Raster;
-    snapshots.push_back({o.Zoom, o.CentreX, o.CentreY, o.SpeedX, o.SpeedY, o.SpeedZ, r.BaseShade,
-                         data_.Render.Floor.FloorDistance, r.ShadowMode, r.OutlineFaces,
-                         data_.Display.TextCycleEnable, data_.Control.TimingToggle,
-                         data_.Music.MusicPlaying, data_.Music.MusicVolume,
-                         data_.Scroller.TextScrollerHooked, data_.Wobble.WobbleAmplitude});
+    atStartAddress_ = {o.Zoom,
+                       o.CentreX,
+                       o.CentreY,
+                       o.SpeedX,
+                       o.SpeedY,
+                       o.SpeedZ,
+                       r.BaseShade,
+                       data_.Render.Floor.FloorDistance,
+                       r.ShadowMode,
+                       r.OutlineFaces,
+                       data_.Display.TextCycleEnable,
+                       data_.Control.TimingToggle,
+                       data_.Music.MusicPlaying,
+                       data_.Music.MusicVolume,
+                       data_.Scroller.TextScrollerHooked,
+                       data_.Wobble.WobbleAmplitude};
+  }
+  void onFlip(platform::Machine& machine, std::uint32_t) override {
+    ++flips;
+    snapshots.push_back(atStartAddress_);
     auto [first, last] = keys.equal_range(flips);
     for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
     if (stopAfter && flips == *stopAfter) throw Stopped{};
@@ -73,6 +89,7 @@ class Recorder final : public platform::HostHooks {
 
  private:
   const DataArea& data_;
+  Snapshot atStartAddress_{};
 };
 
 // Console output goes to the host hooks, which the tests always set.
