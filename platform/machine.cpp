@@ -20,11 +20,11 @@ constexpr std::size_t kVideoWindowAddress = 0xA0000;
 }
 }  // namespace
 
-Machine::Impl::Impl(Machine& m, const MachineSettings& s)
+Machine::Impl::Impl(Machine& m, const MachineSettings& s, ZeroedBytes zeroed)
     : owner(m),
       settings(s),
       readSpacing(std::max<Nanos>(s.portNs, 1)),
-      memory(kMemorySize, 0),
+      memory(std::move(zeroed)),
       vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile),
       interrupts(m, memory.data()),
       dos(m, settings, text),
@@ -44,7 +44,16 @@ void Machine::Impl::powerOn() {
   updateNextEvent();
 }
 
-Machine::Machine(const MachineSettings& settings) : impl_(std::make_unique<Impl>(*this, settings)) {
+Machine::Machine(const MachineSettings& settings)
+    : impl_(std::make_unique<Impl>(*this, settings, ZeroedBytes(kMemorySize))) {
+  impl_->powerOn();
+}
+
+void Machine::powerCycle(const MachineSettings& settings) {
+  ZeroedBytes memory = std::move(impl_->memory);
+  impl_.reset();
+  memory.zero();
+  impl_ = std::make_unique<Impl>(*this, settings, std::move(memory));
   impl_->powerOn();
 }
 Machine::~Machine() = default;

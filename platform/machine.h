@@ -49,6 +49,11 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   const MachineSettings& settings() const;
+  // Switches the machine off and on again with `settings`: afterwards it is
+  // as a newly made one (time 0, memory zero, no open files, no hooks), only
+  // quicker to get, as its memory's storage is kept. For fuzzing and tests
+  // that start over many times.
+  void powerCycle(const MachineSettings& settings);
 
   // ---- time ----
   Nanos now() const;

@@ -2,7 +2,11 @@
 // (refresh starts and IRQ0) in time order.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "platform/internal/bios_services.h"
@@ -17,8 +21,32 @@
 
 namespace tar::platform {
 
+// Zeroed bytes from calloc: the host maps their pages on first use, so a
+// machine that touches little of its memory is quick to make (a fuzz target
+// makes one for every input).
+class ZeroedBytes {
+ public:
+  explicit ZeroedBytes(std::size_t size)
+      : bytes_(static_cast<std::uint8_t*>(std::calloc(size, 1))), size_(size) {
+    if (!bytes_) throw std::bad_alloc();
+  }
+  std::uint8_t* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  std::uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
+  operator std::span<std::uint8_t>() const { return {data(), size_}; }
+  void zero() { std::memset(data(), 0, size_); }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t[], Free> bytes_;
+  std::size_t size_;
+};
+
 struct Machine::Impl {
-  Impl(Machine& owner, const MachineSettings& settings);
+  // `memory` must be zero.
+  Impl(Machine& owner, const MachineSettings& settings, ZeroedBytes memory);
   void powerOn();
 
   // Time passes by `duration`; due events are delivered at the end.
@@ -45,7 +73,7 @@ struct Machine::Impl {
   Nanos now = 0;
   Nanos nextEvent = 0;
   clock::ReadSpacing readSpacing;  // the bus time, for the polling loops
-  std::vector<std::uint8_t> memory;
+  ZeroedBytes memory;
 
   TextConsole text;
   VgaCard vga;
