@@ -2,32 +2,28 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <utility>
 
 #include "platform/bios.h"
 
 namespace tar::host {
 namespace {
 
-std::optional<std::uint16_t> parseHex16(std::string text) {
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text = text.substr(2);
-  unsigned value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
 struct BadArgument {
   std::string message;
 };
+
+// The value, or a BadArgument with the parser's message.
+template <typename T>
+T valueOrThrow(OptionValue<T> parsed) {
+  if (!parsed.value) throw BadArgument{std::move(parsed.error)};
+  return std::move(*parsed.value);
+}
 
 // A whole number from `low` to `high`, said in those numbers when it is not.
 CLI::Validator wholeNumber(std::uint64_t low, std::uint64_t high) {
@@ -61,13 +57,6 @@ CLI::Validator seconds(double high) {
         return {};
       },
       "");
-}
-
-bool endsInPng(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".png";
 }
 
 // The largest conventional memory a PC has: 640 KB.
@@ -184,39 +173,20 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
 
-    if (!keys.empty() || app.count("--keys")) {
-      auto parsed = parseKeySchedule(keys);
-      if (!parsed.error.empty()) throw BadArgument{"--keys: " + parsed.error};
-      o.keys = std::move(parsed.keys);
-    }
+    if (!keys.empty() || app.count("--keys")) o.keys = valueOrThrow(parseKeysValue(keys));
     for (auto [text, target] : {std::pair{&lpt1, &o.lpt1}, std::pair{&lpt2, &o.lpt2}}) {
-      if (text->empty()) continue;
-      const auto value = parseHex16(*text);
-      if (!value) throw BadArgument{"\"" + *text + "\" is not a port number in hex (0 to FFFF)"};
-      *target = *value;
+      if (!text->empty()) *target = valueOrThrow(parsePortValue(*text));
     }
-    auto size = [](const std::string& text, const char* flag) {
-      const auto s = parseSize(text);
-      if (!s)
-        throw BadArgument{std::string(flag) + ": \"" + text +
-                          "\" is not a size like 1280x960 (width and height from 2 to 16384)"};
-      return *s;
-    };
     if (!recordSize.empty()) {
-      o.recordSize = size(recordSize, "--record-size");
-      if (o.recordSize.width % 2 || o.recordSize.height % 2) {
-        throw BadArgument{"--record-size: width and height must be even"};
-      }
+      o.recordSize = valueOrThrow(parseSizeValue("--record-size", recordSize, true));
     }
-    if (!windowSize.empty()) o.windowSize = size(windowSize, "--window-size");
-    if (!pngScale.empty()) o.pngScale = size(pngScale, "--png-scale");
-    if (scale == "crisp") {
-      o.scale = ScaleMode::Crisp;
-    } else if (scale == "nearest") {
-      o.scale = ScaleMode::Nearest;
-    } else {
-      throw BadArgument{"--scale: \"" + scale + "\" is neither crisp nor nearest"};
+    if (!windowSize.empty()) {
+      o.windowSize = valueOrThrow(parseSizeValue("--window-size", windowSize, false));
     }
+    if (!pngScale.empty()) {
+      o.pngScale = valueOrThrow(parseSizeValue("--png-scale", pngScale, false));
+    }
+    o.scale = valueOrThrow(parseScaleValue(scale));
     if (present == "auto") {
       o.present = PresentPath::Auto;
     } else if (present == "cpu") {
@@ -237,31 +207,13 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       throw BadArgument{"--present-rate host needs the GPU path (--present gpu or auto)"};
     }
     for (const auto& text : screenshots) {
-      const std::size_t colon = text.find(':');
-      std::uint64_t flip = 0;
-      const char* end = text.data() + (colon == std::string::npos ? 0 : colon);
-      const auto [stop, ec] = std::from_chars(text.data(), end, flip);
-      if (colon == std::string::npos || colon == 0 || ec != std::errc() || stop != end ||
-          colon + 1 == text.size()) {
-        throw BadArgument{"--screenshot: \"" + text + "\" is not F:FILE.png"};
-      }
-      std::filesystem::path file = text.substr(colon + 1);
-      if (!endsInPng(file)) {
-        throw BadArgument{"--screenshot: " + file.string() +
-                          ": screenshots are PNG files; give the name an ending of .png"};
-      }
-      o.screenshots.push_back({flip, std::move(file)});
+      o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }
     if (!o.record.empty()) {
-      const std::string ext = o.record.extension().string();
-      if (ext != ".mp4" && ext != ".webm" && ext != ".mkv" && ext != ".MP4" && ext != ".WEBM" &&
-          ext != ".MKV") {
-        throw BadArgument{"--record: " + o.record.string() +
-                          ": the name must end in .mp4, .webm or .mkv"};
-      }
+      if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
     }
     // The show never ends by itself: a headless run that writes for every
     // flip or refresh must be told where to stop, or it fills the disk.

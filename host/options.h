@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/option_values.h"
 #include "hostkit/geometry.h"
 #include "hostkit/key_names.h"
 #include "platform/settings.h"
 
 namespace tar::host {
-
-enum class ScaleMode { Crisp, Nearest };
 
 // How the window draws: found out at start (Auto), on the CPU straight into
 // the window's own pixels, or through the GPU with a texture.
@@ -22,11 +21,6 @@ enum class PresentPath { Auto, Cpu, Gpu };
 // When a picture is shown: at every changed refresh of the emulated display
 // (Show), or once per refresh of the host's display, with vsync (Host).
 enum class PresentRate { Show, Host };
-
-struct Screenshot {
-  std::uint64_t flip = 0;
-  std::filesystem::path file;
-};
 
 struct Options {
   bool headless = false;

@@ -1,0 +1,77 @@
+#include "host/option_values.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+namespace tar::host {
+
+OptionValue<std::uint16_t> parsePortValue(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+  }
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+      value > 0xFFFF) {
+    return {std::nullopt, "\"" + std::string(text) + "\" is not a port number in hex (0 to FFFF)"};
+  }
+  return {static_cast<std::uint16_t>(value), {}};
+}
+
+OptionValue<Size> parseSizeValue(std::string_view flag, std::string_view text, bool even) {
+  const auto size = parseSize(text);
+  if (!size) {
+    return {std::nullopt, std::string(flag) + ": \"" + std::string(text) +
+                              "\" is not a size like 1280x960 (width and height from 2 to 16384)"};
+  }
+  if (even && (size->width % 2 || size->height % 2)) {
+    return {std::nullopt, std::string(flag) + ": width and height must be even"};
+  }
+  return {*size, {}};
+}
+
+OptionValue<ScaleMode> parseScaleValue(std::string_view text) {
+  if (text == "crisp") return {ScaleMode::Crisp, {}};
+  if (text == "nearest") return {ScaleMode::Nearest, {}};
+  return {std::nullopt, "--scale: \"" + std::string(text) + "\" is neither crisp nor nearest"};
+}
+
+OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  std::uint64_t flip = 0;
+  const char* end = text.data() + (colon == std::string_view::npos ? 0 : colon);
+  const auto [stop, ec] = std::from_chars(text.data(), end, flip);
+  if (colon == std::string_view::npos || colon == 0 || ec != std::errc() || stop != end ||
+      colon + 1 == text.size()) {
+    return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
+  }
+  std::filesystem::path file(text.substr(colon + 1));
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext != ".png") {
+    return {std::nullopt, "--screenshot: " + file.string() +
+                              ": screenshots are PNG files; give the name an ending of .png"};
+  }
+  return {Screenshot{flip, std::move(file)}, {}};
+}
+
+OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {
+  auto parsed = parseKeySchedule(text);
+  if (!parsed.error.empty()) return {std::nullopt, "--keys: " + parsed.error};
+  return {std::move(parsed.keys), {}};
+}
+
+std::string recordNameError(const std::filesystem::path& file) {
+  const std::string ext = file.extension().string();
+  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv" || ext == ".MP4" || ext == ".WEBM" ||
+      ext == ".MKV") {
+    return {};
+  }
+  return "--record: " + file.string() + ": the name must end in .mp4, .webm or .mkv";
+}
+
+}  // namespace tar::host
