@@ -96,6 +96,16 @@ void MemoryFolder::put(const std::string& name, Bytes bytes) {
   entries_[name] = Stored{Entry{Kind::File, std::make_shared<Bytes>(std::move(bytes)), {}}, false};
 }
 
+void MemoryFolder::put(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto it = entries_.find(name);
+  if (it == entries_.end() || it->second.entry.kind != Kind::File) {
+    put(name, Bytes(bytes.begin(), bytes.end()));
+    return;
+  }
+  it->second.entry.bytes->assign(bytes.begin(), bytes.end());
+  it->second.readOnly = false;
+}
+
 void MemoryFolder::makeFolder(const std::string& name) {
   entries_[name] = Stored{Entry{Kind::Folder, nullptr, {}}, false};
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ class MemoryFolder final : public DosFolder {
 
   // ---- setting up and looking at the folder (names exactly as given) ----
   void put(const std::string& name, Bytes bytes);
+  // The same; a plain file of that name keeps its storage and takes the
+  // bytes in place (open handles see them).
+  void put(const std::string& name, std::span<const std::uint8_t> bytes);
   void makeFolder(const std::string& name);
   void makeLink(const std::string& name, const std::string& target);
   void makeFifo(const std::string& name);

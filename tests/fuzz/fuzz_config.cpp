@@ -1,93 +1,73 @@
-// Fuzz target: the output device choice. The first byte picks what stands
-// in the current directory under the name intro.cfg (a file holding the rest
-// of the bytes, nothing at all, a folder, a link to such a file, a dangling
-// link); when there is nothing, the rest are the keys typed at the prompt.
-// The choice must end with a port from the table or no music, and must
-// never change or follow what was there.
+// Fuzz target: the output device choice, on a folder in memory. The first
+// byte picks what stands under the name intro.cfg (a file holding the rest of
+// the bytes, nothing at all, a folder, a link to such a file, a dangling link,
+// a FIFO) and the speed class; when there is nothing, the rest are the keys
+// typed at the prompt. The choice must end with a port from the table or no
+// music, and must never change or follow what was there.
+// fuzz_config_disk holds the same choice to the same rules on a host folder.
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <vector>
+#include <memory>
 
-#include "platform/bios.h"
-#include "platform/machine.h"
-#include "sound/output_device.h"
-#include "tests/robust/program_run.h"
+#include "platform/memory_folder.h"
+#include "tests/fuzz/config_choice.h"
 
 namespace {
 
 using namespace tar;
-namespace fs = std::filesystem;
 
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+// Made once; the folder is emptied and the machine power-cycled for each input.
+struct Bench {
+  std::shared_ptr<platform::MemoryFolder> folder = std::make_shared<platform::MemoryFolder>();
+  platform::Machine machine;
+};
 
-void ChooseDevice(const std::uint8_t* bytes, std::size_t size) {
+void ChooseDevice(Bench& bench, const std::uint8_t* bytes, std::size_t size) {
   if (size == 0) return;
-  const int kind = bytes[0] % 5;
-  const std::vector<std::uint8_t> rest(bytes + 1, bytes + size);
-  robust::TempDir dir;
-  const fs::path cfg = dir / "intro.cfg";
-  switch (kind) {
-    case 0:
-      robust::WriteBytes(cfg, rest);
+  const fuzz::ConfigInput input = fuzz::ReadConfigInput(bytes, size);
+  platform::MemoryFolder* folder = bench.folder.get();
+  folder->clear();
+  switch (input.kind) {
+    case fuzz::ConfigKind::File:
+      folder->put("intro.cfg", input.rest);
       break;
-    case 1:
+    case fuzz::ConfigKind::Nothing:
       break;
-    case 2:
-      fs::create_directory(cfg);
+    case fuzz::ConfigKind::Folder:
+      folder->makeFolder("intro.cfg");
       break;
-    case 3:
-      robust::WriteBytes(dir / "elsewhere", rest);
-      fs::create_symlink("elsewhere", cfg);
+    case fuzz::ConfigKind::LinkToFile:
+      folder->put("elsewhere", input.rest);
+      folder->makeLink("intro.cfg", "elsewhere");
       break;
-    case 4:
-      fs::create_symlink("nowhere", cfg);
+    case fuzz::ConfigKind::DanglingLink:
+      folder->makeLink("intro.cfg", "nowhere");
+      break;
+    case fuzz::ConfigKind::Fifo:
+      folder->makeFifo("intro.cfg");
       break;
   }
-  const auto before = robust::Snapshot(dir.path());
+  const auto before = folder->snapshot();
 
   platform::MachineSettings settings;
-  settings.currentDirectory = dir.path();
+  settings.files = bench.folder;
   settings.mirrorConsole = false;
-  // The fastest speed class with a fifth of the default polls.
-  settings.pollNs = 500;
-  platform::Machine machine(settings);
-  if (kind == 1) {
-    for (std::size_t i = 0; i < rest.size() && i < platform::Bios::kKeyBufferSize; ++i) {
-      machine.bios().pushKey(static_cast<std::uint16_t>(rest[i]));
-    }
-  }
-  sound::MusicState state;
-  try {
-    sound::SelectOutputDevice(machine, state);
-  } catch (const platform::NoMoreInput&) {
-    // The prompt waits for a digit that none of the keys gave.
-    Check(kind == 1);
-    return;
-  }
-  Check(state.MusicAvailable <= 1 && state.MusicPlaying <= 1);
-  const bool known = state.OutputPort == sound::kNoMusicPort || state.OutputPort == 0x0378 ||
-                     state.OutputPort == 0x0000 || state.OutputPort == 0x0042;
-  Check(known);
-  if (state.OutputPort == sound::kNoMusicPort) Check(state.MusicAvailable == 0);
-  const auto after = robust::Snapshot(dir.path());
-  if (kind == 1) {
+  bench.machine.powerCycle(settings);
+  if (!fuzz::ChooseAndCheck(bench.machine, input)) return;
+  const auto after = folder->snapshot();
+  if (input.kind == fuzz::ConfigKind::Nothing) {
     // Created new, holding the one digit typed.
-    Check(after.size() == 1 && after.at("intro.cfg").size() == 6 &&
-          static_cast<std::uint8_t>(after.at("intro.cfg")[5]) <= sound::kHighestDevice);
+    const auto created = folder->contents("intro.cfg");
+    fuzz::Check(after.size() == 1 && created && created->size() == 1 &&
+                (*created)[0] <= sound::kHighestDevice);
   } else {
-    Check(after == before);
-  }
-  if ((kind == 0 || kind == 3) && !rest.empty() && rest[0] > sound::kHighestDevice) {
-    Check(state.MusicAvailable == 0);
+    fuzz::Check(after == before);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ChooseDevice(data, size);
+  static Bench bench;
+  ChooseDevice(bench, data, size);
   return 0;
 }

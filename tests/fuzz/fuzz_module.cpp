@@ -16,12 +16,12 @@ using namespace tar;
 
 constexpr platform::Nanos kMillisecond = 1000000;
 
-void PlayModule(const std::uint8_t* bytes, std::size_t size) {
+void PlayModule(platform::Machine& machine, const std::uint8_t* bytes, std::size_t size) {
   // Exactly what the reader can give, in a block of its own size.
   const std::vector<std::uint8_t> module(bytes, bytes + std::min(size, formats::kStmLargestModule));
   platform::MachineSettings settings;
   settings.mirrorConsole = false;
-  platform::Machine machine(settings);
+  machine.powerCycle(settings);
   int warnings = 0;
   sound::ModulePlayer player(machine, [&](std::string_view) { ++warnings; });
   player.SetOutput(0x0378);
@@ -41,6 +41,8 @@ void PlayModule(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  PlayModule(data, size);
+  // Made once, power-cycled for each input.
+  static platform::Machine machine;
+  PlayModule(machine, data, size);
   return 0;
 }

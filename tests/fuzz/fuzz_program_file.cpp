@@ -2,53 +2,72 @@
 // by start-up's readers (load image, driver image, faces, sine table, both
 // bitmap sets with their stashes, font, logo picture, module). A bad file
 // must end in the reader's one message and exit, never anywhere else.
+//
+// The file lives in a folder in memory; the machine and the blocks the
+// readers fill are made once (the blocks of exactly their sizes, so that any
+// overrun is seen), and power-cycled or cleared before each input.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "display/display.h"
 #include "formats/stm_module.h"
 #include "platform/machine.h"
+#include "platform/memory_folder.h"
 #include "resources/bitmap_set.h"
 #include "resources/logo_picture.h"
 #include "resources/read_resources.h"
-#include "tests/robust/program_run.h"
 
 namespace {
 
 using namespace tar;
 
-void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
-  robust::TempDir dir;
-  robust::WriteBytes(dir / "tarmelin.exe", {bytes, bytes + size});
-  platform::MachineSettings settings;
-  settings.currentDirectory = dir.path();
-  settings.mirrorConsole = false;
-  platform::Machine machine(settings);
-
-  // Blocks of exactly their sizes, so that any overrun is seen.
-  std::vector<std::uint8_t> stashA(resources::kBitmapStashASize),
-      stashB(resources::kBitmapStashBSize);
-  std::vector<std::uint8_t> player(resources::kPlayerBlockSize), background(64000);
-  auto data = std::make_unique<resources::ResourceData>();
-  data->BitmapStashA = stashA.data();
-  data->BitmapStashB = stashB.data();
-  data->PlayerBlock = player.data();
+struct Blocks {
+  std::vector<std::uint8_t> stashA = std::vector<std::uint8_t>(resources::kBitmapStashASize);
+  std::vector<std::uint8_t> stashB = std::vector<std::uint8_t>(resources::kBitmapStashBSize);
+  std::vector<std::uint8_t> player = std::vector<std::uint8_t>(resources::kPlayerBlockSize);
+  std::vector<std::uint8_t> background = std::vector<std::uint8_t>(64000);
   std::array<std::uint8_t, 768> palette{};
+  std::unique_ptr<resources::ResourceData> data = std::make_unique<resources::ResourceData>();
+  std::shared_ptr<platform::MemoryFolder> folder = std::make_shared<platform::MemoryFolder>();
+  platform::Machine machine;
+
+  void clear() {
+    for (auto* block : {&stashA, &stashB, &player, &background})
+      std::memset(block->data(), 0, block->size());
+    palette.fill(0);
+    *data = resources::ResourceData{};
+    data->BitmapStashA = stashA.data();
+    data->BitmapStashB = stashB.data();
+    data->PlayerBlock = player.data();
+  }
+};
+
+void ReadProgramFile(Blocks& blocks, const std::uint8_t* bytes, std::size_t size) {
+  blocks.clear();
+  blocks.folder->put("tarmelin.exe", std::span<const std::uint8_t>(bytes, size));
+  platform::MachineSettings settings;
+  settings.files = blocks.folder;
+  settings.mirrorConsole = false;
+  blocks.machine.powerCycle(settings);
+  platform::Machine& machine = blocks.machine;
+  resources::ResourceData& data = *blocks.data;
 
   try {
-    resources::ResourceStream stream = resources::ReadResources(machine, *data);
+    resources::ResourceStream stream = resources::ReadResources(machine, data);
     display::DisplayState displayState;
     display::Display(machine, displayState).EnterGraphicsMode();
     const std::size_t moduleBytes = resources::ReadLogoPicture(
-        stream, {palette, std::span<std::uint8_t, 64000>(background)},
-        std::span(player).subspan(resources::kModuleOffset, resources::kModuleAreaSize));
+        stream, {blocks.palette, std::span<std::uint8_t, 64000>(blocks.background)},
+        std::span(blocks.player).subspan(resources::kModuleOffset, resources::kModuleAreaSize));
     if (moduleBytes > resources::kModuleAreaSize) std::abort();
-    formats::CheckStmModule(data->PlayerBlock + resources::kModuleOffset, moduleBytes);
-    resources::RestoreBitmapSet(stashA, data->WorkingSet);
-    resources::RestoreBitmapSet(stashB, data->WorkingSet);
+    formats::CheckStmModule(data.PlayerBlock + resources::kModuleOffset, moduleBytes);
+    resources::RestoreBitmapSet(blocks.stashA, data.WorkingSet);
+    resources::RestoreBitmapSet(blocks.stashB, data.WorkingSet);
   } catch (const platform::ProcessExit& exit) {
     if (exit.status != 1) std::abort();
   }
@@ -57,6 +76,7 @@ void ReadProgramFile(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ReadProgramFile(data, size);
+  static Blocks blocks;
+  ReadProgramFile(blocks, data, size);
   return 0;
 }
