@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "config_choice.h"
 #include "platform/memory_folder.h"
-#include "tests/fuzz/config_choice.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tests/fuzz/config_choice.h"
+#include "config_choice.h"
 #include "tests/robust/program_run.h"
 
 namespace {
