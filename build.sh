@@ -61,6 +61,7 @@ if [ "$action" = play ] || [ "$action" = web ]; then
   installed libbenchmark-dev || bench=OFF
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} \
+  -DTARMELIN_WERROR=${TARMELIN_WERROR:-OFF} \
   -DTARMELIN_TESTS=$tests -DTARMELIN_BENCH=$bench >/dev/null
 cmake --build "$build_dir"
 

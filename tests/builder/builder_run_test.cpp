@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "built_file.h"
 #include "formats/byte_run1.h"
@@ -15,6 +16,8 @@
 namespace tar::tools {
 using formats::EncodeByteRun1Row;
 namespace {
+
+constexpr std::string_view kBody = "BODY";
 
 namespace fs = std::filesystem;
 
@@ -147,7 +150,8 @@ TEST(Builder, ReencodesRowsThatWouldEndTheSectionEarly) {
   EXPECT_TRUE(hit);
   std::vector<std::uint8_t> pixels(64000);
   const std::size_t body =
-      std::search(form.bytes.begin(), form.bytes.end(), "BODY", "BODY" + 4) - form.bytes.begin();
+      std::search(form.bytes.begin(), form.bytes.end(), kBody.begin(), kBody.end()) -
+      form.bytes.begin();
   const auto res =
       formats::DecodeByteRun1({form.bytes.data() + body + 8, form.bytes.size() - body - 8}, pixels);
   EXPECT_EQ(res.written, 64000u);

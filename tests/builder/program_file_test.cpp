@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "built_file.h"
 #include "formats/byte_run1.h"
@@ -13,6 +14,8 @@
 
 namespace tar::tools {
 namespace {
+
+constexpr std::string_view kBody = "BODY";
 
 namespace layout = formats::layout;
 using testing::BuiltProgramFile;
@@ -141,7 +144,7 @@ TEST(ProgramFile, PictureKeepsTheSectionRules) {
   EXPECT_EQ(count("BODY"), 1);
   EXPECT_EQ(std::string(f.begin() + 12, f.begin() + 16), "BMHD");
   // Every row decodes on its own: the body is exactly 200 rows of 320.
-  const auto body = std::search(f.begin(), f.end(), "BODY", "BODY" + 4) - f.begin();
+  const auto body = std::search(f.begin(), f.end(), kBody.begin(), kBody.end()) - f.begin();
   const std::size_t body_len = std::size_t(f[body + 4]) << 24 | std::size_t(f[body + 5]) << 16 |
                                f[body + 6] << 8 | f[body + 7];
   std::size_t at = body + 8;

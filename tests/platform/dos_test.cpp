@@ -154,8 +154,8 @@ class DosFiles : public ::testing::TestWithParam<Backend> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, DosFiles, ::testing::Values(Backend::Host, Backend::Memory),
-                         [](const auto& info) {
-                           return info.param == Backend::Host ? "HostFolder" : "MemoryFolder";
+                         [](const auto& test) {
+                           return test.param == Backend::Host ? "HostFolder" : "MemoryFolder";
                          });
 
 TEST_P(DosFiles, CreateNewFailsWithFileExists) {

@@ -164,7 +164,7 @@ TEST_P(TextPicture, BoxDrawingJoinsAndColoursComeFromTheDac) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, TextPicture, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "BuiltIn" : "ConsoleFont"; });
+                         [](const auto& test) { return test.param ? "BuiltIn" : "ConsoleFont"; });
 
 TEST(TextPowerOn, PromptIsDrawn) {
   Machine m(quietSettings());

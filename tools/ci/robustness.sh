@@ -8,7 +8,8 @@
 # Each stage prints how long it took. Settings (environment):
 #   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (60 per target),
 #   ROBUST_STAGES (default "sanitize fuzz long"), ROBUST_ASAN_DIR and
-#   ROBUST_FUZZ_DIR (build trees, default build-asan and build-fuzz).
+#   ROBUST_FUZZ_DIR (build trees, default build-asan and build-fuzz),
+#   TARMELIN_WERROR (ON: warnings are errors, as CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=${ROBUST_JOBS:-$(nproc)}
@@ -28,7 +29,7 @@ fail() { echo "robustness: $*" >&2; exit 1; }
 sanitize() {
   begin "sanitizer build"
   cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF >/dev/null
+    -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF -DTARMELIN_WERROR=${TARMELIN_WERROR:-OFF} >/dev/null
   cmake --build "$asan_dir" -j "$jobs"
   end "sanitizer build"
   begin "sanitizer tests"
@@ -42,7 +43,8 @@ sanitize() {
 fuzz() {
   begin "fuzz build"
   CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARMELIN_FUZZ=ON -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF >/dev/null
+    -DTARMELIN_FUZZ=ON -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF \
+    -DTARMELIN_WERROR=${TARMELIN_WERROR:-OFF} >/dev/null
   cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_program_file fuzz_module fuzz_config
   # The seeds come from the sanitizer tree's program file when it is there
   # (the fuzz tree then need not build the program file's builder).
@@ -90,7 +92,7 @@ show_run() {
 
 long() {
   [ -x "$asan_dir/tarmelin" ] || fail "run the sanitize stage first"
-  c++ -O2 -Wall -Wextra -o "$asan_dir/peak_rss" tools/ci/peak_rss.cpp
+  c++ -O2 -Wall -Wextra -Wshadow -o "$asan_dir/peak_rss" tools/ci/peak_rss.cpp
   begin "long run"
   # The opening takes 163 flips and a pass of the box scenes 2,355: ESC at
   # flip 47,500 ends the twentieth pass. One pass for the memory to compare.
