@@ -107,14 +107,14 @@ TEST(SoundDevices, RendersSampleExactWithEmulatedTime) {
 // band-limited rise centred on its instant, kAudioDelaySamples late, with the
 // level before and after it exact.
 TEST(SoundDevices, RendersEachStepAsABandLimitedRiseAtItsInstant) {
-  constexpr double kSampleNs = 1e9 / kAudioRate;
+  constexpr double kOutputSampleNs = 1e9 / kAudioRate;
   for (double fraction : {0.0, 0.25, 0.6, 0.999}) {
     auto hw = makeSoundHardware({});
     hw->setOutputFilter(false);
     AudioCapture sink;
     hw->write(0, 0x378, 0x00);
     const double at = 1000 + fraction;  // in samples
-    hw->write(std::llround(at * kSampleNs), 0x378, 0xFF);
+    hw->write(std::llround(at * kOutputSampleNs), 0x378, 0xFF);
     hw->renderUntil(kSecond / 10, &sink);
     const auto& s = sink.samples;
     const double low = -kDacScale, high = 127.0 / 128.0 * kDacScale;
