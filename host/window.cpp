@@ -243,6 +243,9 @@ bool Window::waitForKey(platform::Machine&) {
 }
 
 void Window::linger(platform::Machine& machine) {
+  if (options_.verbose) {
+    std::cerr << "tarmelin: the program has ended; its last screen stays up until a key\n";
+  }
   const std::int64_t until = monotonicNs() + 10'000'000'000;
   redraw_ = true;
   while (!closed_ && monotonicNs() < until) {

@@ -93,6 +93,7 @@ Process::~Process() {
 }
 
 std::string Process::outputSoFar() const { return readFile(outFile_); }
+std::string Process::errorsSoFar() const { return readFile(errFile_); }
 
 bool Process::running() {
   if (pid_ <= 0) return false;

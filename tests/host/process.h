@@ -31,8 +31,9 @@ class Process {
   // True once it has ended (within `seconds`); kills it when it has not.
   ProcessResult wait(double seconds);
   bool running();
-  // What it has written to standard output so far.
+  // What it has written to standard output and standard error so far.
   std::string outputSoFar() const;
+  std::string errorsSoFar() const;
 
  private:
   pid_t pid_ = -1;

@@ -24,6 +24,39 @@ Colour colourAt(const Image& image, std::size_t i) {
 
 void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
+// Waits for `done` to hold, looking every `step` seconds, for at most
+// `seconds`; whether it came.
+template <typename Done>
+bool waitFor(double seconds, Done done, double step = 0.05) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    sleepSeconds(step);
+  }
+  return true;
+}
+
+// The smallest rectangle holding every pixel that is not black.
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+Box litBox(const Image& image) {
+  Box b{image.width, image.height, -1, -1};
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+      if (p[0] < 12 && p[1] < 12 && p[2] < 12) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  }
+  return b;
+}
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -39,11 +72,11 @@ class WindowTest : public testing::Test {
                                  std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
                                  "-br", "-nolisten", "tcp"},
         dir_.path());
-    for (int i = 0; i < 200 && display_.empty(); ++i) {
-      sleepSeconds(0.05);
+    waitFor(10, [&] {
       const std::string out = xvfb_->outputSoFar();
       if (!out.empty() && out.back() == '\n') display_ = ":" + out.substr(0, out.size() - 1);
-    }
+      return !display_.empty();
+    });
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
   }
 
@@ -54,8 +87,10 @@ class WindowTest : public testing::Test {
             std::string("LSAN_OPTIONS=suppressions=") + TAR_TEST_DATA_DIR + "/lsan.supp"};
   }
 
+  // The window drawn on the CPU (as on this virtual display, whose GL is
+  // software, it would be by default), saying what it does.
   std::unique_ptr<Process> startTarmelin(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), builtTarmelin().string());
+    args.insert(args.begin(), {builtTarmelin().string(), "--present", "cpu", "--verbose"});
     return std::make_unique<Process>(args, dir_.path(), env());
   }
 
@@ -77,13 +112,35 @@ class WindowTest : public testing::Test {
   // The window's id once it is mapped, or "" (a loaded machine may take a
   // while to start a software-rendered window).
   std::string findWindow() {
-    for (int i = 0; i < 250; ++i) {
-      const auto r =
-          runProcess({"xdotool", "search", "--name", "Tarmelion"}, dir_.path(), 5, env());
-      if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
-      sleepSeconds(0.1);
-    }
-    return "";
+    std::string id;
+    waitFor(
+        25,
+        [&] {
+          const auto r = runProcess({"xdotool", "search", "--onlyvisible", "--name", "Tarmelion"},
+                                    dir_.path(), 5, env());
+          if (r.status == 0 && !r.out.empty()) id = r.out.substr(0, r.out.find('\n'));
+          return !id.empty();
+        },
+        0.1);
+    return id;
+  }
+
+  bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return runProcess(args, dir_.path(), 10, env()).status == 0;
+  }
+
+  // Waits until the screen's lit part fits `pass`: the picture is shown
+  // where it should be (a fade or a dark frame may be caught: look again).
+  template <typename Pass>
+  bool waitForPicture(Pass pass, Box& seen) {
+    return waitFor(
+        30,
+        [&] {
+          seen = litBox(screenshot());
+          return pass(seen);
+        },
+        0.2);
   }
 
   Image screenshot() {
@@ -121,25 +178,27 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
 
   // Once the scenes run, the window's commonest colours are the logo's (a
   // flash to white or a fade may be caught: look again).
-  bool found = false;
   std::string seen;
-  for (int attempt = 0; attempt < 20 && !found; ++attempt) {
-    sleepSeconds(attempt == 0 ? 6.0 : 0.5);
-    ASSERT_TRUE(tarmelin->running());
-    const Image screen = screenshot();
-    ASSERT_EQ(screen.width, kScreenW);
-    std::map<Colour, int> count;
-    for (std::size_t i = 0; i < screen.rgb.size() / 3; ++i) ++count[colourAt(screen, i)];
-    std::vector<std::pair<int, Colour>> common;
-    for (const auto& [c, n] : count) {
-      if (c != 0) common.push_back({n, c});
-    }
-    std::sort(common.rbegin(), common.rend());
-    if (common.size() < 5) continue;
-    found = std::all_of(common.begin(), common.begin() + 5,
-                        [&](const auto& entry) { return expected.count(entry.second) > 0; });
-    seen = std::to_string(common.size()) + " colours";
-  }
+  const bool found = waitFor(
+      40,
+      [&] {
+        if (!tarmelin->running()) return true;
+        const Image screen = screenshot();
+        if (screen.width != kScreenW) return false;
+        std::map<Colour, int> count;
+        for (std::size_t i = 0; i < screen.rgb.size() / 3; ++i) ++count[colourAt(screen, i)];
+        std::vector<std::pair<int, Colour>> common;
+        for (const auto& [c, n] : count) {
+          if (c != 0) common.push_back({n, c});
+        }
+        std::sort(common.rbegin(), common.rend());
+        seen = std::to_string(common.size()) + " colours";
+        return common.size() >= 5 &&
+               std::all_of(common.begin(), common.begin() + 5,
+                           [&](const auto& entry) { return expected.count(entry.second) > 0; });
+      },
+      0.3);
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
   EXPECT_TRUE(found) << seen;
 
   EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status,
@@ -147,8 +206,10 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   // F12: the picture shown, at its own size, into the working folder.
   EXPECT_EQ(runProcess({"xdotool", "key", "F12"}, dir_.path(), 10, env()).status, 0);
   const auto shot = dir_ / "tarmelin-0001.png";
-  for (int i = 0; i < 50 && !std::filesystem::exists(shot); ++i) sleepSeconds(0.1);
-  sleepSeconds(0.2);
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin->errorsSoFar().find("saved the picture to " + shot.string()) !=
+           std::string::npos;
+  }));
   const auto saved = readPng(shot);
   EXPECT_TRUE(saved.ok);
   EXPECT_EQ(saved.image.width, 320);
@@ -157,11 +218,11 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   // The finale, then the credits stay up until a key.
   const auto credits = creditsStretches();
   ASSERT_FALSE(credits.empty());
-  for (int i = 0; i < 150 && tarmelin->outputSoFar().find(credits.back()) == std::string::npos;
-       ++i) {
-    sleepSeconds(0.1);
-  }
-  sleepSeconds(2.5);  // their fade-in, after which the program has ended
+  // Their fade-in, after which the program has ended and the window stays.
+  EXPECT_TRUE(waitFor(30, [&] {
+    return tarmelin->errorsSoFar().find("the program has ended") != std::string::npos;
+  }));
+  EXPECT_NE(tarmelin->outputSoFar().find(credits.back()), std::string::npos);
   ASSERT_TRUE(tarmelin->running()) << "the credits should stay up";
   EXPECT_EQ(runProcess({"xdotool", "key", "space"}, dir_.path(), 10, env()).status, 0);
   const auto r = tarmelin->wait(5);
@@ -190,13 +251,41 @@ TEST_F(WindowTest, CtrlCEndsAtOnce) {
   std::string window;
   auto tarmelin = startWithWindow(window);
   ASSERT_TRUE(tarmelin);
-  sleepSeconds(1.0);
   ::kill(tarmelin->pid(), SIGINT);
   const auto start = std::chrono::steady_clock::now();
   const auto r = tarmelin->wait(5);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+// A resize refits the picture in 4:3, and n's timing register value makes it
+// stand 400/480 as tall, as a period monitor shows it.
+TEST_F(WindowTest, ResizeAndTheMonitorsHeight) {
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
+  Box seen;
+  auto within = [](const Box& b, int left, int top, int width, int height) {
+    return b.left >= left && b.top >= top && b.right < left + width && b.bottom < top + height &&
+           b.width() >= width * 0.85 && b.height() >= height * 0.85;
+  };
+  // 960x720 in the middle of the 1024x768 screen.
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 32, 24, 960, 720); }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  // A wide, low window: the picture 400x300 in its middle.
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+  ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "700", "300"}));
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+
+  // n: the 480-line size, 250 of the 300 rows, centred.
+  ASSERT_TRUE(xdotool({"key", "n"}));
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 25, 400, 250); }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
 }
 
 TEST_F(WindowTest, WithoutADisplayItSaysSoInOneLine) {
