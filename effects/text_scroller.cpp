@@ -3,15 +3,17 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "formats/charset.h"
 #include "platform/machine.h"
 
 namespace tar::effects {
 
 namespace {
-constexpr std::uint8_t kLineEnd = '/';
-constexpr std::uint8_t kTextEnd = '$';
-constexpr std::uint8_t kBlank = ' ';
-constexpr std::uint8_t kFirstGlyphCode = 0x41;
+// The codes the text encoder writes.
+constexpr std::uint8_t kLineEnd = formats::charset::kLineEnd;
+constexpr std::uint8_t kTextEnd = formats::charset::kTextEnd;
+constexpr std::uint8_t kBlank = formats::charset::kBlankCode;
+constexpr std::uint8_t kFirstGlyphCode = formats::charset::kFirstGlyphCode;
 constexpr std::uint8_t kLastGlyphCode = kFirstGlyphCode + resources::Font::kGlyphs - 1;
 constexpr int kCharacterPitch = 10;
 }  // namespace

@@ -27,7 +27,7 @@ MAY_INCLUDE = {
     "resources": ["formats", "platform"],
     "sound": ["resources", "formats", "platform"],
     "render3d": ["display", "resources", "platform"],
-    "effects": ["display", "resources", "platform"],
+    "effects": ["display", "resources", "formats", "platform"],
     "show": ["effects", "render3d", "sound", "display", "resources", "platform"],
     "hostkit": ["platform"],
     "host": ["show", "sound", "hostkit", "platform"],

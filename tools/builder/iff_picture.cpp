@@ -1,9 +1,9 @@
 #include "tools/builder/iff_picture.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "formats/byte_run1.h"
+#include "formats/chunk_scan.h"
 #include "formats/layout.h"
 #include "tools/builder/byte_writer.h"
 
@@ -13,16 +13,28 @@ using formats::EncodeByteRun1Row;
 
 namespace {
 
-std::size_t FindId(const std::vector<std::uint8_t>& b, std::string_view id, std::size_t from) {
-  for (std::size_t i = from; i + id.size() <= b.size(); ++i)
-    if (std::memcmp(&b[i], id.data(), id.size()) == 0) return i;
-  return std::string::npos;
+// Where `id` occurs from `from` on, found the way the reader finds it.
+std::size_t FindId(const std::vector<std::uint8_t>& b, const char (&id)[5], std::size_t from) {
+  return formats::FindChunk(b, from, id).value_or(std::string::npos);
 }
 
-std::size_t CountId(const std::vector<std::uint8_t>& b, std::string_view id) {
+std::size_t CountId(const std::vector<std::uint8_t>& b, const char (&id)[5]) {
   std::size_t n = 0;
   for (std::size_t i = FindId(b, id, 0); i != std::string::npos; i = FindId(b, id, i + 1)) ++n;
   return n;
+}
+
+// The rule that `id` occurs exactly once, or an empty string; `offset`
+// points at the second occurrence, which is the one to mend.
+std::string OnceProblem(const std::vector<std::uint8_t>& form, const char (&id)[5],
+                        std::size_t* offset) {
+  const auto n = CountId(form, id);
+  if (n == 1) return {};
+  const auto first = FindId(form, id, 0);
+  *offset = first == std::string::npos ? 0 : FindId(form, id, first + 1);
+  if (*offset == std::string::npos) *offset = 0;
+  return std::string("\"") + id + "\" occurs " + std::to_string(n) +
+         " times in the picture; the reader needs it once";
 }
 
 }  // namespace
@@ -35,18 +47,8 @@ std::string PictureFormProblem(const std::vector<std::uint8_t>& form, std::size_
       return "a 16-byte block of the picture ends in \"SP\" and would end the section early";
     }
   }
-  for (const char* id : {"CMAP", "BODY"}) {
-    const auto n = CountId(form, id);
-    if (n != 1) {
-      // Point at the second occurrence, which is the one to mend.
-      const auto first = FindId(form, id, 0);
-      *offset = first == std::string::npos ? 0 : FindId(form, id, first + 1);
-      if (*offset == std::string::npos) *offset = 0;
-      return std::string("\"") + id + "\" occurs " + std::to_string(n) +
-             " times in the picture; the reader needs it once";
-    }
-  }
-  return {};
+  if (std::string problem = OnceProblem(form, "CMAP", offset); !problem.empty()) return problem;
+  return OnceProblem(form, "BODY", offset);
 }
 
 EncodedSection BuildPictureForm(const Image& logo, const Palette& palette) {
