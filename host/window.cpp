@@ -96,7 +96,10 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
 
 Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
                std::unique_ptr<Presenter> presenter)
-    : window_(std::move(window)), renderer_(std::move(renderer)), presenter_(std::move(presenter)) {
+    : options_(options),
+      window_(std::move(window)),
+      renderer_(std::move(renderer)),
+      presenter_(std::move(presenter)) {
   if (options.stats) stats_ = std::make_unique<PresentStats>(std::cerr, presenter_->name());
 }
 

@@ -64,6 +64,7 @@ class Window {
   void present();
   void saveScreenshot(platform::Machine& machine);
 
+  const Options& options_;
   SdlWindowPtr window_;
   SdlRendererPtr renderer_;  // the GPU path's; none on the CPU path
   std::unique_ptr<Presenter> presenter_;
