@@ -82,13 +82,18 @@ void LevelTrack::render(std::span<float> out) {
 void LevelTrack::addOutput(std::int64_t firstSample, std::span<float> out) {
   std::array<float, kChunk> skipped;
   while (next_ < firstSample) {
-    skipped.fill(0.0f);
-    const bool nothingDue =
-        head_ == changes_.size() || changes_[head_].units >= firstSample * kUnitsPerSample;
-    if (next_ >= quietFrom_ && nothingDue) {
-      next_ = firstSample;
-      break;
+    if (next_ >= quietFrom_) {
+      // Nothing under way: go straight on to the first change still due.
+      const bool nothingDue =
+          head_ == changes_.size() || changes_[head_].units >= firstSample * kUnitsPerSample;
+      const std::int64_t to =
+          nothingDue ? firstSample : std::min(firstSample, changes_[head_].units / kUnitsPerSample);
+      if (to > next_) {
+        next_ = to;
+        continue;
+      }
     }
+    skipped.fill(0.0f);
     const auto n = static_cast<std::size_t>(
         std::min<std::int64_t>(firstSample - next_, static_cast<std::int64_t>(kChunk)));
     render(std::span<float>(skipped.data(), n));
