@@ -92,6 +92,7 @@ xmp=$(dep libxmp libxmp-dev)
 zlib=$(dep zlib zlib1g-dev)
 
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTARMELIN_WERROR="${TARMELIN_WERROR:-OFF}" \
   -DTARMELIN_XMP_PREFIX="$xmp" -DTARMELIN_ZLIB_PREFIX="$zlib" \
   -DTARMELIN_PROGRAM_FILE="$native/tarmelin.exe" -DTARMELIN_TEXTGEN="$textgen" >/dev/null
 cmake --build "$out" -j "$jobs"
