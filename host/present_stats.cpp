@@ -19,7 +19,8 @@ PresentStats::PresentStats(std::ostream& out, std::string path)
     : out_(out), path_(std::move(path)) {}
 
 void PresentStats::presented(std::int64_t wallNs) {
-  tick(wallNs);
+  std::lock_guard lock(mutex_);
+  tickLocked(wallNs);
   ++presents_;
   if (lastPresentNs_ >= 0) {
     const double ms = static_cast<double>(wallNs - lastPresentNs_) / 1e6;
@@ -47,6 +48,11 @@ PresentStats::Second PresentStats::current(std::int64_t wallNs, std::int64_t cpu
 }
 
 void PresentStats::tick(std::int64_t wallNs) {
+  std::lock_guard lock(mutex_);
+  tickLocked(wallNs);
+}
+
+void PresentStats::tickLocked(std::int64_t wallNs) {
   if (secondStartNs_ < 0) {
     secondStartNs_ = wallNs;
     cpuStartNs_ = processCpuNs();

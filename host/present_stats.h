@@ -1,9 +1,11 @@
 // What the window's presents cost and how evenly they come: counted by the
-// program itself and told once a second (--stats).
+// program itself and told once a second (--stats). Presents may be counted
+// on another thread than the one that ticks.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace tar::host {
@@ -27,6 +29,9 @@ class PresentStats {
   Second current(std::int64_t wallNs, std::int64_t cpuNs) const;
 
  private:
+  void tickLocked(std::int64_t wallNs);
+
+  std::mutex mutex_;
   std::ostream& out_;
   std::string path_;
   std::int64_t secondStartNs_ = -1;

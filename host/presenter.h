@@ -35,6 +35,8 @@ class Presenter {
   virtual void invalidate() = 0;
   // "cpu" or "gpu", then how it scales.
   virtual std::string name() const = 0;
+  // Whether it presents on its own (and counts its presents in the stats).
+  virtual bool presentsByItself() const { return false; }
 };
 
 }  // namespace tar::host

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "host/cpu_presenter.h"
+#include "host/display_rate_presenter.h"
 #include "host/gl_probe.h"
 #include "host/gpu_presenter.h"
 #include "host/png_writer.h"
@@ -53,6 +54,7 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
   // unless told otherwise).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path.gpu ? "1" : "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (path.gpu) flags |= SDL_WINDOW_OPENGL;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const char* title = path.gpu ? "Tarmelion (GPU)" : "Tarmelion (CPU)";
   SdlWindowPtr window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -64,44 +66,51 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
   }
   SdlRendererPtr renderer;
   std::unique_ptr<Presenter> presenter;
-  if (path.gpu) {
-    // Paced by the emulated clock, never by the display's vsync, unless the
-    // pictures are to follow the display.
-    Uint32 rendererFlags = SDL_RENDERER_ACCELERATED;
-    if (options.presentRate == PresentRate::Host) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
-    renderer.reset(SDL_CreateRenderer(window.get(), -1, rendererFlags));
+  std::unique_ptr<PresentStats> stats;
+  auto makeStats = [&](const std::string& name) {
+    if (options.stats) stats = std::make_unique<PresentStats>(std::cerr, name);
+  };
+  std::string rendererName;
+  if (path.gpu && options.presentRate == PresentRate::Host) {
+    makeStats(options.scale == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
+                                                : "gpu, nearest, at the display's rate");
+    auto threaded = std::make_unique<DisplayRatePresenter>(window.get(), options.scale,
+                                                           options.squarePixels, stats.get());
+    if (!threaded->start(error, rendererName)) return nullptr;
+    presenter = std::move(threaded);
+  } else if (path.gpu) {
+    // Paced by the emulated clock, never by the display's vsync.
+    renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
       error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
       return nullptr;
     }
     presenter = std::make_unique<GpuPresenter>(renderer.get(), options.scale, options.squarePixels);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer.get(), &info) == 0) rendererName = info.name;
   } else {
     presenter = std::make_unique<CpuPresenter>(window.get(), options.scale, options.squarePixels);
   }
+  if (!stats) makeStats(presenter->name());
   if (options.verbose) {
     std::string how = presenter->name();
-    if (renderer) {
-      SDL_RendererInfo info{};
-      if (SDL_GetRendererInfo(renderer.get(), &info) == 0)
-        how += std::string(", SDL renderer ") + info.name;
-    }
+    if (!rendererName.empty()) how += ", SDL renderer " + rendererName;
     std::cerr << "tarmelin: the window draws on the " << (path.gpu ? "GPU" : "CPU") << " (" << how
               << "; " << path.why << ")\n";
   }
   SDL_StartTextInput();
-  return std::unique_ptr<Window>(
-      new Window(options, std::move(window), std::move(renderer), std::move(presenter)));
+  return std::unique_ptr<Window>(new Window(options, std::move(window), std::move(renderer),
+                                            std::move(stats), std::move(presenter)));
 }
 
 Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
-               std::unique_ptr<Presenter> presenter)
+               std::unique_ptr<PresentStats> stats, std::unique_ptr<Presenter> presenter)
     : options_(options),
       window_(std::move(window)),
       renderer_(std::move(renderer)),
-      presenter_(std::move(presenter)) {
-  if (options.stats) stats_ = std::make_unique<PresentStats>(std::cerr, presenter_->name());
-}
+      stats_(std::move(stats)),
+      presenter_(std::move(presenter)) {}
 
 Window::~Window() {
   SDL_StopTextInput();
@@ -180,7 +189,7 @@ void Window::present() {
       throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
     }
   }
-  if (stats_) stats_->presented(monotonicNs());
+  if (stats_ && !presenter_->presentsByItself()) stats_->presented(monotonicNs());
 }
 
 // What a text-mode picture is made of: the cells, the cursor, the colours,

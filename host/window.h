@@ -54,7 +54,7 @@ class Window {
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
-         std::unique_ptr<Presenter> presenter);
+         std::unique_ptr<PresentStats> stats, std::unique_ptr<Presenter> presenter);
   // Handles waiting events; returns true when one of them was a key press
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
@@ -66,9 +66,9 @@ class Window {
 
   const Options& options_;
   SdlWindowPtr window_;
-  SdlRendererPtr renderer_;  // the GPU path's; none on the CPU path
+  SdlRendererPtr renderer_;              // the GPU path's (unless on its own thread)
+  std::unique_ptr<PresentStats> stats_;  // with --stats; outlives the presenter's thread
   std::unique_ptr<Presenter> presenter_;
-  std::unique_ptr<PresentStats> stats_;  // with --stats
   std::unique_ptr<Pacer> pacer_;
   platform::Picture shown_;                  // the picture last presented
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered

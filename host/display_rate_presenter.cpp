@@ -1,0 +1,106 @@
+#include "host/display_rate_presenter.h"
+
+#include "host/gpu_presenter.h"
+#include "host/pacer.h"
+
+namespace tar::host {
+
+DisplayRatePresenter::DisplayRatePresenter(SDL_Window* window, ScaleMode mode, bool squarePixels,
+                                           PresentStats* stats)
+    : window_(window), mode_(mode), squarePixels_(squarePixels), stats_(stats) {}
+
+DisplayRatePresenter::~DisplayRatePresenter() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+bool DisplayRatePresenter::start(std::string& error, std::string& renderer) {
+  thread_ = std::thread([this] { run(); });
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return ready_; });
+  if (failed_) {
+    error = error_;
+    return false;
+  }
+  renderer = rendererName_;
+  return true;
+}
+
+void DisplayRatePresenter::run() {
+  // The renderer is made, used and destroyed on this thread alone.
+  SDL_Renderer* renderer =
+      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  {
+    std::lock_guard lock(mutex_);
+    ready_ = true;
+    if (!renderer) {
+      failed_ = true;
+      error_ = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    } else {
+      SDL_RendererInfo info{};
+      if (SDL_GetRendererInfo(renderer, &info) == 0) rendererName_ = info.name;
+    }
+  }
+  wake_.notify_all();
+  if (!renderer) return;
+  {
+    GpuPresenter gpu(renderer, mode_, squarePixels_);
+    platform::Picture current;
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stop_ || fresh_ || again_; });
+        if (stop_) break;
+        if (fresh_) std::swap(current, pending_);
+        fresh_ = again_ = false;
+      }
+      // With vsync on, the present waits for the display's refresh: the
+      // newest picture at that time is the one shown, the rest are passed by.
+      if (!gpu.draw(current)) {
+        std::lock_guard lock(mutex_);
+        failed_ = true;
+        error_ = std::string("drawing in the window failed (") + SDL_GetError() + ")";
+        break;
+      }
+      if (stats_) stats_->presented(monotonicNs());
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+}
+
+bool DisplayRatePresenter::prepare(const platform::Picture& picture) {
+  {
+    std::lock_guard lock(mutex_);
+    if (failed_) return SDL_SetError("%s", error_.c_str()) == 0;
+    pending_ = picture;
+    fresh_ = true;
+  }
+  wake_.notify_all();
+  return true;
+}
+
+bool DisplayRatePresenter::present() {
+  std::lock_guard lock(mutex_);
+  if (failed_) return SDL_SetError("%s", error_.c_str()) == 0;
+  return true;
+}
+
+void DisplayRatePresenter::invalidate() {
+  {
+    std::lock_guard lock(mutex_);
+    again_ = true;
+  }
+  wake_.notify_all();
+}
+
+std::string DisplayRatePresenter::name() const {
+  return mode_ == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
+                                   : "gpu, nearest, at the display's rate";
+}
+
+}  // namespace tar::host

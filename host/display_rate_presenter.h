@@ -1,0 +1,59 @@
+// --present-rate host: the GPU path on a thread of its own with vsync on.
+// Once per refresh of the host's display it shows the newest picture handed
+// over; the emulation hands pictures over and never waits for the display.
+#pragma once
+
+#include <SDL.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "host/options.h"
+#include "host/present_stats.h"
+#include "host/presenter.h"
+
+namespace tar::host {
+
+class DisplayRatePresenter : public Presenter {
+ public:
+  // `window` and `stats` (may be null) are not owned and outlive this.
+  DisplayRatePresenter(SDL_Window* window, ScaleMode mode, bool squarePixels, PresentStats* stats);
+  ~DisplayRatePresenter() override;  // stops the thread and waits for it
+  DisplayRatePresenter(const DisplayRatePresenter&) = delete;
+  DisplayRatePresenter& operator=(const DisplayRatePresenter&) = delete;
+
+  // Starts the thread and waits until its renderer is made. False, with
+  // `error` set, when it cannot be; `renderer` gets the SDL renderer's name.
+  bool start(std::string& error, std::string& renderer);
+
+  // Hands the picture over (a copy). False once the thread has failed.
+  bool prepare(const platform::Picture& picture) override;
+  // Nothing to do here: the thread presents. False once it has failed.
+  bool present() override;
+  void invalidate() override;
+  std::string name() const override;
+  bool presentsByItself() const override { return true; }
+
+ private:
+  void run();
+
+  SDL_Window* window_;
+  ScaleMode mode_;
+  bool squarePixels_;
+  PresentStats* stats_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  platform::Picture pending_;  // the newest picture not yet taken
+  bool fresh_ = false;         // pending_ holds one
+  bool again_ = false;         // show the last picture again (a resize)
+  bool stop_ = false;
+  bool ready_ = false;   // the thread has made its renderer (or failed to)
+  bool failed_ = false;  // error_ says why
+  std::string error_;
+  std::string rendererName_;
+  std::thread thread_;
+};
+
+}  // namespace tar::host
