@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "display_fixture.h"
 #include "platform/bios.h"
 #include "platform/vga.h"
@@ -73,7 +75,9 @@ TEST_F(PaletteTest, CopyTargetRangeCopiesItsEntriesAndWritesAll) {
   struct Case {
     unsigned first, count;
   };
-  for (const Case c : {Case{60, 30}, Case{0, 64}, Case{0, 256}, Case{255, 1}}) {
+  // Past entry 255 the range is cut short, never read or written outside.
+  for (const Case c :
+       {Case{60, 30}, Case{0, 64}, Case{0, 256}, Case{255, 1}, Case{250, 20}, Case{300, 5}}) {
     SCOPED_TRACE(c.first);
     machine().clearPortWrites();
     state_.CurrentPalette = Numbered(3);
@@ -111,6 +115,13 @@ TEST_F(PaletteTest, RotateTextBand) {
   EXPECT_EQ(EntryOf(state_.CurrentPalette, 11), EntryOf(start, 12));
   EXPECT_EQ(EntryOf(state_.CurrentPalette, 12), EntryOf(start, 11));
   EXPECT_EQ(EntryOf(state_.CurrentPalette, 10), EntryOf(start, 10));
+
+  // A band of one entry, or one that would run past entry 255, is left alone.
+  for (const auto& [below, length] : {std::pair{10u, 1u}, {230u, 26u}, {250u, 40u}}) {
+    const Palette before = state_.CurrentPalette;
+    display().RotateTextBand(below, length);
+    EXPECT_EQ(state_.CurrentPalette, before) << below << "+" << length;
+  }
 }
 
 TEST_F(PaletteTest, WriteTextBandSendsEntries207To239WithoutWaiting) {
