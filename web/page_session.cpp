@@ -68,11 +68,14 @@ void PageSession::keepAnswer() {
   keepAnswer_ = false;
 }
 
+void PageSession::handOverAudio() {
+  if (audio_.empty()) return;
+  pageAudio(audio_.data(), static_cast<int>(audio_.size()));
+  audio_.clear();
+}
+
 void PageSession::pace(platform::Machine& machine) {
-  if (!audio_.empty()) {
-    pageAudio(audio_.data(), static_cast<int>(audio_.size()));
-    audio_.clear();
-  }
+  handOverAudio();
   const double now = pageNowMs();
   const double due = baseWallMs_ + static_cast<double>(machine.now() - baseEmulatedNs_) / 1e6;
   if (now - due > kMaxLagMs) {
@@ -87,6 +90,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
   pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()));
   if (freezeNext_) {
     draw(vga.renderNow(), true);
+    handOverAudio();
     throw Frozen{};
   }
   if (keepAnswer_) keepAnswer();
@@ -108,6 +112,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;
     draw(text ? vga.picture() : vga.renderNow(), false);
+    handOverAudio();
     pageNextFrame();
     return;
   }
@@ -123,7 +128,9 @@ void PageSession::onFlip(platform::Machine& machine, std::uint32_t) {
 }
 
 void PageSession::onAudio(std::span<const std::int16_t> samples) {
-  if (options_.fastRefreshes > 0 || !started_) return;
+  // Paced, what comes before the start is not played; under ?fast the page
+  // only counts the samples (and checks them against the native program's).
+  if (options_.fastRefreshes == 0 && !started_) return;
   audio_.insert(audio_.end(), samples.begin(), samples.end());
 }
 
@@ -131,6 +138,7 @@ void PageSession::showLastPicture(platform::Machine& machine) {
   pageProgress(static_cast<double>(machine.flipCount()),
                static_cast<double>(machine.vga().refreshCount()));
   draw(machine.vga().picture(), false);
+  handOverAudio();
 }
 
 }  // namespace tar::web

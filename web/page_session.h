@@ -45,6 +45,7 @@ class PageSession : public platform::HostHooks, public platform::AudioSink {
   void takePageKeys(platform::Machine& machine);
   void draw(const platform::Picture& picture, bool force);
   void keepAnswer();
+  void handOverAudio();
   void pace(platform::Machine& machine);
 
   const PageOptions& options_;

@@ -18,7 +18,8 @@
     pictures: 0,
     status: null,
     error: null,
-    audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0 },
+    audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
+             samples: 0, checksum: 2166136261 },
   });
 
   const stage = document.getElementById('stage');
@@ -127,7 +128,17 @@
       });
   }
 
+  // Every sample the machine gave is counted into a checksum (FNV-1a over the
+  // 16-bit values), paced or not; under ?fast nothing is played.
   function audio(samples) {
+    const a = state.audio;
+    let h = a.checksum;
+    for (let i = 0; i < samples.length; ++i) {
+      h = Math.imul(h ^ (samples[i] & 0xffff), 16777619) >>> 0;
+    }
+    a.checksum = h;
+    a.samples += samples.length;
+    if (fast) return;
     const f = new Float32Array(samples.length);
     for (let i = 0; i < samples.length; ++i) f[i] = samples[i] / 32768;
     if (output) {
@@ -236,6 +247,8 @@
   let module = null;
   async function run() {
     playAgain.hidden = true;
+    state.audio.samples = 0;
+    state.audio.checksum = 2166136261;
     keys.length = 0;
     state.state = started || fast ? 'running' : 'loading';
     const error = module._malloc(512);

@@ -108,6 +108,46 @@ async function pictureCase(c) {
   }
 }
 
+// ---- sound: the samples the page was given are the native program's ----
+function checksum(samples, count) {
+  let h = 2166136261;
+  for (let i = 0; i < count; ++i) h = Math.imul(h ^ samples.readUInt16LE(i * 2), 16777619) >>> 0;
+  return h;
+}
+// The samples of a 16-bit mono WAV file.
+function wavSamples(file) {
+  const b = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= b.length; at += 8 + b.readUInt32LE(at + 4)) {
+    if (b.toString('ascii', at, at + 4) === 'data') return b.subarray(at + 8, at + 8 + b.readUInt32LE(at + 4));
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+const soundCases = [
+  { device: 1, flip: 400 },  // 8-bit DAC on a parallel port
+  { device: 3, flip: 400 },  // Sound Blaster
+  { device: 4, flip: 250 },  // PC speaker
+];
+async function soundCase(c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${c.device}&fast=50&freeze=${c.flip}`);
+    await waitForState(page, ['frozen', 'failed'], 120000);
+    const web = await page.evaluate(() => ({ ...window.tarmelin.audio }));
+    const dir = nativeRun(c.device, ['--stop-after-flips', String(c.flip), '--screenshot', `${c.flip}:shot.png`,
+                                     '--wav', 'sound.wav']);
+    const native = wavSamples(path.join(dir, 'sound.wav'));
+    const count = native.length / 2;
+    let peak = 0;
+    for (let i = 0; i < count; ++i) peak = Math.max(peak, Math.abs(native.readInt16LE(i * 2)));
+    const same = web.samples === count && web.checksum === checksum(native, count) && peak > 1000;
+    check(same, `sound device ${c.device}: ${web.samples} samples to flip ${c.flip} against ${count} native ` +
+                `(peak ${peak}), ` +
+                `checksums ${web.checksum.toString(16)} and ${checksum(native, count).toString(16)}`);
+  } finally {
+    await context.close();
+  }
+}
+
 // ---- a live run: pace, sound, ESC to the credits ----
 async function liveRun() {
   const context = await browser.createBrowserContext();
@@ -200,6 +240,9 @@ async function guarded(name, test) {
 try {
   const only = options.only ? new RegExp(options.only) : null;
   for (const c of cases) if (!only || only.test(c.name)) await guarded(c.name, () => pictureCase(c));
+  for (const c of soundCases) {
+    if (!only || only.test('sound')) await guarded(`sound ${c.device}`, () => soundCase(c));
+  }
   if (!only || only.test('live')) await guarded('live', liveRun);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
