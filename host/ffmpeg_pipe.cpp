@@ -249,10 +249,27 @@ bool FfmpegPipe::fail(const char* what) {
 
 bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
   if (videoFd_ < 0) return false;
+  frameBytes_ = yuv.size();
+  if (video_.empty()) {
+    // Nothing queued: straight from the caller's frame as far as the pipe
+    // takes it now, and only the rest is copied.
+    while (!yuv.empty()) {
+      const ssize_t n = ::write(videoFd_, yuv.data(), yuv.size());
+      if (n > 0) {
+        yuv = yuv.subspan(static_cast<std::size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno != EAGAIN) {
+        return fail("video");
+      } else {
+        break;
+      }
+    }
+    if (yuv.empty()) return pump(kQueuedFrames * frameBytes_);
+  }
   std::vector<std::uint8_t> frame = std::move(spare_);
   frame.assign(yuv.begin(), yuv.end());
   videoQueued_ += frame.size();
-  frameBytes_ = frame.size();
   video_.push_back(std::move(frame));
   return pump(kQueuedFrames * frameBytes_);
 }
