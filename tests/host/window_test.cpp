@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <set>
@@ -89,8 +90,11 @@ class WindowTest : public testing::Test {
 
   // The window drawn on the CPU (as on this virtual display, whose GL is
   // software, it would be by default), saying what it does.
+  // TAR_WINDOW_TEST_PRESENT=gpu tries the same tests on the GPU path.
   std::unique_ptr<Process> startTarmelin(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {builtTarmelin().string(), "--present", "cpu", "--verbose"});
+    const char* path = std::getenv("TAR_WINDOW_TEST_PRESENT");
+    args.insert(args.begin(),
+                {builtTarmelin().string(), "--present", path && *path ? path : "cpu", "--verbose"});
     return std::make_unique<Process>(args, dir_.path(), env());
   }
 
