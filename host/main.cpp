@@ -1,6 +1,8 @@
 // tarmelin: the show on its emulated PC, in a window or headless.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -47,6 +49,30 @@ platform::MachineSettings machineSettings(const host::Options& o, const char* ar
 
 constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 
+// Why the program file cannot be opened, for a message; empty when it can.
+std::string programFileProblem(platform::Machine& machine) {
+  platform::Dos& dos = machine.dos();
+  const std::string dosName = machine.settings().programFileName;
+  std::string name = dosName;
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (const auto handle = dos.open(dosName, 0)) {
+    dos.close(*handle);
+    return {};
+  }
+  switch (dos.extendedError()) {
+    case platform::Dos::kFileNotFound:
+      return name + " (the program file with the show's art and music) is " +
+             dos.describeNotFound(dosName) +
+             "; ./build.sh writes it beside tarmelin, or run tarmelin in a folder that holds it";
+    case platform::Dos::kAccessDenied:
+      return name + ": the program file cannot be read (access denied, or it is no plain file)";
+    default:
+      return name + ": the program file cannot be opened (DOS error " +
+             std::to_string(dos.extendedError()) + ")";
+  }
+}
+
 int fail(const std::string& message) {
   std::cerr << "tarmelin: " << message << "\n";
   return 1;
@@ -57,6 +83,14 @@ int run(int argc, char** argv) {
   if (const auto status =
           host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
+  }
+
+  // The program file is looked for before anything starts, so that nobody
+  // answers the device prompt only to learn that it is missing (the
+  // program still reads it in its own order).
+  platform::Machine machine(machineSettings(options, argv[0]));
+  if (const std::string problem = programFileProblem(machine); !problem.empty()) {
+    return fail(problem);
   }
 
   // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
@@ -115,7 +149,6 @@ int run(int argc, char** argv) {
   }
   audio.add(recorder.get());
 
-  platform::Machine machine(machineSettings(options, argv[0]));
   machine.setHostHooks(&session);
   if (!audio.empty()) machine.setAudioSink(&audio);
   session.powerOn(machine);
@@ -172,6 +205,12 @@ int run(int argc, char** argv) {
     } catch (const std::exception& e) {
       status = fail(e.what());
     }
+  }
+  // After "File create error." on the console: where, and the system's words.
+  if (const std::string failure = machine.dos().createFailure(); !failure.empty()) {
+    std::cerr << "tarmelin: " << failure
+              << "; the device choice is kept in the folder tarmelin runs in, so run it in one "
+                 "it can write to\n";
   }
   if (interruptedBy) {
     std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)

@@ -17,6 +17,11 @@ class Dos {
   static constexpr std::uint16_t kAccessDenied = 5;
   static constexpr std::uint16_t kInsufficientMemory = 8;
   static constexpr std::uint16_t kFileExists = 80;
+  // The standard handles a program writes text to: both are the console;
+  // the host mirrors the first to its standard output, the second to its
+  // standard error.
+  static constexpr Handle kStandardOutput = 1;
+  static constexpr Handle kStandardError = 2;
 
   virtual ~Dos() = default;
 
@@ -35,6 +40,7 @@ class Dos {
   // Function 3Dh: open an existing file; mode 0 read, 1 write, 2 both.
   virtual std::optional<Handle> open(const std::string& name, std::uint8_t mode) = 0;
   // Functions 3Fh and 40h: bytes moved (short at end of file; 0 on error).
+  // Writing to kStandardOutput or kStandardError prints on the console.
   virtual std::uint16_t read(Handle handle, void* destination, std::uint16_t count) = 0;
   virtual std::uint16_t write(Handle handle, const void* source, std::uint16_t count) = 0;
   virtual bool close(Handle handle) = 0;
@@ -57,6 +63,10 @@ class Dos {
   // Before the program runs: removes `name` from the current directory when
   // it is an empty plain file, which holds nothing. True when it was removed.
   virtual bool removeEmptyFile(const std::string& name) = 0;
+  // After a create failed for another reason than an existing name, a line
+  // for the host's message: "<name> cannot be created in <folder>: <the
+  // system's reason>"; empty when none failed.
+  virtual std::string createFailure() const = 0;
 
   // ---- console ----
   // Function 09h: prints up to the '$' (not printed).

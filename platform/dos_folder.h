@@ -26,7 +26,8 @@ class DosFolder {
   struct Opened {
     std::unique_ptr<DosFile> file;
     std::uint16_t error = 0;
-    std::string path;  // what the file is called in messages (a host file: absolute)
+    std::string path;    // what the file is called in messages (a host file: absolute)
+    std::string reason;  // on an error: the system's words for it, if any
   };
 
   virtual ~DosFolder() = default;

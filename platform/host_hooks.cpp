@@ -14,4 +14,9 @@ void HostHooks::onWarning(std::string_view text) {
   std::fputc('\n', stderr);
 }
 
+void HostHooks::onErrorOutput(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace tar::platform

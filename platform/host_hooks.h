@@ -32,6 +32,9 @@ class HostHooks {
   // A warning about the run that the program itself does not print (a module
   // that cannot be played). By default one line on standard error.
   virtual void onWarning(std::string_view text);
+  // What the program writes to its standard error (also on the console),
+  // likewise in UTF-8.
+  virtual void onErrorOutput(std::string_view utf8);
 };
 
 // Thrown when the program waits for a key that can never come.

@@ -58,24 +58,25 @@ std::map<std::string, MemoryFolder::Stored>::iterator MemoryFolder::find(const s
 }
 
 DosFolder::Opened MemoryFolder::createNew(const std::string& name, bool readOnly) {
-  if (find(name) != entries_.end()) return {nullptr, Dos::kFileExists, {}};
+  if (find(name) != entries_.end()) return {nullptr, Dos::kFileExists, {}, {}};
   auto bytes = std::make_shared<Bytes>();
   entries_[name] = Stored{Entry{Kind::File, bytes, {}}, readOnly};
-  return {std::make_unique<MemoryFile>(std::move(bytes), true, true), 0, name};
+  return {std::make_unique<MemoryFile>(std::move(bytes), true, true), 0, name, {}};
 }
 
 DosFolder::Opened MemoryFolder::open(const std::string& name, std::uint8_t mode) {
   auto it = find(name);
   // A link is followed to the name it holds, as the host does, a few times at most.
   for (int hops = 0; it != entries_.end() && it->second.entry.kind == Kind::Link; ++hops) {
-    if (hops == 8) return {nullptr, Dos::kAccessDenied, {}};
+    if (hops == 8) return {nullptr, Dos::kAccessDenied, {}, {}};
     it = entries_.find(it->second.entry.target);
   }
-  if (it == entries_.end()) return {nullptr, Dos::kFileNotFound, {}};
-  if (it->second.entry.kind != Kind::File) return {nullptr, Dos::kAccessDenied, {}};
+  if (it == entries_.end()) return {nullptr, Dos::kFileNotFound, {}, {}};
+  if (it->second.entry.kind != Kind::File) return {nullptr, Dos::kAccessDenied, {}, {}};
   const bool canWrite = mode != 0;
-  if (canWrite && it->second.readOnly) return {nullptr, Dos::kAccessDenied, {}};
-  return {std::make_unique<MemoryFile>(it->second.entry.bytes, mode != 1, canWrite), 0, it->first};
+  if (canWrite && it->second.readOnly) return {nullptr, Dos::kAccessDenied, {}, {}};
+  return {
+      std::make_unique<MemoryFile>(it->second.entry.bytes, mode != 1, canWrite), 0, it->first, {}};
 }
 
 bool MemoryFolder::removeIfEmpty(const std::string& name, const DosFile* only) {

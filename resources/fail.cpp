@@ -15,15 +15,12 @@ constexpr std::uint8_t kFailureStatus = 1;
 void Fail(platform::Machine& machine, const std::string& file, const std::string& what) {
   if (machine.bios().videoMode() != kTextMode) machine.bios().setVideoMode(kTextMode);
   platform::Dos& dos = machine.dos();
-  // Start on a line of its own (a prompt may have left the cursor mid-line).
-  if (machine.textScreen().cursorColumn() != 0) {
-    dos.printChar('\x0A');
-    dos.printChar('\x0D');
-  }
-  // Character by character: a host path may hold the '$' that ends a DOS string.
-  for (char c : "tarmelin: " + file + ": " + what) dos.printChar(c);
-  dos.printChar('\x0A');
-  dos.printChar('\x0D');
+  // On standard error, on a line of its own (a prompt may have left the
+  // cursor mid-line). Written, not printed: a host path may hold the '$'
+  // that ends a DOS string.
+  std::string text = machine.textScreen().cursorColumn() != 0 ? "\x0A\x0D" : "";
+  text += "tarmelin: " + file + ": " + what + "\x0A\x0D";
+  dos.write(platform::Dos::kStandardError, text.data(), static_cast<std::uint16_t>(text.size()));
   dos.exit(kFailureStatus);
   // Dos::exit never returns; this keeps the promise if a stand-in does.
   throw platform::ProcessExit{kFailureStatus};

@@ -28,8 +28,8 @@ namespace {
 
 // The device prompt comes back once the file is gone.
 void noMusicBecause(platform::Dos& dos, const std::string& fileName, const std::string& why) {
-  const std::string text = why + ": no music; delete " + fileName + " to choose again.\n\r$";
-  dos.printString(text.c_str());
+  const std::string text = why + ": no music; delete " + fileName + " to choose again.\n\r";
+  dos.write(platform::Dos::kStandardError, text.data(), static_cast<std::uint16_t>(text.size()));
 }
 
 }  // namespace

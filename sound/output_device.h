@@ -45,7 +45,7 @@ void ReadParallelPortBases(platform::Machine& machine, DevicePortTable& table);
 
 // Reads the stored device from `fileName` and sets OutputPort, MixingRate
 // and the flags. A byte above 4, or a file that cannot be opened, is told on
-// the console and means no music; the file stays as it is. A `fixedSpeedCount`
+// standard error (the console) and means no music; the file stays as it is. A `fixedSpeedCount`
 // (for tests and fuzzing that are not about the speed) stands in for the
 // measurement and its polling.
 void ReadDeviceConfig(platform::Machine& machine, const std::string& fileName,

@@ -53,7 +53,12 @@ std::optional<Dos::Handle> DosServices::keep(DosFolder::Opened opened, std::stri
 std::optional<Dos::Handle> DosServices::createNew(const std::string& name,
                                                   std::uint8_t attributes) {
   if (const auto error = dosNameError(name)) return fail(error);
-  return keep(current_->createNew(name, (attributes & 0x01) != 0), name);
+  DosFolder::Opened opened = current_->createNew(name, (attributes & 0x01) != 0);
+  if (!opened.file && opened.error != kFileExists) {
+    createFailure_ = name + " cannot be created in " + current_->where();
+    if (!opened.reason.empty()) createFailure_ += ": " + opened.reason;
+  }
+  return keep(std::move(opened), name);
 }
 
 std::optional<Dos::Handle> DosServices::open(const std::string& name, std::uint8_t mode) {
@@ -81,6 +86,10 @@ std::uint16_t DosServices::read(Handle handle, void* destination, std::uint16_t 
 }
 
 std::uint16_t DosServices::write(Handle handle, const void* source, std::uint16_t count) {
+  if (handle == kStandardOutput || handle == kStandardError) {
+    console(std::string(static_cast<const char*>(source), count), handle == kStandardError);
+    return count;
+  }
   const auto it = files_.find(handle);
   if (it == files_.end()) {
     error_ = kInvalidHandle;

@@ -54,7 +54,7 @@ void DosServices::printString(const char* text) {
 
 void DosServices::printChar(char c) { console(std::string(1, c)); }
 
-void DosServices::console(const std::string& bytes) {
+void DosServices::console(const std::string& bytes, bool toError) {
   std::string utf8;
   for (char ch : bytes) {
     const auto c = static_cast<std::uint8_t>(ch);
@@ -78,10 +78,12 @@ void DosServices::console(const std::string& bytes) {
     afterLineFeed_ = c == 0x0A;
   }
   if (!settings_.mirrorConsole || utf8.empty()) return;
-  if (HostHooks* hooks = machine_.hostHooks()) {
-    hooks->onConsoleOutput(utf8);
+  HostHooks standard;
+  HostHooks* hooks = machine_.hostHooks() ? machine_.hostHooks() : &standard;
+  if (toError) {
+    hooks->onErrorOutput(utf8);
   } else {
-    HostHooks().onConsoleOutput(utf8);
+    hooks->onConsoleOutput(utf8);
   }
 }
 

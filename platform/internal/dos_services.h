@@ -33,6 +33,7 @@ class DosServices final : public Dos {
   std::string describeNotFound(const std::string& name) const override;
   void abandonUnwrittenFiles() override;
   bool removeEmptyFile(const std::string& name) override;
+  std::string createFailure() const override { return createFailure_; }
 
   void printString(const char* dollarTerminated) override;
   void printChar(char c) override;
@@ -50,7 +51,9 @@ class DosServices final : public Dos {
   bool searchesProgramDirectory(const std::string& name) const;
   // A handle on the file opened, or the failure's error.
   std::optional<Handle> keep(DosFolder::Opened opened, std::string createdName = {});
-  void console(const std::string& bytes);
+  // Prints on the text screen, and mirrors to the host's standard output
+  // (or, for `toError`, its standard error).
+  void console(const std::string& bytes, bool toError = false);
 
   Machine& machine_;
   const MachineSettings& settings_;
@@ -60,6 +63,7 @@ class DosServices final : public Dos {
   std::shared_ptr<DosFolder> programFolder_;  // where else the program file is, or null
   std::map<Handle, OpenFile> files_;
   std::uint16_t error_ = 0;
+  std::string createFailure_;   // see createFailure()
   bool afterLineFeed_ = false;  // a carriage return right after a line feed adds nothing
 };
 

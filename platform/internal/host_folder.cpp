@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -93,33 +94,36 @@ class HostFolder final : public DosFolder {
 
   Opened createNew(const std::string& name, bool readOnly) override {
     // DOS names ignore case: a file differing only in case is the same file.
-    if (!find(name).empty()) return {nullptr, Dos::kFileExists, {}};
+    if (!find(name).empty()) return {nullptr, Dos::kFileExists, {}, {}};
     const fs::path path = directory_ / name;
     const mode_t permissions = readOnly ? 0444 : 0666;
     // O_EXCL: fails on any existing name, a link (even a dangling one) included.
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd < 0) return {nullptr, errorFromErrno(errno), {}};
-    return {std::make_unique<HostFile>(fd), 0, absoluteName(path)};
+    if (fd < 0) {
+      const int error = errno;
+      return {nullptr, errorFromErrno(error), {}, std::strerror(error)};
+    }
+    return {std::make_unique<HostFile>(fd), 0, absoluteName(path), {}};
   }
 
   Opened open(const std::string& name, std::uint8_t mode) override {
     const int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
     const fs::path path = find(name);
-    if (path.empty()) return {nullptr, Dos::kFileNotFound, {}};
+    if (path.empty()) return {nullptr, Dos::kFileNotFound, {}, {}};
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return {nullptr, Dos::kAccessDenied, {}};
+    if (fs::is_directory(path, ec)) return {nullptr, Dos::kAccessDenied, {}, {}};
     // Non-blocking for the open only: a FIFO or device must not hang the open.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {nullptr, errorFromErrno(errno), {}};
+    if (fd < 0) return {nullptr, errorFromErrno(errno), {}, {}};
     // DOS knows only plain files; anything else (FIFO, device, socket) is refused.
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return {nullptr, Dos::kAccessDenied, {}};
+      return {nullptr, Dos::kAccessDenied, {}, {}};
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return {std::make_unique<HostFile>(fd), 0, absoluteName(path)};
+    return {std::make_unique<HostFile>(fd), 0, absoluteName(path), {}};
   }
 
   std::string where() const override { return absoluteName(directory_); }

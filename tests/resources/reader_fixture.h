@@ -21,7 +21,9 @@ namespace tar::resources::testing {
 class ConsoleCapture : public platform::HostHooks {
  public:
   void onConsoleOutput(std::string_view utf8) override { text.append(utf8); }
-  std::string text;
+  void onErrorOutput(std::string_view utf8) override { errors.append(utf8); }
+  std::string text;    // standard output
+  std::string errors;  // standard error
 };
 
 class ReaderTest : public ::testing::Test {
@@ -53,7 +55,9 @@ class ReaderTest : public ::testing::Test {
       step();
     } catch (const platform::ProcessExit& exit) {
       EXPECT_EQ(exit.status, 1);
-      return console_.text;
+      // The failure is told on standard error only.
+      EXPECT_EQ(console_.text, "");
+      return console_.errors;
     }
     return std::nullopt;
   }

@@ -63,9 +63,9 @@ TEST(BadConfig, IsToldOnceMeansNoMusicAndStaysAsItWas) {
     const auto before = Snapshot(dir.path());
     const RunResult r = RunIn(dir.path(), {{{1, {platform::key::kEsc}}}});
     EXPECT_EQ(r.status, 0);
-    const std::string told =
-        r.console.substr(0, r.console.find("\xE2\x95\x94"));  // up to the credits box
-    EXPECT_EQ(told, c.message ? std::string(c.message) + "\n" : "") << r.console;
+    // Told on standard error; standard output holds the show's own text only.
+    EXPECT_EQ(r.errors, c.message ? std::string(c.message) + "\n" : "") << r.errors;
+    EXPECT_EQ(r.console.find("intro.cfg"), std::string::npos) << r.console;
     EXPECT_EQ(r.musicLoaded, c.music);
     EXPECT_EQ(Snapshot(dir.path()), before);
   }

@@ -53,8 +53,9 @@ TEST_F(BadProgramFile, ACutInsideAnySectionStopsNamingTheFileAndTheSection) {
       const RunResult r = Run(Cut(cut));
       EXPECT_EQ(r.status, 1);
       const std::string path = fs::canonical(*dir_ / "tarmelin.exe").string();
-      EXPECT_EQ(r.console, "tarmelin: " + path + ": the file ends inside " + s.what + "\n")
-          << r.console;
+      EXPECT_EQ(r.errors, "tarmelin: " + path + ": the file ends inside " + s.what + "\n")
+          << r.errors;
+      EXPECT_EQ(r.console.find("tarmelin: "), std::string::npos) << r.console;
       EXPECT_EQ(r.flips, 0u);
       EXPECT_TRUE(r.warnings.empty());
       EXPECT_EQ(ReadBytes(*dir_ / "intro.cfg"), Bytes{1});

@@ -75,6 +75,7 @@ class Hooks : public platform::HostHooks {
   }
   bool onKeyWait(platform::Machine&) override { return false; }
   void onConsoleOutput(std::string_view utf8) override { result_.console += utf8; }
+  void onErrorOutput(std::string_view utf8) override { result_.errors += utf8; }
 
   void push(platform::Machine& machine, std::uint64_t flip) {
     if (const auto it = plan_.keys.find(flip); it != plan_.keys.end()) {

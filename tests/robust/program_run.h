@@ -36,7 +36,8 @@ struct RunResult {
   // The process status; kFlipLimit when the show was still going after the
   // limit, kNoKey when it waited for a key that never came.
   int status = 0;
-  std::string console;                // what reached the console, UTF-8
+  std::string console;                // what reached standard output, UTF-8
+  std::string errors;                 // what reached standard error, UTF-8
   std::vector<std::string> warnings;  // the module player's messages
   bool musicLoaded = false;
   std::uint64_t flips = 0;

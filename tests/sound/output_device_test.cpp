@@ -21,8 +21,10 @@ namespace fs = std::filesystem;
 namespace key = platform::key;
 
 struct Console final : platform::HostHooks {
-  std::string text;
+  std::string text;    // standard output
+  std::string errors;  // standard error
   void onConsoleOutput(std::string_view utf8) override { text += utf8; }
+  void onErrorOutput(std::string_view utf8) override { errors += utf8; }
 };
 
 const std::string kPrompt =
@@ -157,11 +159,15 @@ TEST_F(OutputDeviceTest, OddFilesMeanNoMusicAndStayAsTheyAre) {
     SelectOutputDevice(machine, state);
     EXPECT_EQ(state.OutputPort, 0x00FF) << c.name;
     EXPECT_EQ(state.MusicAvailable, 0) << c.name;
+    // Told on standard error, with how to choose again; nothing on standard output.
+    EXPECT_EQ(console.text, "") << c.name;
     if (c.says == nullptr) {
-      EXPECT_EQ(console.text, "") << c.name;
+      EXPECT_EQ(console.errors, "") << c.name;
     } else {
-      EXPECT_NE(console.text.find(c.says), std::string::npos) << c.name << ": " << console.text;
-      EXPECT_NE(console.text.find("no music"), std::string::npos) << console.text;
+      EXPECT_NE(console.errors.find(c.says), std::string::npos) << c.name << ": " << console.errors;
+      EXPECT_NE(console.errors.find("no music; delete intro.cfg to choose again."),
+                std::string::npos)
+          << console.errors;
     }
     EXPECT_EQ(readConfig(), c.bytes) << c.name;
   }
@@ -175,7 +181,8 @@ TEST_F(OutputDeviceTest, ConfigThatCannotBeReadMeansNoMusic) {
   MusicState state;
   SelectOutputDevice(machine, state);
   EXPECT_EQ(state.MusicAvailable, 0);
-  EXPECT_NE(console.text.find("intro.cfg cannot be read"), std::string::npos) << console.text;
+  EXPECT_NE(console.errors.find("intro.cfg cannot be read"), std::string::npos) << console.errors;
+  EXPECT_EQ(console.text, "");
 }
 
 TEST_F(OutputDeviceTest, CreateErrorEndsTheProgramWithTheScreenUntouched) {
@@ -193,6 +200,11 @@ TEST_F(OutputDeviceTest, CreateErrorEndsTheProgramWithTheScreenUntouched) {
     EXPECT_EQ(e.status, kFileCreateErrorStatus);
   }
   EXPECT_EQ(console.text, "File create error.");
+  // The host adds where and why on standard error; the program itself says no more.
+  EXPECT_EQ(console.errors, "");
+  EXPECT_NE(machine.dos().createFailure().find("intro.cfg cannot be created in "),
+            std::string::npos)
+      << machine.dos().createFailure();
   EXPECT_TRUE(marked(machine));
 }
 
