@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Robustness checks, run by CI after the plain tests:
 #   1. the whole test suite built with AddressSanitizer and UBSan;
-#   2. each fuzz target (clang, libFuzzer) for a fixed time, from its seeds;
+#   2. each fuzz target (clang, libFuzzer) for a fixed time, from the corpus
+#      kept in tests/fuzz/corpus and the built seeds, with its dictionary;
 #   3. a long headless run of the show under the sanitizers: twenty passes
 #      with n and m pressed through it and ESC at the end, exit 0, no report,
 #      and peak memory no higher than that of a one-pass run.
 # Each stage prints how long it took. Settings (environment):
-#   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (60 per target),
+#   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (per target; default
+#   the plan above fuzz()),
 #   ROBUST_STAGES (default "sanitize fuzz long"), ROBUST_ASAN_DIR and
 #   ROBUST_FUZZ_DIR (build trees, default build-asan and build-fuzz),
 #   TARMELIN_WERROR (ON: warnings are errors, as CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=${ROBUST_JOBS:-$(nproc)}
-fuzz_seconds=${ROBUST_FUZZ_SECONDS:-60}
 stages=${ROBUST_STAGES:-sanitize fuzz long}
 asan_dir=$(realpath -m "${ROBUST_ASAN_DIR:-build-asan}")
 fuzz_dir=$(realpath -m "${ROBUST_FUZZ_DIR:-build-fuzz}")
@@ -40,12 +41,19 @@ sanitize() {
   end "sanitizer tests"
 }
 
+# Each fuzz target and its seconds in CI (ROBUST_FUZZ_SECONDS, when set,
+# gives every target that long): the readers and the device choice up to a
+# minute each, what a person types 20 s.
+fuzz_plan="program_file:60 module:60 config:45 config_disk:30 keys:20 option_values:20 scroll_text:20"
+
 fuzz() {
   begin "fuzz build"
   CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARMELIN_FUZZ=ON -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF \
     -DTARMELIN_WERROR=${TARMELIN_WERROR:-OFF} >/dev/null
-  cmake --build "$fuzz_dir" -j "$jobs" --target fuzz_program_file fuzz_module fuzz_config
+  local targets=() entry
+  for entry in $fuzz_plan; do targets+=("fuzz_${entry%%:*}"); done
+  cmake --build "$fuzz_dir" -j "$jobs" --target "${targets[@]}"
   # The seeds come from the sanitizer tree's program file when it is there
   # (the fuzz tree then need not build the program file's builder).
   local seed_root=$asan_dir/tests/fuzz/seeds
@@ -56,20 +64,28 @@ fuzz() {
   end "fuzz build"
   local findings=$fuzz_dir/findings
   mkdir -p "$findings"
-  for target in program_file module config; do
+  for entry in $fuzz_plan; do
+    local target=${entry%%:*} seconds=${ROBUST_FUZZ_SECONDS:-${entry##*:}}
     local seeds=$seed_root/${target%_file}
-    local corpus=$fuzz_dir/corpus/${target%_file}
+    seeds=${seeds%_disk}
+    # Each run starts from the corpus kept in the tree, copied so that the
+    # tree stays as it is, and reads the built seeds where there are any.
+    local corpus=$fuzz_dir/corpus/$target
     mkdir -p "$corpus"
-    begin "fuzz_$target for $fuzz_seconds s"
+    cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+    local inputs=("$corpus")
+    [ -d "$seeds" ] && inputs+=("$seeds")
+    begin "fuzz_$target for $seconds s"
     # Any crash, sanitizer report, leak, hang (10 s an input) or 2 GB of
     # memory ends the run with a non-zero status and leaves the input in
     # $findings.
-    "$fuzz_dir/tests/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-      "$corpus" "$seeds" 2>"$fuzz_dir/fuzz_$target.log" ||
+    "$fuzz_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -dict="tests/fuzz/dict/$target.dict" \
+      -artifact_prefix="$findings/$target-" "${inputs[@]}" 2>"$fuzz_dir/fuzz_$target.log" ||
       { tail -n 60 "$fuzz_dir/fuzz_$target.log"; fail "fuzz_$target found a fault; see $findings"; }
-    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' "$fuzz_dir/fuzz_$target.log" || true
-    end "fuzz_$target for $fuzz_seconds s"
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$fuzz_dir/fuzz_$target.log" |
+      sed "s/^/fuzz_$target /" || true
+    end "fuzz_$target for $seconds s"
   done
 }
 
