@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "host/audio_fanout.h"
+#include "host/display_check.h"
 #include "host/ffmpeg_pipe.h"
 #include "host/interrupt_signals.h"
 #include "host/options.h"
@@ -83,6 +84,11 @@ int run(int argc, char** argv) {
   if (const auto status =
           host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
+  }
+
+  // No display, no window: said at once, rather than a window nobody sees.
+  if (!options.windowless()) {
+    if (const std::string missing = host::missingDisplay(); !missing.empty()) return fail(missing);
   }
 
   // The program file is looked for before anything starts, so that nobody

@@ -100,6 +100,23 @@ TEST(Messages, TheHostsOnStandardErrorTheShowsOnStandardOutput) {
   }
 }
 
+TEST(Messages, WithoutADisplayTheWindowIsRefusedAtOnce) {
+  if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  ProgramDir dir(false);  // the device prompt would come first if the program started
+  // As a shell without a display server has it: no variable names a display
+  // or a video driver.
+  const auto r =
+      dir.run({}, 30, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir / "intro.cfg"));
+  EXPECT_EQ(r.err.rfind("tarmelin: no display", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
 TEST(Messages, AFolderThatCannotTakeTheChoiceIsNamedWithTheSystemsReason) {
   if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";

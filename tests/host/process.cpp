@@ -51,14 +51,17 @@ Process::Process(const std::vector<std::string>& args, const std::filesystem::pa
   errFile_ = captureFile();
 
   std::vector<std::string> env;
-  auto name = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
+  // "NAME=" for every entry, "NAME=value" and a bare "NAME" alike.
+  auto name = [](const std::string& e) { return e.substr(0, e.find('=')) + "="; };
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const bool replaced = std::any_of(environment.begin(), environment.end(),
                                       [&](const std::string& x) { return name(x) == name(entry); });
     if (!replaced) env.push_back(entry);
   }
-  for (const auto& e : environment) env.push_back(e);
+  for (const auto& e : environment) {
+    if (e.find('=') != std::string::npos) env.push_back(e);
+  }
   std::vector<char*> envp, argv;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

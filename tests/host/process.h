@@ -19,7 +19,8 @@ struct ProcessResult {
 class Process {
  public:
   // Starts `args` (program first; found on the PATH) in `folder`, with
-  // `environment` added to this process's ("NAME=value" each).
+  // `environment` added to this process's ("NAME=value" each; a bare "NAME"
+  // removes that variable).
   Process(const std::vector<std::string>& args, const std::filesystem::path& folder,
           const std::vector<std::string>& environment = {});
   ~Process();

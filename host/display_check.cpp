@@ -1,0 +1,63 @@
+#include "host/display_check.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tar::host {
+
+namespace {
+
+constexpr char kWithoutOne[] =
+    "; to run without one use --headless (with --keys, --stop-after-flips, --dump-flips, "
+    "--screenshot) or --record FILE";
+
+// SDL's video subsystem for as long as it is held.
+class VideoSubsystem {
+ public:
+  VideoSubsystem() : started_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+  ~VideoSubsystem() {
+    if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  bool started_;
+};
+
+bool showsNothing(const char* driver) {
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+bool set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+}  // namespace
+
+std::string missingDisplay() {
+  // With no display server named, only the console's KMS can show a
+  // window; SDL is not sent looking for a Wayland socket that is not there
+  // (whose library then complains on stderr).
+  const bool noServerNamed = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+  if (noServerNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+  const VideoSubsystem video;
+  if (!video.started()) {
+    const std::string why =
+        noServerNamed ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
+    return "no display to open a window on (" + why + ")" + kWithoutOne;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
+    return std::string("no display to open a window on (SDL finds only its ") + driver +
+           " driver, which shows nothing)" + kWithoutOne;
+  }
+  return {};
+}
+
+}  // namespace tar::host

@@ -1,0 +1,14 @@
+// Whether a window can be shown at all, asked before anything starts.
+#pragma once
+
+#include <string>
+
+namespace tar::host {
+
+// Empty when SDL's video starts on a display (X11, Wayland, the console's
+// KMS); else the one line to tell the user. SDL falls back to drivers that
+// show nothing (offscreen, dummy) when there is no display: those count only
+// when SDL_VIDEODRIVER names them.
+std::string missingDisplay();
+
+}  // namespace tar::host
