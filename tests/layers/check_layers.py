@@ -68,6 +68,7 @@ class Target:
         self.folder = folder  # the folder it exposes, or None
         self.sources = []
         self.links = []
+        self.public = []  # the links its users get too
         self.includes = []
 
 
@@ -86,6 +87,8 @@ def read_manifest(path):
                 current.sources = [os.path.join(current.source_dir, v) for v in values if v]
             elif fields[0] == "links":
                 current.links = [v for v in values if v]
+            elif fields[0] == "public":
+                current.public = [v for v in values if v and not v.startswith("$<LINK_ONLY:")]
             elif fields[0] == "includes":
                 current.includes = [v for v in values if v]
     return targets
@@ -247,6 +250,27 @@ class Checker:
         for link in target.links:
             if link in own_libraries and link not in used:
                 self.problem(target.name, f"links {link} but includes none of its headers")
+        if target.kind == "STATIC_LIBRARY":
+            self.check_public(target, own_libraries)
+
+    # A library passes on to its users exactly the libraries its own headers
+    # include: what only its sources include it links privately, so that a
+    # user who includes that folder without linking it does not compile.
+    def check_public(self, library, own_libraries):
+        needed = set()
+        for rel in sorted(self.claimed(library)):
+            if not rel.endswith(HEADER_SUFFIXES):
+                continue
+            for _, _, _, project in self.includes_of(rel):
+                owner = self.owner(project) if project else None
+                if owner is not None and owner is not library:
+                    needed.add(owner.name)
+        public = {link for link in library.public if link in own_libraries}
+        for name in sorted(needed - public):
+            self.problem(library.name, f"its headers include {name}'s: link it publicly (DEPENDS)")
+        for name in sorted(public - needed):
+            self.problem(library.name, f"links {name} publicly, but no header of it includes {name}'s: "
+                                       "link it privately (PRIVATE_DEPENDS)")
 
     def run(self):
         checked = set()
