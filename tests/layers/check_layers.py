@@ -281,11 +281,13 @@ class Checker:
                 rel = self.rel(source)
                 if rel is not None:
                     checked.add(rel)
-        # Every source and header of the tree, built or not.
-        for folder in MAY_INCLUDE:
-            base = os.path.join(self.root, folder)
-            for path, dirs, names in os.walk(base):
-                dirs[:] = [d for d in dirs if not os.path.isfile(os.path.join(path, d, "CMakeCache.txt"))]
+        # Every source and header of the tree, built or not (build trees,
+        # hidden folders and node_modules aside).
+        for path, dirs, names in os.walk(self.root):
+            dirs[:] = [d for d in dirs if not d.startswith(".") and d != "node_modules"
+                       and not os.path.isfile(os.path.join(path, d, "CMakeCache.txt"))
+                       and os.path.realpath(os.path.join(path, d)) != self.build]
+            if path != self.root:
                 for name in names:
                     if name.endswith((".cpp",) + HEADER_SUFFIXES):
                         checked.add(self.rel(os.path.join(path, name)))
