@@ -50,6 +50,11 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
     return nullptr;
   }
   const PathChoice path = choosePath(options.present);
+  if (!path.gpu && options.presentRate == PresentRate::Host) {
+    std::cerr << "tarmelin: --present-rate host needs the GPU path, and this machine's GL is not "
+                 "hardware ("
+              << path.why << "); the window draws on the CPU at the show's rate\n";
+  }
   // The CPU path's window surface must not go through GL (on X11 it does
   // unless told otherwise).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path.gpu ? "1" : "0");

@@ -63,9 +63,10 @@ rows = [tuple(map(float, m.groups())) for line in open(path)
         if (m := re.search(r"(\d+) presents, interval ([\d.]+) ms mean, ([\d.]+) ms sd, ([\d.]+) ms max", line))]
 if rows:
     n = sum(r[0] for r in rows) / len(rows)
-    sd = max(r[2] for r in rows)
+    sds = sorted(r[2] for r in rows)
     mx = max(r[3] for r in rows)
-    print(f"{name:28s} cpu {cpu:6.1f}%  presents/s {n:5.1f}  interval sd (worst second) {sd:5.2f} ms  max {mx:6.2f} ms")
+    print(f"{name:28s} cpu {cpu:6.1f}%  presents/s {n:5.1f}  interval sd {sds[len(sds) // 2]:5.2f} ms"
+          f" (median second; worst {sds[-1]:5.2f})  max {mx:6.2f} ms")
 else:
     print(f"{name:28s} cpu {cpu:6.1f}%  (no presents counted)")
 PY
