@@ -95,23 +95,20 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
 
 namespace {
 
+struct Pipe {
+  UniqueFd readEnd, writeEnd;
+};
+
 // A pipe whose ends are both close-on-exec and above the descriptors the
 // child is given, so that dup2 into them always clears close-on-exec.
-bool makePipe(int& readEnd, int& writeEnd) {
+std::optional<Pipe> makePipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  int r = fcntl(fds[0], F_DUPFD_CLOEXEC, kAudioFd + 1);
-  int w = fcntl(fds[1], F_DUPFD_CLOEXEC, kAudioFd + 1);
-  close(fds[0]);
-  close(fds[1]);
-  if (r < 0 || w < 0) {
-    if (r >= 0) close(r);
-    if (w >= 0) close(w);
-    return false;
-  }
-  readEnd = r;
-  writeEnd = w;
-  return true;
+  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  const UniqueFd first(fds[0]), second(fds[1]);
+  Pipe pipe{UniqueFd(fcntl(first.get(), F_DUPFD_CLOEXEC, kAudioFd + 1)),
+            UniqueFd(fcntl(second.get(), F_DUPFD_CLOEXEC, kAudioFd + 1))};
+  if (!pipe.readEnd || !pipe.writeEnd) return std::nullopt;
+  return pipe;
 }
 
 }  // namespace
@@ -127,16 +124,16 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);
 
-  int videoRead = -1, videoWrite = -1, audioRead = -1, audioWrite = -1;
-  if (!makePipe(videoRead, videoWrite) || !makePipe(audioRead, audioWrite)) {
+  std::optional<Pipe> video = makePipe();
+  std::optional<Pipe> audio = video ? makePipe() : std::nullopt;
+  if (!video || !audio) {
     error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
-    for (int fd : {videoRead, videoWrite})
-      if (fd >= 0) close(fd);
     return nullptr;
   }
-  fcntl(videoWrite, F_SETPIPE_SZ, 1 << 20);
-  fcntl(audioWrite, F_SETPIPE_SZ, 1 << 20);
-  for (int fd : {videoWrite, audioWrite}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (const UniqueFd* fd : {&video->writeEnd, &audio->writeEnd}) {
+    fcntl(fd->get(), F_SETPIPE_SZ, 1 << 20);
+    fcntl(fd->get(), F_SETFL, fcntl(fd->get(), F_GETFL) | O_NONBLOCK);
+  }
 
   const auto arguments = ffmpegArguments(settings, *container);
   std::vector<char*> argv;
@@ -146,8 +143,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, videoRead, kVideoFd);
-  posix_spawn_file_actions_adddup2(&actions, audioRead, kAudioFd);
+  posix_spawn_file_actions_adddup2(&actions, video->readEnd.get(), kVideoFd);
+  posix_spawn_file_actions_adddup2(&actions, audio->readEnd.get(), kAudioFd);
   // A process group of its own: Ctrl+C at the terminal reaches this
   // program, which then finishes the encoder by closing its pipes, and not
   // the encoder, which would stop short of what it was given.
@@ -160,11 +157,10 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
       posix_spawnp(&pid, settings.program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  close(videoRead);
-  close(audioRead);
+  // The child holds the read ends now.
+  video->readEnd.reset();
+  audio->readEnd.reset();
   if (rc != 0) {
-    close(videoWrite);
-    close(audioWrite);
     if (rc == ENOENT) {
       error = "recording needs ffmpeg, and \"" + settings.program +
               "\" was not found on the PATH (install the ffmpeg package)";
@@ -175,14 +171,15 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   }
   std::unique_ptr<FfmpegPipe> p(new FfmpegPipe);
   p->child_ = pid;
-  p->videoFd_ = videoWrite;
-  p->audioFd_ = audioWrite;
+  p->videoFd_ = std::move(video->writeEnd);
+  p->audioFd_ = std::move(audio->writeEnd);
   return p;
 }
 
 FfmpegPipe::~FfmpegPipe() {
-  if (videoFd_ >= 0) close(videoFd_);
-  if (audioFd_ >= 0) close(audioFd_);
+  // The pipes close before the child is waited for.
+  videoFd_.reset();
+  audioFd_.reset();
   if (child_ > 0) {
     kill(child_, SIGTERM);
     int status = 0;
@@ -198,9 +195,9 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
   while (true) {
     const bool videoDue = videoQueued_ > maxVideoBytes;
     if (!videoDue && audio_.empty()) return true;
-    if (videoFd_ < 0 || audioFd_ < 0) return false;
-    pollfd fds[2] = {{videoFd_, static_cast<short>(videoQueued_ > 0 ? POLLOUT : 0), 0},
-                     {audioFd_, static_cast<short>(!audio_.empty() ? POLLOUT : 0), 0}};
+    if (!videoFd_ || !audioFd_) return false;
+    pollfd fds[2] = {{videoFd_.get(), static_cast<short>(videoQueued_ > 0 ? POLLOUT : 0), 0},
+                     {audioFd_.get(), static_cast<short>(!audio_.empty() ? POLLOUT : 0), 0}};
     // Only waits while a frame is over the limit (or everything is to go);
     // otherwise sound is sent as far as the pipe takes it now.
     const int ready = ::poll(fds, 2, videoDue || drain ? -1 : 0);
@@ -212,7 +209,8 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     if (fds[0].revents & (POLLERR | POLLHUP)) return fail("video");
     if (fds[1].revents & (POLLERR | POLLHUP)) return fail("audio");
     if (fds[1].revents & POLLOUT) {
-      const ssize_t n = ::write(audioFd_, audio_.data() + audioSent_, audio_.size() - audioSent_);
+      const ssize_t n =
+          ::write(audioFd_.get(), audio_.data() + audioSent_, audio_.size() - audioSent_);
       if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("audio");
       if (n > 0) audioSent_ += static_cast<std::size_t>(n);
       if (audioSent_ == audio_.size()) {
@@ -222,7 +220,8 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     }
     if ((fds[0].revents & POLLOUT) && !video_.empty()) {
       std::vector<std::uint8_t>& frame = video_.front();
-      const ssize_t n = ::write(videoFd_, frame.data() + videoSent_, frame.size() - videoSent_);
+      const ssize_t n =
+          ::write(videoFd_.get(), frame.data() + videoSent_, frame.size() - videoSent_);
       if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("video");
       if (n > 0) {
         videoSent_ += static_cast<std::size_t>(n);
@@ -240,21 +239,19 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
 bool FfmpegPipe::fail(const char* what) {
   if (error_.empty())
     error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
-  for (int* fd : {&videoFd_, &audioFd_}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  videoFd_.reset();
+  audioFd_.reset();
   return false;
 }
 
 bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
-  if (videoFd_ < 0) return false;
+  if (!videoFd_) return false;
   frameBytes_ = yuv.size();
   if (video_.empty()) {
     // Nothing queued: straight from the caller's frame as far as the pipe
     // takes it now, and only the rest is copied.
     while (!yuv.empty()) {
-      const ssize_t n = ::write(videoFd_, yuv.data(), yuv.size());
+      const ssize_t n = ::write(videoFd_.get(), yuv.data(), yuv.size());
       if (n > 0) {
         yuv = yuv.subspan(static_cast<std::size_t>(n));
       } else if (n < 0 && errno == EINTR) {
@@ -275,7 +272,7 @@ bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
 }
 
 bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
-  if (audioFd_ < 0) return false;
+  if (!audioFd_) return false;
   // The pipe carries little-endian samples; this host is little-endian.
   static_assert(std::endian::native == std::endian::little);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
@@ -284,11 +281,9 @@ bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
 }
 
 bool FfmpegPipe::finish() {
-  if (videoFd_ >= 0 && audioFd_ >= 0) pump(0, true);
-  for (int* fd : {&videoFd_, &audioFd_}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  if (videoFd_ && audioFd_) pump(0, true);
+  videoFd_.reset();
+  audioFd_.reset();
   if (child_ <= 0) return false;
   int status = 0;
   while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/unique_fd.h"
 #include "hostkit/geometry.h"
 
 namespace tar::host {
@@ -73,8 +74,8 @@ class FfmpegPipe {
   bool fail(const char* what);
 
   pid_t child_ = -1;
-  int videoFd_ = -1;
-  int audioFd_ = -1;
+  UniqueFd videoFd_;
+  UniqueFd audioFd_;
   std::string error_;
   std::deque<std::vector<std::uint8_t>> video_;  // frames not yet (fully) written
   std::size_t videoSent_ = 0;                    // bytes of video_.front() written

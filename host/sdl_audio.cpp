@@ -10,12 +10,27 @@
 
 namespace tar::host {
 
-namespace {
-SDL_AudioStream* asStream(void* p) { return static_cast<SDL_AudioStream*>(p); }
-}  // namespace
+// SDL's audio subsystem, the device and the stream feeding it, given back
+// in the reverse order they were taken (the device first: its callback
+// reads the stream).
+struct SdlAudio::Output {
+  Output() : subsystem(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+  ~Output() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    if (stream != nullptr) SDL_FreeAudioStream(stream);
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool subsystem;
+  SDL_AudioDeviceID device = 0;
+  SDL_AudioStream* stream = nullptr;
+};
 
 SdlAudio::SdlAudio(Options options) : options_(options) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  auto output = std::make_unique<Output>();
+  if (!output->subsystem) {
     std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
     return;
   }
@@ -27,22 +42,19 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
   want.callback = &SdlAudio::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
-                                    SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (device_ == 0) {
+  output->device =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                              SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (output->device == 0) {
     std::cerr << "warning: no audio device opens (" << SDL_GetError()
               << "); the show goes on silent\n";
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  stream_ = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format, have.channels,
-                               have.freq);
-  if (stream_ == nullptr) {
+  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format,
+                                      have.channels, have.freq);
+  if (output->stream == nullptr) {
     std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   // The dummy and disk drivers take audio on a timer of their own: no one
@@ -53,17 +65,13 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
   hostRate_ = have.freq;
   frameBytes_ = SDL_AUDIO_BITSIZE(have.format) / 8 * have.channels;
   latencyBytes_ = std::max(1, have.freq * options_.latencyMs / 1000) * frameBytes_;
+  output_ = std::move(output);
 }
 
 SdlAudio::~SdlAudio() {
-  if (device_ != 0) {
-    if (audible_ && underruns_.load() != 0) {
-      std::cerr << "audio: the sound output ran dry " << underruns_.load()
-                << " times; a larger --latency-ms may help\n";
-    }
-    SDL_CloseAudioDevice(device_);
-    SDL_FreeAudioStream(asStream(stream_));
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (output_ && audible_ && underruns_.load() != 0) {
+    std::cerr << "audio: the sound output ran dry " << underruns_.load()
+              << " times; a larger --latency-ms may help\n";
   }
 }
 
@@ -77,7 +85,7 @@ void SdlAudio::fill(std::uint8_t* out, int bytes) {
     std::memset(out, 0, static_cast<std::size_t>(bytes));
     return;
   }
-  const int got = std::max(0, SDL_AudioStreamGet(asStream(stream_), out, bytes));
+  const int got = std::max(0, SDL_AudioStreamGet(output_->stream, out, bytes));
   if (got < bytes) {
     std::memset(out + got, 0, static_cast<std::size_t>(bytes - got));
     // Ran dry: wait for the latency's worth again instead of playing each
@@ -88,24 +96,24 @@ void SdlAudio::fill(std::uint8_t* out, int bytes) {
 }
 
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
-  if (device_ == 0 || samples.empty()) return;
+  if (!output_ || samples.empty()) return;
   // Dry spells followed by more audio were underruns.
   underruns_.fetch_add(dryCallbacks_.exchange(0));
-  SDL_LockAudioDevice(device_);
-  SDL_AudioStreamPut(asStream(stream_), samples.data(), static_cast<int>(samples.size_bytes()));
-  const int available = SDL_AudioStreamAvailable(asStream(stream_));
+  SDL_LockAudioDevice(output_->device);
+  SDL_AudioStreamPut(output_->stream, samples.data(), static_cast<int>(samples.size_bytes()));
+  const int available = SDL_AudioStreamAvailable(output_->stream);
   if (priming_ && available >= latencyBytes_) priming_ = false;
   if (!priming_ && available > 3 * latencyBytes_ + hostRate_ / 10 * frameBytes_) {
     // The machine ran well ahead of the device: keep the latency, drop the rest.
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(available - latencyBytes_));
     const int dropped =
-        SDL_AudioStreamGet(asStream(stream_), scratch.data(), static_cast<int>(scratch.size()));
+        SDL_AudioStreamGet(output_->stream, scratch.data(), static_cast<int>(scratch.size()));
     dropped_ += static_cast<std::uint64_t>(std::max(0, dropped) / frameBytes_);
   }
-  SDL_UnlockAudioDevice(device_);
+  SDL_UnlockAudioDevice(output_->device);
   if (!started_ && !priming_) {
     started_ = true;
-    SDL_PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(output_->device, 0);
   }
 }
 

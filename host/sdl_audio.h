@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/audio_sink.h"
@@ -25,7 +26,7 @@ class SdlAudio final : public platform::AudioSink {
 
   void onAudio(std::span<const std::int16_t> samples) override;
 
-  bool opened() const { return device_ != 0; }
+  bool opened() const { return output_ != nullptr; }
   int hostRate() const { return hostRate_; }
   // Device callbacks that found too little audio while the machine was
   // still sending (the silence after the last audio does not count).
@@ -38,8 +39,6 @@ class SdlAudio final : public platform::AudioSink {
   void fill(std::uint8_t* out, int bytes);
 
   Options options_;
-  std::uint32_t device_ = 0;
-  void* stream_ = nullptr;  // SDL_AudioStream
   int hostRate_ = 0;
   int frameBytes_ = 0;
   int latencyBytes_ = 0;
@@ -49,6 +48,10 @@ class SdlAudio final : public platform::AudioSink {
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> dryCallbacks_{0};  // since the last audio came
   std::uint64_t dropped_ = 0;
+  // Last, so that it goes first: the device stops calling back before the
+  // rest is gone. Null when no device opened.
+  struct Output;
+  std::unique_ptr<Output> output_;
 };
 
 }  // namespace tar::host
