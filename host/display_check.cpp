@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/host_failure.h"
+
 namespace tar::host {
 
 namespace {
@@ -39,7 +41,7 @@ bool set(const char* variable) {
 
 }  // namespace
 
-std::string missingDisplay() {
+void requireDisplay() {
   // With no display server named, only the console's KMS can show a
   // window; SDL is not sent looking for a Wayland socket that is not there
   // (whose library then complains on stderr).
@@ -49,15 +51,14 @@ std::string missingDisplay() {
   if (!video.started()) {
     const std::string why =
         noServerNamed ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
-    return "no display to open a window on (" + why + ")" + kWithoutOne;
+    throw HostFailure("no display to open a window on (" + why + ")" + kWithoutOne);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    return std::string("no display to open a window on (SDL finds only its ") + driver +
-           " driver, which shows nothing)" + kWithoutOne;
+    throw HostFailure(std::string("no display to open a window on (SDL finds only its ") + driver +
+                      " driver, which shows nothing)" + kWithoutOne);
   }
-  return {};
 }
 
 }  // namespace tar::host

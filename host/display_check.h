@@ -5,10 +5,10 @@
 
 namespace tar::host {
 
-// Empty when SDL's video starts on a display (X11, Wayland, the console's
-// KMS); else the one line to tell the user. SDL falls back to drivers that
-// show nothing (offscreen, dummy) when there is no display: those count only
-// when SDL_VIDEODRIVER names them.
-std::string missingDisplay();
+// Returns when SDL's video starts on a display (X11, Wayland, the console's
+// KMS); else throws HostFailure with the one line to tell the user. SDL
+// falls back to drivers that show nothing (offscreen, dummy) when there is
+// no display: those count only when SDL_VIDEODRIVER names them.
+void requireDisplay();
 
 }  // namespace tar::host

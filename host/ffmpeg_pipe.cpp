@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/host_failure.h"
 #include "platform/refresh_rate.h"
 
 extern char** environ;
@@ -113,11 +114,11 @@ std::optional<Pipe> makePipe() {
 
 }  // namespace
 
-std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, std::string& error) {
+std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   const auto container = containerFor(settings.output);
   if (!container) {
-    error = settings.output.string() + ": unknown recording format (use .mp4, .webm or .mkv)";
-    return nullptr;
+    throw HostFailure(settings.output.string() +
+                      ": unknown recording format (use .mp4, .webm or .mkv)");
   }
   // A vanished encoder must show as a failed write, not end this process.
   struct sigaction ignore {};
@@ -127,8 +128,7 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   std::optional<Pipe> video = makePipe();
   std::optional<Pipe> audio = video ? makePipe() : std::nullopt;
   if (!video || !audio) {
-    error = std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno);
-    return nullptr;
+    throw HostFailure(std::string("cannot make pipes for ffmpeg: ") + std::strerror(errno));
   }
   for (const UniqueFd* fd : {&video->writeEnd, &audio->writeEnd}) {
     fcntl(fd->get(), F_SETPIPE_SZ, 1 << 20);
@@ -162,12 +162,10 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings, s
   audio->readEnd.reset();
   if (rc != 0) {
     if (rc == ENOENT) {
-      error = "recording needs ffmpeg, and \"" + settings.program +
-              "\" was not found on the PATH (install the ffmpeg package)";
-    } else {
-      error = "cannot start " + settings.program + ": " + std::strerror(rc);
+      throw HostFailure("recording needs ffmpeg, and \"" + settings.program +
+                        "\" was not found on the PATH (install the ffmpeg package)");
     }
-    return nullptr;
+    throw HostFailure("cannot start " + settings.program + ": " + std::strerror(rc));
   }
   std::unique_ptr<FfmpegPipe> p(new FfmpegPipe);
   p->child_ = pid;

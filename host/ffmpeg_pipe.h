@@ -50,9 +50,9 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Contai
 
 class FfmpegPipe {
  public:
-  // Starts the child. On failure returns nothing and sets `error` to one
-  // line for the user (ffmpeg missing, pipes or process unavailable).
-  static std::unique_ptr<FfmpegPipe> start(const EncoderSettings& settings, std::string& error);
+  // Starts the child. Throws HostFailure with one line for the user
+  // (ffmpeg missing, pipes or process unavailable).
+  static std::unique_ptr<FfmpegPipe> start(const EncoderSettings& settings);
   ~FfmpegPipe();  // kills the child if finish() was not called
   FfmpegPipe(const FfmpegPipe&) = delete;
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;

@@ -50,8 +50,8 @@ platform::MachineSettings machineSettings(const host::Options& o, const char* ar
 
 constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 
-// Why the program file cannot be opened, for a message; empty when it can.
-std::string programFileProblem(platform::Machine& machine) {
+// Throws HostFailure saying why when the program file cannot be opened.
+void requireProgramFile(platform::Machine& machine) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
   std::string name = dosName;
@@ -59,18 +59,20 @@ std::string programFileProblem(platform::Machine& machine) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (const auto handle = dos.open(dosName, 0)) {
     dos.close(*handle);
-    return {};
+    return;
   }
   switch (dos.extendedError()) {
     case platform::Dos::kFileNotFound:
-      return name + " (the program file with the show's art and music) is " +
-             dos.describeNotFound(dosName) +
-             "; ./build.sh writes it beside tarmelin, or run tarmelin in a folder that holds it";
+      throw host::HostFailure(
+          name + " (the program file with the show's art and music) is " +
+          dos.describeNotFound(dosName) +
+          "; ./build.sh writes it beside tarmelin, or run tarmelin in a folder that holds it");
     case platform::Dos::kAccessDenied:
-      return name + ": the program file cannot be read (access denied, or it is no plain file)";
+      throw host::HostFailure(
+          name + ": the program file cannot be read (access denied, or it is no plain file)");
     default:
-      return name + ": the program file cannot be opened (DOS error " +
-             std::to_string(dos.extendedError()) + ")";
+      throw host::HostFailure(name + ": the program file cannot be opened (DOS error " +
+                              std::to_string(dos.extendedError()) + ")");
   }
 }
 
@@ -87,17 +89,13 @@ int run(int argc, char** argv) {
   }
 
   // No display, no window: said at once, rather than a window nobody sees.
-  if (!options.windowless()) {
-    if (const std::string missing = host::missingDisplay(); !missing.empty()) return fail(missing);
-  }
+  if (!options.windowless()) host::requireDisplay();
 
   // The program file is looked for before anything starts, so that nobody
   // answers the device prompt only to learn that it is missing (the
   // program still reads it in its own order).
   platform::Machine machine(machineSettings(options, argv[0]));
-  if (const std::string problem = programFileProblem(machine); !problem.empty()) {
-    return fail(problem);
-  }
+  requireProgramFile(machine);
 
   // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
   // that every file is finished; the window takes them as its own close.
@@ -105,7 +103,7 @@ int run(int argc, char** argv) {
   if (options.windowless()) signals.emplace();
   host::Session session(options);
   if (signals) session.attachSignals(&*signals);
-  if (const std::string error = session.open(); !error.empty()) return fail(error);
+  session.open();
 
   std::unique_ptr<host::Recorder> recorder;
   if (!options.record.empty()) {
@@ -113,16 +111,14 @@ int run(int argc, char** argv) {
     encoder.output = options.record;
     encoder.frameSize = options.recordSize;
     encoder.preset = options.preset;
-    std::string error;
     const auto container = host::containerFor(encoder.output);
     if (options.verbose && container) {
       std::cerr << "tarmelin: encoder:";
       for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
       std::cerr << "\n";
     }
-    auto pipe = host::FfmpegPipe::start(encoder, error);
-    if (!pipe) return fail(error);
-    recorder = std::make_unique<host::Recorder>(std::move(pipe), options.recordSize);
+    recorder =
+        std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), options.recordSize);
     session.attachRecorder(recorder.get());
   }
 
@@ -131,9 +127,9 @@ int run(int argc, char** argv) {
     std::string error;
     window = host::Window::open(options, error);
     if (!window) {
-      return fail(error +
-                  "; to run without one use --headless (with --keys, --stop-after-flips, "
-                  "--dump-flips, --screenshot) or --record FILE");
+      throw host::HostFailure(error +
+                              "; to run without one use --headless (with --keys, "
+                              "--stop-after-flips, --dump-flips, --screenshot) or --record FILE");
     }
     session.attachWindow(window.get());
   }
@@ -146,11 +142,7 @@ int run(int argc, char** argv) {
   }
   std::unique_ptr<host::WavWriter> wav;
   if (!options.wav.empty()) {
-    try {
-      wav = std::make_unique<host::WavWriter>(options.wav);
-    } catch (const std::exception& e) {
-      return fail(e.what());
-    }
+    wav = std::make_unique<host::WavWriter>(options.wav);
     audio.add(wav.get());
   }
   audio.add(recorder.get());
@@ -165,6 +157,15 @@ int run(int argc, char** argv) {
   int status = 0;
   bool ended = false;
   int interruptedBy = 0;
+  // Once the program has run, a failing output is told and the others are
+  // still finished.
+  auto finishing = [&status](auto&& step) {
+    try {
+      step();
+    } catch (const host::HostFailure& failure) {
+      status = fail(failure.what());
+    }
+  };
   try {
     show::RunProgram(machine);
   } catch (const platform::ProcessExit& exit) {
@@ -174,14 +175,13 @@ int run(int argc, char** argv) {
     status = end.status;
     interruptedBy = end.signal;
   } catch (const platform::NoMoreInput&) {
-    session.finish();
+    finishing([&] { session.finish(); });  // the progress line ends before the message
     std::cerr
         << "tarmelin: the program waits for a key, and in a headless run none can come; "
            "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device prompt)\n";
     status = 3;
   } catch (const host::HostFailure& failure) {
-    std::cerr << "tarmelin: " << failure.message << "\n";
-    status = 1;
+    status = fail(failure.what());
   }
   // Ended from outside (say at the device prompt): the file the program
   // created for the answer goes when nothing was written into it.
@@ -191,27 +191,23 @@ int run(int argc, char** argv) {
     // keeps that screen up for two seconds more, so that it ends on the
     // finished credits rather than on the last step of their fade.
     try {
-      machine.idle(kHeldAfterExitNs);
+      finishing([&] { machine.idle(kHeldAfterExitNs); });
     } catch (const host::EndRun& end) {
       interruptedBy = end.signal;
-    } catch (const host::HostFailure& failure) {
-      std::cerr << "tarmelin: " << failure.message << "\n";
-      status = 1;
     }
   }
   machine.setHostHooks(nullptr);
   machine.setAudioSink(nullptr);
 
-  if (const std::string error = session.finish(); !error.empty()) status = fail(error);
-  if (recorder && !recorder->finish())
-    status = fail(options.record.string() + ": " + recorder->error());
-  if (wav) {
-    try {
-      wav->finish();
-    } catch (const std::exception& e) {
-      status = fail(e.what());
+  finishing([&] { session.finish(); });
+  finishing([&] {
+    if (recorder && !recorder->finish()) {
+      throw host::HostFailure(options.record.string() + ": " + recorder->error());
     }
-  }
+  });
+  finishing([&] {
+    if (wav) wav->finish();
+  });
   // After "File create error." on the console: where, and the system's words.
   if (const std::string failure = machine.dos().createFailure(); !failure.empty()) {
     std::cerr << "tarmelin: " << failure
@@ -226,6 +222,7 @@ int run(int argc, char** argv) {
     try {
       window->linger(machine);
     } catch (const host::HostFailure&) {
+      // The window went while lingering: nothing is left to show.
     }
   }
   return status;

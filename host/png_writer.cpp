@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/host_failure.h"
+
 namespace tar::host {
 namespace {
 
@@ -50,22 +52,23 @@ bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
 
 }  // namespace
 
-std::string writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit) {
+void writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
-    return path.string() + ": no picture to write";
+    throw HostFailure(path.string() + ": no picture to write");
   }
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return path.string() + ": cannot create the file (" + std::strerror(errno) + ")";
+  if (!file) {
+    throw HostFailure(path.string() + ": cannot create the file (" + std::strerror(errno) + ")");
+  }
   std::string error;
   if (!encode(file.get(), image, pixelsPerUnit, error)) {
-    return path.string() + ": PNG encoding failed (" + (error.empty() ? "out of memory" : error) +
-           ")";
+    throw HostFailure(path.string() + ": PNG encoding failed (" +
+                      (error.empty() ? "out of memory" : error) + ")");
   }
   if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    return path.string() + ": write failed (" + std::strerror(errno) + ")";
+    throw HostFailure(path.string() + ": write failed (" + std::strerror(errno) + ")");
   }
-  return {};
 }
 
 }  // namespace tar::host

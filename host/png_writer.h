@@ -12,7 +12,7 @@ namespace tar::host {
 // Writes `image` as an 8-bit RGB PNG with a pHYs chunk of `pixelsPerUnit`
 // (unit unknown: only the aspect counts). The file holds nothing that
 // depends on the time or the machine, so the same picture always gives the
-// same bytes. Returns an empty string, or what went wrong (naming the file).
-std::string writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit);
+// same bytes. Throws HostFailure naming the file and what went wrong.
+void writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit);
 
 }  // namespace tar::host

@@ -37,17 +37,19 @@ Session::Session(const Options& options)
 
 Session::~Session() = default;
 
-std::string Session::open() {
+void Session::open() {
   if (!options_.dumpFlips.empty()) {
     dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
-    if (!dump_) return options_.dumpFlips.string() + ": cannot create the flip dump";
+    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": cannot create the flip dump");
   }
   if (!options_.pngDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.pngDir, ec);
-    if (ec) return options_.pngDir.string() + ": cannot create the folder (" + ec.message() + ")";
+    if (ec) {
+      throw HostFailure(options_.pngDir.string() + ": cannot create the folder (" + ec.message() +
+                        ")");
+    }
   }
-  return {};
 }
 
 void Session::powerOn(platform::Machine& machine) {
@@ -59,16 +61,13 @@ void Session::powerOn(platform::Machine& machine) {
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
-  std::string error;
   if (pngScaler_) {
     const Image& image = pngScaler_->scale(picture);
     // The picture stands at 4:3 in the frame: its pixels are square.
-    error = writePng(file, image, Size{1, 1});
+    writePng(file, image, Size{1, 1});
   } else {
-    error =
-        writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
+    writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
   }
-  if (!error.empty()) throw HostFailure{error};
 }
 
 void Session::onRefresh(platform::Machine& machine) {
@@ -140,13 +139,12 @@ bool Session::onKeyWait(platform::Machine& machine) {
   return window_ ? window_->waitForKey(machine) : false;
 }
 
-std::string Session::finish() {
+void Session::finish() {
   progress_.done();
   if (dump_.is_open()) {
     dump_.close();
-    if (!dump_) return options_.dumpFlips.string() + ": write failed";
+    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": write failed");
   }
-  return {};
 }
 
 }  // namespace tar::host

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/frame_scaler.h"
+#include "host/host_failure.h"
 #include "host/options.h"
 #include "host/progress.h"
 #include "platform/host_hooks.h"
@@ -33,19 +34,13 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
-// Thrown from a hook when an output of the host fails; `message` names the
-// file and what went wrong.
-struct HostFailure {
-  std::string message;
-};
-
 class Session : public platform::HostHooks {
  public:
   explicit Session(const Options& options);
   ~Session() override;
 
-  // Opens the outputs the options name. An empty string, or what is wrong.
-  std::string open();
+  // Opens the outputs the options name; throws HostFailure.
+  void open();
   void attachWindow(Window* window) { window_ = window; }
   void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
   // A signal noted there ends the run at the next refresh.
@@ -57,8 +52,8 @@ class Session : public platform::HostHooks {
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
 
-  // Closes the outputs; ends the progress line. Empty, or what went wrong.
-  std::string finish();
+  // Closes the outputs; ends the progress line. Throws HostFailure.
+  void finish();
 
  private:
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);

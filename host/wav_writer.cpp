@@ -1,7 +1,10 @@
 #include "host/wav_writer.h"
 
 #include <array>
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
+
+#include "host/host_failure.h"
 
 namespace tar::host {
 
@@ -20,7 +23,9 @@ constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 
 WavWriter::WavWriter(const std::filesystem::path& path)
     : path_(path), file_(path, std::ios::binary | std::ios::trunc) {
-  if (!file_) throw std::runtime_error("cannot create the WAV file " + path.string());
+  if (!file_)
+    throw HostFailure(path.string() + ": cannot create the WAV file (" + std::strerror(errno) +
+                      ")");
   writeHeader();
 }
 
@@ -76,7 +81,7 @@ void WavWriter::finish() {
   file_.seekp(0);
   writeHeader();
   file_.close();
-  if (!file_) throw std::runtime_error("cannot write the WAV file " + path_.string());
+  if (!file_) throw HostFailure(path_.string() + ": cannot write the WAV file");
 }
 
 }  // namespace tar::host

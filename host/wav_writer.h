@@ -13,7 +13,7 @@ namespace tar::host {
 
 class WavWriter final : public platform::AudioSink {
  public:
-  // Throws std::runtime_error naming the file when it cannot be created.
+  // Throws HostFailure naming the file when it cannot be created.
   explicit WavWriter(const std::filesystem::path& path);
   ~WavWriter() override;
   WavWriter(const WavWriter&) = delete;

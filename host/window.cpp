@@ -287,12 +287,12 @@ void Window::saveScreenshot(platform::Machine& machine) {
     image.width = picture.width;
     image.height = picture.height;
     image.rgb = picture.rgb;
-    const std::string error =
-        writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
-    if (error.empty()) {
+    // A picture that cannot be saved is told; the show goes on.
+    try {
+      writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
       std::cerr << "tarmelin: saved the picture to " << file.string() << "\n";
-    } else {
-      std::cerr << "tarmelin: " << error << "\n";
+    } catch (const HostFailure& failure) {
+      std::cerr << "tarmelin: " << failure.what() << "\n";
     }
     return;
   }

@@ -11,6 +11,7 @@
 #include "host/ffmpeg_pipe.h"
 #include "host/frame_scaler.h"
 #include "host/gpu_presenter.h"
+#include "host/host_failure.h"
 #include "host/recorder.h"
 #include "host/scaler.h"
 #include "host/yuv_frame.h"
@@ -204,9 +205,12 @@ void BM_Record1280x960Fast(benchmark::State& state) {
     encoder.output = run.dir / "bench.mp4";
     encoder.frameSize = {1280, 960};
     encoder.preset = "fast";
-    std::string error;
-    auto pipe = host::FfmpegPipe::start(encoder, error);
-    if (!pipe) return state.SkipWithError(error.c_str());
+    std::unique_ptr<host::FfmpegPipe> pipe;
+    try {
+      pipe = host::FfmpegPipe::start(encoder);
+    } catch (const host::HostFailure& failure) {
+      return state.SkipWithError(failure.what());
+    }
     host::Recorder recorder(std::move(pipe), encoder.frameSize);
     emulated += runShow(run, &recorder, 700);
     if (!recorder.finish()) return state.SkipWithError(recorder.error().c_str());

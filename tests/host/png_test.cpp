@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "host/frame_scaler.h"
+#include "host/host_failure.h"
 #include "host/png_writer.h"
 #include "png_read.h"
 #include "temp_dir.h"
@@ -22,7 +23,7 @@ TEST(Png, PixelsAndAspectReadBack) {
   for (std::size_t i = 0; i < image.rgb.size(); ++i)
     image.rgb[i] = static_cast<std::uint8_t>(i * 31 / 7);
   const auto file = dir.path() / "a.png";
-  ASSERT_EQ(writePng(file, image, {6, 5}), "");
+  writePng(file, image, {6, 5});
   const auto back = readPng(file);
   ASSERT_TRUE(back.ok);
   EXPECT_EQ(back.image.width, 320);
@@ -32,7 +33,7 @@ TEST(Png, PixelsAndAspectReadBack) {
   EXPECT_EQ(back.ppuY, 5u);
   EXPECT_EQ(back.unit, PNG_RESOLUTION_UNKNOWN);
   // The same picture gives the same bytes.
-  ASSERT_EQ(writePng(dir.path() / "b.png", image, {6, 5}), "");
+  writePng(dir.path() / "b.png", image, {6, 5});
   EXPECT_EQ(bytes(file), bytes(dir.path() / "b.png"));
 }
 
@@ -40,9 +41,16 @@ TEST(Png, FailuresNameTheFile) {
   TempDir dir;
   Image image(2, 2);
   const auto missing = dir.path() / "no" / "such" / "x.png";
-  const std::string error = writePng(missing, image, {1, 1});
-  EXPECT_NE(error.find(missing.string()), std::string::npos) << error;
-  EXPECT_NE(writePng(dir.path() / "y.png", Image{}, {1, 1}), "");
+  for (const auto& [file, picture] :
+       {std::pair{missing, image}, std::pair{dir.path() / "y.png", Image{}}}) {
+    try {
+      writePng(file, picture, {1, 1});
+      ADD_FAILURE() << file << " was written";
+    } catch (const HostFailure& failure) {
+      EXPECT_NE(std::string(failure.what()).find(file.string()), std::string::npos)
+          << failure.what();
+    }
+  }
 }
 
 TEST(FrameScaler, LetterboxesTheFourByThreePicture) {

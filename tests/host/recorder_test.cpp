@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/host_failure.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -58,10 +59,14 @@ TEST(Recorder, MissingEncoderSaysSo) {
   EncoderSettings s;
   s.output = "/tmp/never.mp4";
   s.program = "no-such-ffmpeg-here";
-  std::string error;
-  EXPECT_FALSE(FfmpegPipe::start(s, error));
-  EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
-  EXPECT_NE(error.find("not found"), std::string::npos) << error;
+  try {
+    FfmpegPipe::start(s);
+    FAIL() << "an encoder that is not there started";
+  } catch (const HostFailure& failure) {
+    const std::string error = failure.what();
+    EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+  }
 }
 
 // A lossless recording read back: the frame count, and sound that starts
@@ -72,10 +77,7 @@ TEST(Recorder, SoundAndFramesLineUp) {
   EncoderSettings s;
   s.output = dir.path() / "r.mkv";
   s.frameSize = {64, 48};
-  std::string error;
-  auto pipe = FfmpegPipe::start(s, error);
-  ASSERT_TRUE(pipe) << error;
-  Recorder recorder(std::move(pipe), s.frameSize);
+  Recorder recorder(FfmpegPipe::start(s), s.frameSize);
 
   platform::Picture picture;
   picture.width = 320;
