@@ -47,7 +47,10 @@ void DisplayRatePresenter::run() {
     }
   }
   wake_.notify_all();
-  if (!renderer) return;
+  if (!renderer) {
+    SDL_TLSCleanup();
+    return;
+  }
   {
     GpuPresenter gpu(renderer, mode_, squarePixels_);
     platform::Picture current;
@@ -59,6 +62,7 @@ void DisplayRatePresenter::run() {
         if (fresh_) std::swap(current, pending_);
         fresh_ = again_ = false;
       }
+      if (current.rgb.empty()) continue;  // shown again before any picture came
       // With vsync on, the present waits for the display's refresh: the
       // newest picture at that time is the one shown, the rest are passed by.
       if (!gpu.draw(current)) {
@@ -71,6 +75,9 @@ void DisplayRatePresenter::run() {
     }
   }
   SDL_DestroyRenderer(renderer);
+  // This thread is not SDL's: what SDL keeps for it (its error text) goes
+  // here.
+  SDL_TLSCleanup();
 }
 
 bool DisplayRatePresenter::prepare(const platform::Picture& picture) {
