@@ -16,6 +16,7 @@
     flips: 0,
     refreshes: 0,
     pictures: 0,
+    runs: 0,  // runs begun (play again begins another)
     status: null,
     error: null,
     audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
@@ -247,6 +248,7 @@
   let module = null;
   async function run() {
     playAgain.hidden = true;
+    ++state.runs;
     state.audio.samples = 0;
     state.audio.checksum = 2166136261;
     keys.length = 0;

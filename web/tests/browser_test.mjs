@@ -215,6 +215,26 @@ async function promptVisits() {
   }
 }
 
+// ---- play again: a second run in the same page ends on the same credits ----
+async function playAgain() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&fast=50&keys=300:esc`);
+    await waitForState(page, ['ended', 'failed'], 60000);
+    const first = await canvasPicture(page);
+    await page.click('#play-again');
+    await page.waitForFunction(() => window.tarmelin.runs === 2 && window.tarmelin.state !== 'running',
+                               { timeout: 60000 });
+    const state = await page.evaluate(() => window.tarmelin.state);
+    const second = await canvasPicture(page);
+    const flips = await page.evaluate(() => window.tarmelin.flips);
+    check(state === 'ended' && flips > 300 && differingBytes(first, second) === 0,
+          `play again: the second run ends on the same credits (${flips} flips)`);
+  } finally {
+    await context.close();
+  }
+}
+
 // ---- a bad option is told on the page ----
 async function badOption() {
   const context = await browser.createBrowserContext();
@@ -244,6 +264,7 @@ try {
     if (!only || only.test('sound')) await guarded(`sound ${c.device}`, () => soundCase(c));
   }
   if (!only || only.test('live')) await guarded('live', liveRun);
+  if (!only || only.test('again')) await guarded('play again', playAgain);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
 } finally {
