@@ -292,6 +292,23 @@ TEST_F(WindowTest, ResizeAndTheMonitorsHeight) {
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
 }
 
+// The GPU path, here on the display's software GL, shows pictures as the
+// show makes them, and at the display's rate from its own thread.
+TEST_F(WindowTest, GpuPathsShowPictures) {
+  for (const char* rate : {"show", "host"}) {
+    SCOPED_TRACE(rate);
+    Process tarmelin({builtTarmelin().string(), "--present", "gpu", "--present-rate", rate,
+                      "--stats", "--duration", "3"},
+                     dir_.path(), env());
+    const auto r = tarmelin.wait(60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto at = r.err.find("stats (gpu");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const int presents = std::atoi(r.err.c_str() + r.err.find("): ", at) + 3);
+    EXPECT_GT(presents, 10) << r.err;
+  }
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysSoInOneLine) {
   const auto r = dir_.run({}, 30, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(r.status, 1);
