@@ -145,7 +145,14 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         const auto mod = e.key.keysym.mod;
         if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
           const bool full = SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          if (!full) SDL_GetWindowSize(window_.get(), &windowedWidth_, &windowedHeight_);
           SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          // Without a window manager nothing answers the request to leave
+          // fullscreen, and SDL keeps the fullscreen size as the window's:
+          // the size it had before is set again, which also tells SDL.
+          if (full && windowedWidth_ > 0) {
+            SDL_SetWindowSize(window_.get(), windowedWidth_, windowedHeight_);
+          }
           redraw_ = true;
           presenter_->invalidate();
           break;

@@ -309,6 +309,33 @@ TEST_F(WindowTest, GpuPathsShowPictures) {
   }
 }
 
+// Alt+Enter into fullscreen and back, with no window manager to answer
+// either: the window has its size again and the picture fits it again.
+TEST_F(WindowTest, AltEnterBackFromFullscreenRestoresSizeAndPicture) {
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
+  Box seen;
+  auto within = [](const Box& b, int left, int top, int width, int height) {
+    return b.left >= left && b.top >= top && b.right < left + width && b.bottom < top + height &&
+           b.width() >= width * 0.85 && b.height() >= height * 0.85;
+  };
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  // Not 4:3, so that a picture fitted to another size shows.
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+  ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "700", "300"}));
+  ASSERT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  // In fullscreen the picture is fitted to the screen: wider than 400.
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return b.width() > 500; }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+  ASSERT_TRUE(xdotool({"key", "alt+Return"}));
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
+      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
+}
+
 TEST_F(WindowTest, WithoutADisplayItSaysSoInOneLine) {
   const auto r = dir_.run({}, 30, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(r.status, 1);
