@@ -193,7 +193,12 @@ int run(int argc, char** argv) {
     try {
       finishing([&] { machine.idle(kHeldAfterExitNs); });
     } catch (const host::EndRun& end) {
-      interruptedBy = end.signal;
+      // A signal in the hold ends the run as at any other time; the
+      // --duration bound reached there leaves the program's own status.
+      if (end.signal) {
+        status = end.status;
+        interruptedBy = end.signal;
+      }
     }
   }
   machine.setHostHooks(nullptr);

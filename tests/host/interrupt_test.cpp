@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -106,6 +107,56 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
           << r.err;
       c.check(dir);
     }
+  }
+}
+
+// The highest refresh number of the PNG series in `folder`, or 0.
+unsigned lastRefreshIn(const fs::path& folder) {
+  unsigned last = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    last = std::max(last, static_cast<unsigned>(std::atoi(it->path().stem().c_str() + 8)));
+  }
+  return last;
+}
+
+// After the program has ended, a recording holds the finished credits for two
+// seconds more: a signal there ends the run as at any other time.
+TEST(Interrupt, ASignalWhileTheRecordingHoldsTheCreditsEndsTheRun) {
+  if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  if (!onPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    ProgramDir dir;
+    // The PNG series tells which refresh the run has reached.
+    Process run({builtTarmelin().string(), "--record", "v.mp4", "--record-size", "320x240",
+                 "--keys", "0:esc", "--png-dir", "p", "--png-every", "1"},
+                dir.path());
+    ASSERT_TRUE(run.started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto waitFor = [&](const std::function<bool()>& done) {
+      while (!done() && run.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    };
+    // The credits are printed, then faded in over 64 refreshes; the program
+    // ends there, and the hold lasts 140 more.
+    waitFor([&] { return run.outputSoFar().find("Code:") != std::string::npos; });
+    const unsigned printedBy = lastRefreshIn(dir / "p");
+    waitFor([&] { return lastRefreshIn(dir / "p") >= printedBy + 100; });
+    ASSERT_TRUE(run.running()) << "the run ended before the signal";
+    ::kill(-run.pid(), signal);
+    const ProcessResult r = run.wait(120);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 128 + signal) << r.err;
+    EXPECT_NE(r.err.find(signal == SIGINT ? "ended by SIGINT" : "ended by SIGTERM"),
+              std::string::npos)
+        << r.err;
+    const auto decode =
+        runProcess({"ffmpeg", "-v", "error", "-i", "v.mp4", "-f", "null", "-"}, dir.path(), 120);
+    EXPECT_EQ(decode.status, 0) << decode.err;
+    EXPECT_EQ(decode.err, "");
   }
 }
 
