@@ -11,10 +11,6 @@ namespace tar::host {
 
 namespace {
 
-constexpr char kWithoutOne[] =
-    "; to run without one use --headless (with --keys, --stop-after-flips, --dump-flips, "
-    "--screenshot) or --record FILE";
-
 // SDL's video subsystem for as long as it is held.
 class VideoSubsystem {
  public:
@@ -51,14 +47,20 @@ void requireDisplay() {
   if (!video.started()) {
     const std::string why =
         noServerNamed ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
-    throw HostFailure("no display to open a window on (" + why + ")" + kWithoutOne);
+    noWindow("no display to open a window on (" + why + ")");
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    throw HostFailure(std::string("no display to open a window on (SDL finds only its ") + driver +
-                      " driver, which shows nothing)" + kWithoutOne);
+    noWindow(std::string("no display to open a window on (SDL finds only its ") + driver +
+             " driver, which shows nothing)");
   }
+}
+
+void noWindow(const std::string& why) {
+  throw HostFailure(why +
+                    "; to run without one use --headless (with --keys, --stop-after-flips, "
+                    "--dump-flips, --screenshot) or --record FILE");
 }
 
 }  // namespace tar::host

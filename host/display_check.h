@@ -11,4 +11,8 @@ namespace tar::host {
 // no display: those count only when SDL_VIDEODRIVER names them.
 void requireDisplay();
 
+// Throws HostFailure: no window can be had for the reason `why`, and how to
+// run without one.
+[[noreturn]] void noWindow(const std::string& why);
+
 }  // namespace tar::host

@@ -1,6 +1,7 @@
 #include "host/display_rate_presenter.h"
 
 #include "host/gpu_presenter.h"
+#include "host/host_failure.h"
 #include "host/pacer.h"
 
 namespace tar::host {
@@ -19,16 +20,12 @@ DisplayRatePresenter::~DisplayRatePresenter() {
   thread_.join();
 }
 
-bool DisplayRatePresenter::start(std::string& error, std::string& renderer) {
+std::string DisplayRatePresenter::start() {
   thread_ = std::thread([this] { run(); });
   std::unique_lock lock(mutex_);
   wake_.wait(lock, [this] { return ready_; });
-  if (failed_) {
-    error = error_;
-    return false;
-  }
-  renderer = rendererName_;
-  return true;
+  if (failed_) throw HostFailure(error_);
+  return rendererName_;
 }
 
 void DisplayRatePresenter::run() {

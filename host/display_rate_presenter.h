@@ -24,9 +24,9 @@ class DisplayRatePresenter : public Presenter {
   DisplayRatePresenter(const DisplayRatePresenter&) = delete;
   DisplayRatePresenter& operator=(const DisplayRatePresenter&) = delete;
 
-  // Starts the thread and waits until its renderer is made. False, with
-  // `error` set, when it cannot be; `renderer` gets the SDL renderer's name.
-  bool start(std::string& error, std::string& renderer);
+  // Starts the thread and waits until its renderer is made; gives the SDL
+  // renderer's name. Throws HostFailure when it cannot be made.
+  std::string start();
 
   // Hands the picture over (a copy). False once the thread has failed.
   bool prepare(const platform::Picture& picture) override;

@@ -124,13 +124,7 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<host::Window> window;
   if (!options.windowless()) {
-    std::string error;
-    window = host::Window::open(options, error);
-    if (!window) {
-      throw host::HostFailure(error +
-                              "; to run without one use --headless (with --keys, "
-                              "--stop-after-flips, --dump-flips, --screenshot) or --record FILE");
-    }
+    window = host::Window::open(options);
     session.attachWindow(window.get());
   }
 

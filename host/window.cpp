@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "host/cpu_presenter.h"
+#include "host/display_check.h"
 #include "host/display_rate_presenter.h"
 #include "host/gl_probe.h"
 #include "host/gpu_presenter.h"
+#include "host/host_failure.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
@@ -43,11 +45,10 @@ PathChoice choosePath(PresentPath asked) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& options, std::string& error) {
+std::unique_ptr<Window> Window::open(const Options& options) {
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
-    return nullptr;
+    noWindow(std::string("no display to open a window on (") + SDL_GetError() + ")");
   }
   const PathChoice path = choosePath(options.present);
   if (!path.gpu && options.presentRate == PresentRate::Host) {
@@ -65,9 +66,9 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
   SdlWindowPtr window(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        options.windowSize.width, options.windowSize.height, flags));
   if (!window) {
-    error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return nullptr;
+    noWindow("no display to open a window on (" + why + ")");
   }
   SdlRendererPtr renderer;
   std::unique_ptr<Presenter> presenter;
@@ -81,15 +82,18 @@ std::unique_ptr<Window> Window::open(const Options& options, std::string& error)
                                                 : "gpu, nearest, at the display's rate");
     auto threaded = std::make_unique<DisplayRatePresenter>(window.get(), options.scale,
                                                            options.squarePixels, stats.get());
-    if (!threaded->start(error, rendererName)) return nullptr;
+    try {
+      rendererName = threaded->start();
+    } catch (const HostFailure& failure) {
+      noWindow(failure.what());
+    }
     presenter = std::move(threaded);
   } else if (path.gpu) {
     // Paced by the emulated clock, never by the display's vsync.
     renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
-      error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-      return nullptr;
+      noWindow(std::string("cannot draw in the window (") + SDL_GetError() + ")");
     }
     presenter = std::make_unique<GpuPresenter>(renderer.get(), options.scale, options.squarePixels);
     SDL_RendererInfo info{};

@@ -34,9 +34,9 @@ using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
 
 class Window {
  public:
-  // Opens the window. Nothing, with `error` set to one line, when there is
-  // no display (or SDL cannot make a window on it).
-  static std::unique_ptr<Window> open(const Options& options, std::string& error);
+  // Opens the window. Throws HostFailure saying why (and how to run without
+  // one) when there is no display, or SDL cannot make a window on it.
+  static std::unique_ptr<Window> open(const Options& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
