@@ -36,6 +36,32 @@ std::size_t filesIn(const fs::path& folder) {
   return n;
 }
 
+const char* nameOf(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+// The status and the message of a run that `signal` ended.
+void expectEndedBy(const ProcessResult& r, int signal) {
+  EXPECT_EQ(r.status, 128 + signal) << r.err;
+  EXPECT_NE(r.err.find(std::string("ended by ") + nameOf(signal)), std::string::npos) << r.err;
+}
+
+// Finished by the encoder: the whole file decodes.
+void expectDecodes(const ProgramDir& d, const std::string& file) {
+  const auto decode =
+      runProcess({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, d.path(), 120);
+  EXPECT_EQ(decode.status, 0) << decode.err;
+  EXPECT_EQ(decode.err, "");
+}
+
+// Waits until `done` holds, the run ends or two minutes pass; true while the
+// run is still going.
+bool runningWhen(Process& run, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done() && run.running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return run.running();
+}
+
 TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
   if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
@@ -71,11 +97,8 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
        {"--record", "v.mp4", "--record-size", "320x240", "--duration", "100000"},
        [](const ProgramDir& d) { return sizeOf(d / "v.mp4") > 50'000; },
        [](const ProgramDir& d) {
-         // Finished by the encoder: the whole file decodes, and it has a length.
-         const auto decode =
-             runProcess({"ffmpeg", "-v", "error", "-i", "v.mp4", "-f", "null", "-"}, d.path(), 120);
-         EXPECT_EQ(decode.status, 0) << decode.err;
-         EXPECT_EQ(decode.err, "");
+         expectDecodes(d, "v.mp4");
+         // And it has a length.
          const auto length = runProcess({"ffprobe", "-v", "error", "-show_entries",
                                          "format=duration", "-of", "csv=p=0", "v.mp4"},
                                         d.path(), 60);
@@ -86,25 +109,19 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
   for (const Case& c : cases) {
     if (c.needsFfmpeg && (!onPath("ffmpeg") || !onPath("ffprobe"))) continue;
     for (const int signal : {SIGINT, SIGTERM}) {
-      SCOPED_TRACE(std::string(c.name) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
+      SCOPED_TRACE(std::string(c.name) + " " + nameOf(signal));
       ProgramDir dir(true, 1);  // the music on the DAC: there is sound to write
       std::vector<std::string> args = c.args;
       args.insert(args.begin(), builtTarmelin().string());
       Process run(args, dir.path());
       ASSERT_TRUE(run.started());
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-      while (!c.underWay(dir) && run.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      ASSERT_TRUE(run.running()) << "the run ended before the signal";
+      ASSERT_TRUE(runningWhen(run, [&] { return c.underWay(dir); }))
+          << "the run ended before the signal";
       // To the process group, as the terminal sends Ctrl+C.
       ::kill(-run.pid(), signal);
       const ProcessResult r = run.wait(120);
       ASSERT_FALSE(r.timedOut);
-      EXPECT_EQ(r.status, 128 + signal) << r.err;
-      EXPECT_NE(r.err.find(signal == SIGINT ? "ended by SIGINT" : "ended by SIGTERM"),
-                std::string::npos)
-          << r.err;
+      expectEndedBy(r, signal);
       c.check(dir);
     }
   }
@@ -127,36 +144,25 @@ TEST(Interrupt, ASignalWhileTheRecordingHoldsTheCreditsEndsTheRun) {
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
   if (!onPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    SCOPED_TRACE(nameOf(signal));
     ProgramDir dir;
     // The PNG series tells which refresh the run has reached.
     Process run({builtTarmelin().string(), "--record", "v.mp4", "--record-size", "320x240",
                  "--keys", "0:esc", "--png-dir", "p", "--png-every", "1"},
                 dir.path());
     ASSERT_TRUE(run.started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto waitFor = [&](const std::function<bool()>& done) {
-      while (!done() && run.running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    };
     // The credits are printed, then faded in over 64 refreshes; the program
     // ends there, and the hold lasts 140 more.
-    waitFor([&] { return run.outputSoFar().find("Code:") != std::string::npos; });
+    ASSERT_TRUE(
+        runningWhen(run, [&] { return run.outputSoFar().find("Code:") != std::string::npos; }));
     const unsigned printedBy = lastRefreshIn(dir / "p");
-    waitFor([&] { return lastRefreshIn(dir / "p") >= printedBy + 100; });
-    ASSERT_TRUE(run.running()) << "the run ended before the signal";
+    ASSERT_TRUE(runningWhen(run, [&] { return lastRefreshIn(dir / "p") >= printedBy + 100; }))
+        << "the run ended before the signal";
     ::kill(-run.pid(), signal);
     const ProcessResult r = run.wait(120);
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(r.status, 128 + signal) << r.err;
-    EXPECT_NE(r.err.find(signal == SIGINT ? "ended by SIGINT" : "ended by SIGTERM"),
-              std::string::npos)
-        << r.err;
-    const auto decode =
-        runProcess({"ffmpeg", "-v", "error", "-i", "v.mp4", "-f", "null", "-"}, dir.path(), 120);
-    EXPECT_EQ(decode.status, 0) << decode.err;
-    EXPECT_EQ(decode.err, "");
+    expectEndedBy(r, signal);
+    expectDecodes(dir, "v.mp4");
   }
 }
 
