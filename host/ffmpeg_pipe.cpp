@@ -7,12 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "host/host_failure.h"
+#include "hostkit/lower_case.h"
 #include "platform/refresh_rate.h"
 
 extern char** environ;
@@ -20,9 +19,7 @@ extern char** environ;
 namespace tar::host {
 
 std::optional<Container> containerFor(const std::filesystem::path& output) {
-  std::string ext = output.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string ext = lowerCase(output.extension().string());
   if (ext == ".mp4") return Container::Mp4;
   if (ext == ".webm") return Container::WebM;
   if (ext == ".mkv") return Container::Matroska;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "hostkit/lower_case.h"
 
 namespace tar::host {
 
@@ -28,9 +29,7 @@ std::optional<std::string> glRendererName() {
 }
 
 bool isSoftwareRenderer(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = lowerCase(name);
   constexpr std::array kSoftware = {"llvmpipe",    "softpipe",       "software rasterizer",
                                     "swrast",      "lavapipe",       "swiftshader",
                                     "gdi generic", "microsoft basic"};

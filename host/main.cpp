@@ -1,8 +1,6 @@
 // tarmelin: the show on its emulated PC, in a window or headless.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "host/session.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
+#include "hostkit/lower_case.h"
 #include "platform/dos.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
@@ -54,9 +53,7 @@ constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 void requireProgramFile(platform::Machine& machine) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
-  std::string name = dosName;
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = host::lowerCase(dosName);
   if (const auto handle = dos.open(dosName, 0)) {
     dos.close(*handle);
     return;

@@ -1,9 +1,9 @@
 #include "host/option_values.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <utility>
+
+#include "hostkit/lower_case.h"
 
 namespace tar::host {
 
@@ -49,10 +49,7 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
     return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
   }
   std::filesystem::path file(text.substr(colon + 1));
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext != ".png") {
+  if (lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }

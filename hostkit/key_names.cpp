@@ -2,23 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <utility>
 
+#include "hostkit/lower_case.h"
 #include "platform/bios.h"
 
 namespace tar::host {
 namespace {
 
 namespace key = platform::key;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 constexpr std::array<std::pair<std::string_view, std::uint16_t>, 21> kNamedKeys{{
     {"esc", key::kEsc},       {"escape", key::kEsc},    {"enter", key::kEnter},
@@ -38,7 +31,7 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     return key::forChar(static_cast<char>(c));
   }
-  const std::string wanted = lower(name);
+  const std::string wanted = lowerCase(name);
   if (wanted == "f11") return key::kF11;
   if (wanted == "f12") return key::kF12;
   for (const auto& [keyName, code] : kNamedKeys) {
