@@ -21,13 +21,14 @@ using namespace tar;
 // the emulated PC's current directory, which holds intro.cfg.
 const fs::path kBundle = "/bundle";
 const fs::path kDosFolder = "/dos";
+const fs::path kAnswerFile = kDosFolder / show::kDeviceChoiceFile;
 
 // Status of a run that stopped on ?freeze=F; a bad query gives kBadQuery.
 constexpr int kFrozen = -1;
 constexpr int kBadQuery = -2;
 
 bool writeAnswer(std::uint8_t device) {
-  std::ofstream out(kDosFolder / "intro.cfg", std::ios::binary | std::ios::trunc);
+  std::ofstream out(kAnswerFile, std::ios::binary | std::ios::trunc);
   out.put(static_cast<char>(device));
   return static_cast<bool>(out);
 }
@@ -44,7 +45,7 @@ int run(const web::PageOptions& options) {
   } else if (const int stored = web::pageStoredDevice(); stored >= 0 && stored <= 4) {
     writeAnswer(static_cast<std::uint8_t>(stored));
   } else {
-    fs::remove(kDosFolder / "intro.cfg", ec);
+    fs::remove(kAnswerFile, ec);
     keepAnswer = true;
   }
 
@@ -54,7 +55,7 @@ int run(const web::PageOptions& options) {
   settings.fontFile = kBundle / "default8x16.psf.gz";
   settings.mirrorConsole = false;
 
-  web::PageSession session(options, kDosFolder / "intro.cfg", keepAnswer);
+  web::PageSession session(options, kAnswerFile, keepAnswer);
   platform::Machine machine(settings);
   machine.setHostHooks(&session);
   machine.setAudioSink(&session);
