@@ -2,20 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace tar::host {
 namespace {
 
+// SDL's audio driver set to `driver`, and standard error caught, for as
+// long as it lives: both given back even when an assertion ends the test.
+class AudioDriverAndStderr {
+ public:
+  explicit AudioDriverAndStderr(const char* driver) : old_(std::cerr.rdbuf(err_.rdbuf())) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+  }
+  ~AudioDriverAndStderr() {
+    std::cerr.rdbuf(old_);
+    unsetenv("SDL_AUDIODRIVER");
+  }
+  AudioDriverAndStderr(const AudioDriverAndStderr&) = delete;
+  AudioDriverAndStderr& operator=(const AudioDriverAndStderr&) = delete;
+  std::string text() const { return err_.str(); }
+
+ private:
+  std::ostringstream err_;
+  std::streambuf* old_;
+};
+
 TEST(SdlAudio, WithoutAnAudioDeviceTheShowGoesOnSilentAfterOneWarning) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  std::ostringstream err;
-  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  const AudioDriverAndStderr driver("no-such-driver");
   {
     SdlAudio audio({60});
     EXPECT_FALSE(audio.opened());
@@ -23,18 +43,14 @@ TEST(SdlAudio, WithoutAnAudioDeviceTheShowGoesOnSilentAfterOneWarning) {
     for (int i = 0; i < 10; ++i) audio.onAudio(samples);
     EXPECT_EQ(audio.underruns(), 0u);
   }
-  std::cerr.rdbuf(old);
-  unsetenv("SDL_AUDIODRIVER");
-  const std::string text = err.str();
+  const std::string text = driver.text();
   EXPECT_NE(text.find("warning"), std::string::npos) << text;
   EXPECT_NE(text.find("silent"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 TEST(SdlAudio, TheDummyDriverRunningDryIsNotReported) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::ostringstream err;
-  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  const AudioDriverAndStderr driver("dummy");
   {
     SdlAudio audio({20});
     ASSERT_TRUE(audio.opened());
@@ -47,9 +63,7 @@ TEST(SdlAudio, TheDummyDriverRunningDryIsNotReported) {
     audio.onAudio(samples);
     EXPECT_GT(audio.underruns(), 0u);  // it did run dry
   }
-  std::cerr.rdbuf(old);
-  unsetenv("SDL_AUDIODRIVER");
-  EXPECT_EQ(err.str().find("ran dry"), std::string::npos) << err.str();
+  EXPECT_EQ(driver.text().find("ran dry"), std::string::npos) << driver.text();
 }
 
 }  // namespace
