@@ -42,7 +42,16 @@ struct Box {
   int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
   int width() const { return right - left + 1; }
   int height() const { return bottom - top + 1; }
+  friend std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << b.left << "," << b.top << " " << b.width() << "x" << b.height();
+  }
 };
+
+// Inside the rectangle at (left, top), and filling most of it.
+bool within(const Box& b, int left, int top, int width, int height) {
+  return b.left >= left && b.top >= top && b.right < left + width && b.bottom < top + height &&
+         b.width() >= width * 0.85 && b.height() >= height * 0.85;
+}
 Box litBox(const Image& image) {
   Box b{image.width, image.height, -1, -1};
   for (int y = 0; y < image.height; ++y) {
@@ -270,25 +279,21 @@ TEST_F(WindowTest, ResizeAndTheMonitorsHeight) {
   auto tarmelin = startWithWindow(window);
   ASSERT_TRUE(tarmelin);
   Box seen;
-  auto within = [](const Box& b, int left, int top, int width, int height) {
-    return b.left >= left && b.top >= top && b.right < left + width && b.bottom < top + height &&
-           b.width() >= width * 0.85 && b.height() >= height * 0.85;
-  };
   // 960x720 in the middle of the 1024x768 screen.
   EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 32, 24, 960, 720); }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+      << seen;
 
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
   // A wide, low window: the picture 400x300 in its middle.
   ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
   ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "700", "300"}));
   EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+      << seen;
 
   // n: the 480-line size, 250 of the 300 rows, centred.
   ASSERT_TRUE(xdotool({"key", "n"}));
   EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 25, 400, 250); }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+      << seen;
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
 }
 
@@ -316,23 +321,18 @@ TEST_F(WindowTest, AltEnterBackFromFullscreenRestoresSizeAndPicture) {
   auto tarmelin = startWithWindow(window);
   ASSERT_TRUE(tarmelin);
   Box seen;
-  auto within = [](const Box& b, int left, int top, int width, int height) {
-    return b.left >= left && b.top >= top && b.right < left + width && b.bottom < top + height &&
-           b.width() >= width * 0.85 && b.height() >= height * 0.85;
-  };
   ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
   // Not 4:3, so that a picture fitted to another size shows.
   ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
   ASSERT_TRUE(xdotool({"windowsize", "--sync", window, "700", "300"}));
   ASSERT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+      << seen;
   ASSERT_TRUE(xdotool({"key", "alt+Return"}));
   // In fullscreen the picture is fitted to the screen: wider than 400.
-  EXPECT_TRUE(waitForPicture([&](const Box& b) { return b.width() > 500; }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+  EXPECT_TRUE(waitForPicture([&](const Box& b) { return b.width() > 500; }, seen)) << seen;
   ASSERT_TRUE(xdotool({"key", "alt+Return"}));
   EXPECT_TRUE(waitForPicture([&](const Box& b) { return within(b, 150, 0, 400, 300); }, seen))
-      << seen.left << "," << seen.top << " " << seen.width() << "x" << seen.height();
+      << seen;
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
 }
 
