@@ -28,9 +28,9 @@ std::optional<std::int64_t> endOf(const Options& o) {
 
 Session::Session(const Options& options)
     : options_(options),
+      keys_(options.keys),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
-  for (const auto& k : options.keys) keys_.emplace(k.flip, k.code);
   for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
 }
@@ -53,8 +53,7 @@ void Session::open() {
 }
 
 void Session::powerOn(platform::Machine& machine) {
-  const auto [first, last] = keys_.equal_range(0);
-  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  keys_.press(0, machine.bios());
   // Flip 0 is power-on: its screenshot is the first refresh.
   const auto [shot, end] = shots_.equal_range(0);
   for (auto it = shot; it != end; ++it) pendingShots_.push_back(it->second);
@@ -115,14 +114,9 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
                 static_cast<std::streamsize>(dac.size()));
     if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
   }
-  {
-    const auto [first, last] = keys_.equal_range(flip);
-    for (auto it = first; it != last; ++it) {
-      if (!machine.bios().pushKey(it->second)) {
-        std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
-                  << "; a key of --keys is lost\n";
-      }
-    }
+  for (int lost = keys_.press(flip, machine.bios()); lost > 0; --lost) {
+    std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
+              << "; a key of --keys is lost\n";
   }
   {
     const auto [first, last] = shots_.equal_range(flip);

@@ -15,6 +15,7 @@
 #include "host/host_failure.h"
 #include "host/options.h"
 #include "host/progress.h"
+#include "hostkit/key_schedule.h"
 #include "platform/host_hooks.h"
 
 namespace tar::platform {
@@ -62,7 +63,7 @@ class Session : public platform::HostHooks {
   Window* window_ = nullptr;
   Recorder* recorder_ = nullptr;
   const InterruptSignals* signals_ = nullptr;
-  std::multimap<std::uint64_t, std::uint16_t> keys_;           // by flip
+  KeySchedule keys_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
   std::ofstream dump_;

@@ -21,13 +21,13 @@ constexpr double kMaxLagMs = 250;
 
 PageSession::PageSession(const PageOptions& options, std::filesystem::path answerFile,
                          bool keepAnswer)
-    : options_(options), answerFile_(std::move(answerFile)), keepAnswer_(keepAnswer) {
-  for (const auto& k : options.keys) keys_.emplace(k.flip, k.code);
-}
+    : options_(options),
+      answerFile_(std::move(answerFile)),
+      keepAnswer_(keepAnswer),
+      keys_(options.keys) {}
 
 void PageSession::powerOn(platform::Machine& machine) {
-  const auto [first, last] = keys_.equal_range(0);
-  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  keys_.press(0, machine.bios());
   if (options_.freezeFlip == 0u) freezeNext_ = true;
 }
 
@@ -122,8 +122,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
 
 void PageSession::onFlip(platform::Machine& machine, std::uint32_t) {
   const std::uint64_t flip = machine.flipCount();
-  const auto [first, last] = keys_.equal_range(flip);
-  for (auto it = first; it != last; ++it) machine.bios().pushKey(it->second);
+  keys_.press(flip, machine.bios());
   if (options_.freezeFlip == flip) freezeNext_ = true;
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <vector>
 
+#include "hostkit/key_schedule.h"
 #include "platform/audio_sink.h"
 #include "platform/host_hooks.h"
 #include "web/page_options.h"
@@ -51,7 +51,7 @@ class PageSession : public platform::HostHooks, public platform::AudioSink {
   const PageOptions& options_;
   std::filesystem::path answerFile_;
   bool keepAnswer_;
-  std::multimap<std::uint64_t, std::uint16_t> keys_;  // by flip
+  host::KeySchedule keys_;
   bool freezeNext_ = false;
   bool started_ = false;
   std::uint64_t refreshesSinceFrame_ = 0;
