@@ -43,6 +43,11 @@ PathChoice choosePath(PresentPath asked) {
   return {!software, "GL renderer " + *renderer + (software ? ", software" : ", hardware")};
 }
 
+// A presenter failed in the middle of a run: SDL says why.
+[[noreturn]] void drawingFailed() {
+  throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const Options& options) {
@@ -188,9 +193,7 @@ bool Window::prepare(const platform::Picture& picture) {
   const bool same = !redraw_ && picture.miscOutput == shown_.miscOutput &&
                     picture.width == shown_.width && picture.rgb == shown_.rgb;
   if (same) return false;
-  if (!presenter_->prepare(picture)) {
-    throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
-  }
+  if (!presenter_->prepare(picture)) drawingFailed();
   shown_ = picture;
   redraw_ = false;
   return true;
@@ -201,9 +204,7 @@ void Window::present() {
   // seen: fetched again, drawn again, once.
   if (!presenter_->present()) {
     presenter_->invalidate();
-    if (!presenter_->prepare(shown_) || !presenter_->present()) {
-      throw HostFailure{std::string("drawing in the window failed (") + SDL_GetError() + ")"};
-    }
+    if (!presenter_->prepare(shown_) || !presenter_->present()) drawingFailed();
   }
   if (stats_ && !presenter_->presentsByItself()) stats_->presented(monotonicNs());
 }
