@@ -20,10 +20,6 @@ void LevelTrack::dropFrom(std::int64_t units) {
   latest_ = changes_.size() > head_ ? changes_.back().level : taken_;
 }
 
-bool LevelTrack::pendingFrom(std::int64_t units) const {
-  return changes_.size() > head_ && changes_.back().units >= units;
-}
-
 // Adds the responses of the changes before `endUnits` to the buffers. A
 // change at or after sample next_'s time starts its rise at sample next_ or
 // later (kDelaySamples >= kHalfWidth - 1), and one before endUnits ends it

@@ -33,8 +33,6 @@ class LevelTrack {
   void dropFrom(std::int64_t units);
   // The level after all changes given so far.
   float latest() const { return latest_; }
-  // Whether a change is pending at or after `units`.
-  bool pendingFrom(std::int64_t units) const;
 
   // Adds output samples firstSample .. firstSample + out.size() to `out`,
   // taking in the changes before the end of the last one. Calls go on from
