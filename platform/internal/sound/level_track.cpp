@@ -40,6 +40,10 @@ void LevelTrack::takeChanges(std::int64_t endUnits) {
     heldFrom_[first + StepTable::kTaps] += delta;
     quietFrom_ = std::max(quietFrom_, next_ + at + StepTable::kTaps + 1);
   }
+  dropTaken();
+}
+
+void LevelTrack::dropTaken() {
   if (head_ == changes_.size()) {
     changes_.clear();
     head_ = 0;
@@ -47,6 +51,21 @@ void LevelTrack::takeChanges(std::int64_t endUnits) {
     changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
+}
+
+void LevelTrack::restartAt(std::int64_t first) {
+  first = std::max(first, next_);
+  const std::int64_t units = first * kUnitsPerSample;
+  for (; head_ < changes_.size() && changes_[head_].units < units; ++head_) {
+    taken_ = changes_[head_].level;
+  }
+  dropTaken();
+  const auto live = static_cast<std::size_t>(std::max<std::int64_t>(quietFrom_ - next_, 0));
+  std::fill_n(rise_.begin(), std::min(live, kSpan), 0.0f);
+  std::fill_n(heldFrom_.begin(), std::min(live, kSpan), 0.0f);
+  held_ = taken_;
+  next_ = first;
+  quietFrom_ = first;
 }
 
 void LevelTrack::render(std::span<float> out) {

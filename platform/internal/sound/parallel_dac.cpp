@@ -40,4 +40,8 @@ void ParallelDacs::addOutput(std::int64_t firstSample, std::span<float> out) {
   }
 }
 
+void ParallelDacs::restartAt(std::int64_t first) {
+  for (Dac& d : dacs_) d.track.restartAt(first);
+}
+
 }  // namespace tar::platform::sound
