@@ -47,7 +47,9 @@ void LevelTrack::dropTaken() {
   if (head_ == changes_.size()) {
     changes_.clear();
     head_ = 0;
-  } else if (head_ > 4096) {
+  } else if (head_ > 4096 && head_ >= changes_.size() - head_) {
+    // Moves no more than were taken, even where half a second of changes
+    // waits (a track nobody renders).
     changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
