@@ -1,7 +1,8 @@
 // The opening and two passes of the shipped program, headless, no dump: the
 // whole emulated PC (status-register waits, the timer and the text scroller's
-// ticks), after the real start-up. Reports flips a second of the show and the
-// peak memory of the process.
+// ticks), after the real start-up, with music on each device or none, and
+// with a sink that takes the sound (as --wav does) or none. Reports flips a
+// second of the show and the peak memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <string>
 
+#include "platform/audio_sink.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "show/program.h"
@@ -39,7 +43,18 @@ struct StopAt final : platform::HostHooks {
   Clock::time_point first, last;
 };
 
-void RunShowHeadless(benchmark::State& state, char device) {
+// Takes the sound and keeps nothing of it.
+struct CountingSink final : platform::AudioSink {
+  void onAudio(std::span<const std::int16_t> samples) override {
+    count += samples.size();
+    benchmark::DoNotOptimize(samples.data());
+  }
+  std::uint64_t count = 0;
+};
+
+// Device as intro.cfg holds it: 0 no music, 1 DAC on LPT1, 3 Sound Blaster,
+// 4 PC speaker; `listening` sets a sink.
+void RunShowHeadless(benchmark::State& state, char device, bool listening) {
   const fs::path program = fs::path(TAR_BUILD_DIR) / "tarmelin.exe";
   if (!fs::exists(program)) {
     state.SkipWithError("no tarmelin.exe in the build directory");
@@ -57,13 +72,16 @@ void RunShowHeadless(benchmark::State& state, char device) {
     settings.currentDirectory = dir;
     platform::Machine machine(settings);
     StopAt hooks;
+    CountingSink sink;
     machine.setHostHooks(&hooks);
+    if (listening) machine.setAudioSink(&sink);
     try {
       show::RunProgram(machine);
     } catch (const StopAt::Stopped&) {
     } catch (const platform::ProcessExit&) {
     }
     machine.setHostHooks(nullptr);
+    machine.setAudioSink(nullptr);
     if (hooks.flips != kFlips) {
       state.SkipWithError("the show ended early");
       break;
@@ -80,10 +98,26 @@ void RunShowHeadless(benchmark::State& state, char device) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_OpeningAndTwoPassesNoMusic(benchmark::State& state) { RunShowHeadless(state, 0); }
-void BM_OpeningAndTwoPassesDacMusic(benchmark::State& state) { RunShowHeadless(state, 1); }
+void BM_OpeningAndTwoPasses(benchmark::State& state) {
+  static constexpr const char* kDevices[] = {"no music", "DAC on LPT1", "", "Sound Blaster",
+                                             "PC speaker"};
+  const auto device = static_cast<char>(state.range(0));
+  const bool listening = state.range(1) != 0;
+  RunShowHeadless(state, device, listening);
+  state.SetLabel(std::string(kDevices[static_cast<std::size_t>(device)]) +
+                 (listening ? ", sound taken" : ", nobody listens"));
+}
 
-BENCHMARK(BM_OpeningAndTwoPassesNoMusic)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_OpeningAndTwoPassesDacMusic)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpeningAndTwoPasses)
+    ->ArgNames({"device", "sink"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Args({4, 0})
+    ->Args({4, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
