@@ -6,9 +6,8 @@ namespace tar::platform::sound {
 
 void LevelTrack::set(std::int64_t units, float level) {
   units = std::max(units, next_ * kUnitsPerSample);
-  if (head_ < changes_.size() && units < changes_.back().units) units = changes_.back().units;
-  if (head_ < changes_.size() && changes_.back().units == units) {
-    changes_.back().level = level;
+  if (head_ < changes_.size() && units <= changes_.back().units) {
+    changes_.back().level = level;  // at the latest pending change
   } else {
     changes_.push_back({units, level});
   }

@@ -1,5 +1,7 @@
 #include "platform/internal/sound/sound_blaster.h"
 
+#include <array>
+
 namespace tar::platform::sound {
 
 namespace {
@@ -8,29 +10,13 @@ constexpr std::uint16_t kReadData = SoundBlaster::kBase + 0xA;
 constexpr std::uint16_t kWrite = SoundBlaster::kBase + 0xC;
 constexpr std::uint16_t kReadStatus = SoundBlaster::kBase + 0xE;
 
-// Argument bytes of the DSP commands this model knows by length.
-int argumentBytes(std::uint8_t command) {
-  switch (command) {
-    case 0x10:
-    case 0x40:
-    case 0xE0:
-    case 0xE4:
-      return 1;
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x24:
-    case 0x48:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x80:
-      return 2;
-    default:
-      return 0;
-  }
-}
+// Argument bytes of the DSP commands this model knows by length, by command.
+constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
+  std::array<std::uint8_t, 256> bytes{};
+  for (std::size_t c : {0x10, 0x40, 0xE0, 0xE4}) bytes[c] = 1;
+  for (std::size_t c : {0x14, 0x16, 0x17, 0x24, 0x48, 0x74, 0x75, 0x76, 0x77, 0x80}) bytes[c] = 2;
+  return bytes;
+}();
 }  // namespace
 
 bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
@@ -66,7 +52,7 @@ void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
     return;
   }
   pendingCommand_ = value;
-  argumentsLeft_ = argumentBytes(value);
+  argumentsLeft_ = kArgumentBytes[value];
   switch (value) {
     case 0xD1:
       speakerOn_ = true;
