@@ -21,24 +21,28 @@ constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
 
 bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
   if (!present_) return false;
-  if (port == kReset) {
-    const bool high = (value & 1) != 0;
-    if (resetHigh_ && !high) {
-      answers_.assign(1, 0xAA);
-      pendingCommand_ = 0;
-      argumentsLeft_ = 0;
-      speakerOn_ = true;
-      sample_ = 0x80;
-      setLevel(units);
-    }
-    resetHigh_ = high;
-    return true;
-  }
   if (port == kWrite) {
     command(units, value);
     return true;
   }
+  if (port == kReset) {
+    writeReset(units, value);
+    return true;
+  }
   return false;
+}
+
+void SoundBlaster::writeReset(std::int64_t units, std::uint8_t value) {
+  const bool high = (value & 1) != 0;
+  if (resetHigh_ && !high) {
+    answers_.assign(1, 0xAA);
+    pendingCommand_ = 0;
+    argumentsLeft_ = 0;
+    speakerOn_ = true;
+    sample_ = 0x80;
+    setLevel(units);
+  }
+  resetHigh_ = high;
 }
 
 void SoundBlaster::command(std::int64_t units, std::uint8_t value) {

@@ -33,6 +33,7 @@ class SoundBlaster {
 
  private:
   void command(std::int64_t units, std::uint8_t value);
+  void writeReset(std::int64_t units, std::uint8_t value);
   void setLevel(std::int64_t units);
 
   bool present_;
