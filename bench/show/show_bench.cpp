@@ -2,12 +2,13 @@
 // whole emulated PC (status-register waits, the timer and the text scroller's
 // ticks), after the real start-up, with music on each device or none, and
 // with a sink that takes the sound (as --wav does) or none. Reports flips a
-// second of the show and the peak memory of the process.
+// second of the show (in the processor time of its thread) and the peak
+// memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -26,21 +27,28 @@ using namespace tar;
 
 constexpr std::uint64_t kFlips = show::kOpeningFlips + 2 * show::kPassFlips;
 
+// The processor time of the thread, which other loads of a shared machine
+// disturb less than the time on the clock.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Times the show from its first flip (start-up, with its speed measurement,
 // stays outside) to the last flip of the second pass.
 struct StopAt final : platform::HostHooks {
   struct Stopped {};
   void onFlip(platform::Machine&, std::uint32_t) override {
-    if (++flips == 1) first = Clock::now();
+    if (++flips == 1) first = threadSeconds();
     if (flips == kFlips) {
-      last = Clock::now();
+      last = threadSeconds();
       throw Stopped{};
     }
   }
   void onConsoleOutput(std::string_view) override {}
-  using Clock = std::chrono::steady_clock;
   std::uint64_t flips = 0;
-  Clock::time_point first, last;
+  double first = 0, last = 0;
 };
 
 // Takes the sound and keeps nothing of it.
@@ -86,8 +94,7 @@ void RunShowHeadless(benchmark::State& state, char device, bool listening) {
       state.SkipWithError("the show ended early");
       break;
     }
-    const std::chrono::duration<double> seconds = hooks.last - hooks.first;
-    state.SetIterationTime(seconds.count());
+    state.SetIterationTime(hooks.last - hooks.first);
     flips += kFlips - 1;
   }
   fs::remove_all(dir);
