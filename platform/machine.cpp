@@ -25,7 +25,10 @@ Machine::Impl::Impl(Machine& m, const MachineSettings& s, ZeroedBytes zeroed)
       settings(s),
       readSpacing(std::max<Nanos>(s.portNs, 1)),
       memory(std::move(zeroed)),
-      vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile),
+      vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile,
+          [this](std::string_view line) {
+            if (hooks != nullptr) hooks->onWarning(line);
+          }),
       interrupts(m, memory.data()),
       dos(m, settings, text),
       bios(m),

@@ -35,10 +35,12 @@ struct MachineSettings {
   // The program file's DOS name, and the command shown at the DOS prompt at power-on.
   std::string programFileName = "TARMELIN.EXE";
   std::string commandLine = "C:\\>tarmelin";
-  // Whether console output is mirrored to the host's standard output (as UTF-8).
+  // Whether console output is handed to the host (HostHooks::onConsoleOutput
+  // and onErrorOutput, as UTF-8).
   bool mirrorConsole = true;
   // The 8x16 code page 437 console font (PSF1, gzip-compressed). When it cannot
-  // be read the text screen uses a plain built-in font (with one warning).
+  // be read the text screen uses a plain built-in font (with one warning,
+  // HostHooks::onWarning).
   std::filesystem::path fontFile = "/usr/share/consolefonts/default8x16.psf.gz";
 };
 

@@ -77,9 +77,8 @@ void DosServices::console(const std::string& bytes, bool toError) {
     }
     afterLineFeed_ = c == 0x0A;
   }
-  if (!settings_.mirrorConsole || utf8.empty()) return;
-  HostHooks standard;
-  HostHooks* hooks = machine_.hostHooks() ? machine_.hostHooks() : &standard;
+  HostHooks* hooks = machine_.hostHooks();
+  if (!settings_.mirrorConsole || utf8.empty() || hooks == nullptr) return;
   if (toError) {
     hooks->onErrorOutput(utf8);
   } else {

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <string>
 
 namespace tar::platform {
@@ -93,12 +92,13 @@ TextFont builtInTextFont() {
   return font;
 }
 
-TextFont loadTextFont(const std::filesystem::path& file) {
+TextFont loadTextFont(const std::filesystem::path& file,
+                      const std::function<void(std::string_view)>& warn) {
   TextFont font;
   const std::string fault = readPsf1(file, font);
   if (fault.empty()) return font;
-  std::fprintf(stderr, "warning: console font %s %s; using a plain built-in font\n",
-               file.string().c_str(), fault.c_str());
+  warn("the console font " + file.string() + " " + fault +
+       "; the text screen uses a plain built-in font");
   return builtInTextFont();
 }
 

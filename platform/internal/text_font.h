@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace tar::platform {
 
@@ -15,9 +17,10 @@ struct TextFont {
   bool builtIn = false;  // true when the plain built-in font is in use
 };
 
-// Reads a gzip-compressed PSF1 font of 8x16 glyphs; when that fails, warns
-// once on stderr (naming the file and the fault) and gives the built-in font.
-TextFont loadTextFont(const std::filesystem::path& file);
+// Reads a gzip-compressed PSF1 font of 8x16 glyphs; when that fails, gives
+// `warn` one line naming the file and the fault, and gives the built-in font.
+TextFont loadTextFont(const std::filesystem::path& file,
+                      const std::function<void(std::string_view)>& warn);
 // The plain built-in font: box-drawing and block characters drawn by rule,
 // every other visible character a hollow box.
 TextFont builtInTextFont();

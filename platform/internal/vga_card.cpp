@@ -20,8 +20,12 @@ std::array<std::uint8_t, 3> egaColour(int i) {
 }
 
 VgaCard::VgaCard(const std::uint8_t* window, const std::int64_t* clock, const TextConsole& text,
-                 std::filesystem::path fontFile)
-    : window_(window), clock_(clock), text_(text), fontFile_(std::move(fontFile)) {
+                 std::filesystem::path fontFile, std::function<void(std::string_view)> warn)
+    : window_(window),
+      clock_(clock),
+      text_(text),
+      fontFile_(std::move(fontFile)),
+      warn_(std::move(warn)) {
   setTextMode();
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/internal/text_font.h"
 #include "platform/vga.h"
@@ -15,9 +17,10 @@ class TextConsole;
 
 class VgaCard final : public Vga {
  public:
-  // `window` is the 128 KB video window; `clock` the machine's time.
+  // `window` is the 128 KB video window; `clock` the machine's time;
+  // `warn` hears when the font cannot be read (at the first text picture).
   VgaCard(const std::uint8_t* window, const std::int64_t* clock, const TextConsole& text,
-          std::filesystem::path fontFile);
+          std::filesystem::path fontFile, std::function<void(std::string_view)> warn);
 
   // ---- the port side ----
   void writePort(std::uint16_t port, std::uint8_t value);
@@ -71,6 +74,7 @@ class VgaCard final : public Vga {
   const std::int64_t* clock_;
   const TextConsole& text_;
   std::filesystem::path fontFile_;
+  std::function<void(std::string_view)> warn_;
   mutable std::unique_ptr<TextFont> font_;  // read at the first text render
 
   std::array<std::uint8_t, 768> dac_{};
