@@ -1,13 +1,14 @@
 #include "hostkit/printed_reports.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
 namespace tar::host {
 
 void printMessage(std::string_view text) {
-  const std::string line = "tarmelin: " + std::string(text) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  // One write, through std::cerr (where a test may catch it).
+  std::cerr << "tarmelin: " + std::string(text) + "\n";
 }
 
 void PrintedReports::onConsoleOutput(std::string_view utf8) {
