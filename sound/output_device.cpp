@@ -11,7 +11,7 @@ namespace tar::sound {
 
 std::uint8_t ReadDeviceKey(platform::Bios& bios, platform::Dos& dos, std::uint8_t highest) {
   for (;;) {
-    const auto character = static_cast<std::uint8_t>(bios.readKey() & 0xFF);
+    const std::uint8_t character = platform::key::character(bios.readKey());
     const auto value = static_cast<std::uint8_t>(character - 0x30);
     if (value > highest) continue;
     dos.printChar(static_cast<char>(character));

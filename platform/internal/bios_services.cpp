@@ -46,10 +46,10 @@ void BiosServices::timerTick() {
 void BiosServices::setVideoMode(std::uint8_t mode) {
   mode &= 0x7F;
   Machine::Impl& m = machine_.impl();
-  if (mode == 0x13) {
+  if (mode == kGraphicsMode) {
     m.vga.setGraphicsMode();
     std::fill_n(machine_.videoWindow().begin(), 64 * 1024, std::uint8_t{0});
-  } else if (mode == 0x03) {
+  } else if (mode == kTextMode) {
     m.vga.setTextMode();
     m.text.clear(0, 0, kTextRows - 1, kTextColumns - 1, 0x07);
     m.text.setCursor(0, 0);
