@@ -32,6 +32,13 @@ constexpr std::uint8_t character(std::uint16_t code) { return static_cast<std::u
 std::uint16_t forChar(char c);
 }  // namespace key
 
+// The BIOS data area at 0040:0000: where the parallel port bases stand.
+namespace data_area {
+inline constexpr std::uint16_t kSegment = 0x0040;
+inline constexpr std::uint16_t kLpt1Base = 0x0008;
+inline constexpr std::uint16_t kLpt2Base = 0x000A;
+}  // namespace data_area
+
 class Bios {
  public:
   static constexpr int kKeyBufferSize = 15;
