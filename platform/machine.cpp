@@ -95,7 +95,8 @@ void Machine::out(std::uint16_t port, std::uint8_t value) {
   if (!partOfFlip(port)) m.settleFlip();
   if (m.recording) [[unlikely]]
     Record(m, PortWrite{m.now, port, value, false});
-  // The DAC's ports, the busiest of all, go straight to the card.
+  // The DAC's ports, the busiest of all, go straight to the card (the VGA
+  // claims them first, whatever the settings).
   if (port == port::kDacData) {
     m.vga.writeDacData(value);
   } else if (port == port::kDacWriteIndex) {

@@ -1,7 +1,7 @@
 // The PC speaker: timer channel 2's output OUT2, passed to the cone while
-// the speaker gate's bit 1 is set; bit 0 gates the channel's counting. A count loaded
-// in mode 0 (one-shot) drives OUT2 low from the load until the count has run
-// out at 1,193,181 Hz, then high. A short pulse per sample thus gives a
+// bit 1 of the speaker gate (port 61h) is set; bit 0 gates the channel's
+// counting. A count loaded in mode 0 (one-shot) drives OUT2 low from the load
+// until the count has run out at 1,193,181 Hz, then high. A short pulse per sample thus gives a
 // rough pulse-width 1-bit output. Other modes leave OUT2 high (no tone
 // generation is modelled).
 #pragma once

@@ -1,10 +1,10 @@
 // A Sound Blaster's DSP at base 220h, as far as direct output goes: reset
 // through base + 6 (1, then 0) answers 0xAA at base + Ah, flagged by bit 7 of
-// base + Eh; commands go to base + Ch, whose bit 7 reads 0 (ready). Command 0x10 takes the
-// next byte as a sample for the DAC (level (byte - 128) / 128); 0xD1 and
-// 0xD3 turn the output on and off; 0xE1 answers the version 2.01. Other
-// commands are taken with their argument bytes and ignored. Absent, no port
-// answers (reads float at 0xFF).
+// base + Eh; commands go to base + Ch, whose bit 7 reads 0 (ready). Command
+// 0x10 takes the next byte as a sample for the DAC (level (byte - 128) /
+// 128); 0xD1 and 0xD3 turn the output on and off; 0xE1 answers the version
+// 2.01. Other commands are taken with their argument bytes and ignored.
+// Absent, no port answers (reads float at 0xFF).
 #pragma once
 
 #include <cstdint>
