@@ -248,7 +248,7 @@ void Window::onRefresh(platform::Machine& machine) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
     bool unchanged = false;
-    if (machine.bios().videoMode() == 0x03) {
+    if (machine.bios().videoMode() == platform::Bios::kTextMode) {
       auto signature = textSignature(machine);
       unchanged = !redraw_ && signature == textSignature_;
       if (!unchanged) textSignature_ = std::move(signature);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_folder.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
@@ -20,7 +21,7 @@ struct MachineSettings {
   // Emulated nanoseconds one I/O port access takes (ISA bus).
   std::int64_t portNs = 1000;
   // BIOS data area: parallel port bases (0040:0008 and 0040:000A).
-  std::uint16_t lpt1 = 0x378;
+  std::uint16_t lpt1 = port::kParallelPrimary;
   std::uint16_t lpt2 = 0;
   // Whether a Sound Blaster answers at 220h.
   bool soundBlaster = true;

@@ -8,7 +8,9 @@
 
 #include "formats/stm_module.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
+#include "sound/music_state.h"
 
 namespace tar::sound {
 
@@ -19,9 +21,10 @@ using formats::StmCheck;
 using formats::StmInfo;
 
 namespace {
-constexpr std::uint16_t kBlasterBase = 0x220;
-constexpr std::uint16_t kFallbackDacPort = 0x0378;
-constexpr std::uint16_t kSpeakerPort = 0x0042;
+namespace port = platform::port;
+constexpr std::uint16_t kFallbackDacPort = port::kParallelPrimary;
+constexpr std::uint8_t kDspSample = 0x10;     // direct output: the next byte is a sample
+constexpr std::uint8_t kDspDataReady = 0x80;  // read status bit 7: an answer waits
 constexpr std::uint8_t kSilence = 0x80;
 constexpr std::size_t kSilentBlock = 256;
 constexpr int kFormat = XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO;
@@ -56,31 +59,32 @@ std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {
   return static_cast<std::uint8_t>(120 - (sample * 118 + 127) / 255);
 }
 
-void ModulePlayer::SetOutput(std::uint16_t port) {
+void ModulePlayer::SetOutput(std::uint16_t outputPort) {
   if (playing_) return;
-  port_ = port;
-  if (port == 0x0000) {
+  port_ = outputPort;
+  if (outputPort == kSoundBlasterMusicPort) {
     // DSP reset: 1, a short wait, 0; then the answer 0xAA within ~100 us.
-    machine_.out(kBlasterBase + 0x6, 1);
-    for (int i = 0; i < 4; ++i) machine_.in(kBlasterBase + 0x6);
-    machine_.out(kBlasterBase + 0x6, 0);
+    machine_.out(port::kBlasterReset, 1);
+    for (int i = 0; i < 4; ++i) machine_.in(port::kBlasterReset);
+    machine_.out(port::kBlasterReset, 0);
     bool answered = false;
     for (int i = 0; i < 100 && !answered; ++i) {
-      if ((machine_.in(kBlasterBase + 0xE) & 0x80) != 0) {
-        answered = machine_.in(kBlasterBase + 0xA) == 0xAA;
+      const std::uint8_t status = machine_.in(port::kBlasterReadStatus);
+      if ((status & kDspDataReady) != 0) {
+        answered = machine_.in(port::kBlasterReadData) == 0xAA;
         if (!answered) break;
       }
     }
     if (answered) {
       output_ = OutputKind::SoundBlaster;
-      machine_.out(kBlasterBase + 0xC, 0xD1);  // output on
+      machine_.out(port::kBlasterWrite, 0xD1);  // output on
     } else {
       output_ = OutputKind::ParallelDac;
       port_ = kFallbackDacPort;
     }
-  } else if (port == kSpeakerPort) {
+  } else if (outputPort == kSpeakerMusicPort) {
     output_ = OutputKind::Speaker;
-  } else if (port == 0x00FF) {
+  } else if (outputPort == kNoMusicPort) {
     output_ = OutputKind::None;
   } else {
     output_ = OutputKind::ParallelDac;
@@ -132,9 +136,9 @@ void ModulePlayer::applyVolume() {
 }
 
 void ModulePlayer::setDivisor(std::uint32_t divisor) {
-  machine_.out(0x43, 0x36);  // channel 0, low then high byte, mode 3
-  machine_.out(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-  machine_.out(0x40, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
+  machine_.out(port::kTimerControl, 0x36);  // channel 0, low then high byte, mode 3
+  machine_.out(port::kTimerChannel0, static_cast<std::uint8_t>(divisor & 0xFF));
+  machine_.out(port::kTimerChannel0, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
 }
 
 void ModulePlayer::Start() {
@@ -166,8 +170,9 @@ void ModulePlayer::Start() {
   const bool wasEnabled = interrupts.enabled();
   interrupts.disable();
   if (output_ == OutputKind::Speaker) {
-    machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) | 0x03));
-    machine_.out(0x43, 0x90);  // channel 2, low byte only, mode 0
+    machine_.out(port::kSpeakerControl,
+                 static_cast<std::uint8_t>(machine_.in(port::kSpeakerControl) | port::kSpeakerOn));
+    machine_.out(port::kTimerControl, 0x90);  // channel 2, low byte only, mode 0
   }
   previous_ = interrupts.vector(0x08);
   interrupts.setVector(0x08, handler_);
@@ -186,7 +191,9 @@ void ModulePlayer::Stop() {
   playing_ = false;
   switch (output_) {
     case OutputKind::Speaker:
-      machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) & 0xFC));
+      machine_.out(
+          port::kSpeakerControl,
+          static_cast<std::uint8_t>(machine_.in(port::kSpeakerControl) & ~port::kSpeakerOn));
       break;
     case OutputKind::ParallelDac:
     case OutputKind::SoundBlaster:
@@ -250,11 +257,11 @@ void ModulePlayer::sendSample(std::uint8_t sample) {
       machine_.out(port_, sample);
       break;
     case OutputKind::SoundBlaster:
-      machine_.out(kBlasterBase + 0xC, 0x10);
-      machine_.out(kBlasterBase + 0xC, sample);
+      machine_.out(port::kBlasterWrite, kDspSample);
+      machine_.out(port::kBlasterWrite, sample);
       break;
     case OutputKind::Speaker:
-      machine_.out(kSpeakerPort, SpeakerCount(sample));
+      machine_.out(port::kTimerChannel2, SpeakerCount(sample));
       break;
     case OutputKind::None:
       break;

@@ -42,7 +42,6 @@ class ModulePlayer final : public PlayerDriver {
   bool playing() const { return playing_; }
   bool moduleLoaded() const { return loaded_; }
   OutputKind output() const { return output_; }
-  std::uint16_t outputPort() const { return port_; }
 
   // The speaker's one-shot count for a sample: 2 (loudest) .. 120.
   static std::uint8_t SpeakerCount(std::uint8_t sample);

@@ -89,7 +89,7 @@ void DosServices::console(const std::string& bytes, bool toError) {
 void DosServices::exit(std::uint8_t status) {
   // The shell takes over again: on the text screen its prompt comes back under
   // whatever the program left there (the host's mirror does not repeat it).
-  if (machine_.bios().videoMode() == 0x03) {
+  if (machine_.bios().videoMode() == Bios::kTextMode) {
     const std::string& command = settings_.commandLine;
     const auto promptEnd = command.find('>');
     const std::string prompt =
