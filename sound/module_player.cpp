@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <new>
 
 #include "formats/stm_module.h"
 #include "platform/machine.h"
@@ -26,11 +27,16 @@ constexpr std::uint8_t kSilence = 0x80;
 constexpr std::size_t kSilentBlock = 256;
 constexpr int kFormat = XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO;
 
-xmp_context context(void* p) { return static_cast<xmp_context>(p); }
+xmp_context context(const std::unique_ptr<void, FreeXmpContext>& owner) {
+  return static_cast<xmp_context>(owner.get());
+}
 }  // namespace
+
+void FreeXmpContext::operator()(void* p) const { xmp_free_context(static_cast<xmp_context>(p)); }
 
 ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
     : machine_(machine), warn_(std::move(warn)), xmp_(xmp_create_context()) {
+  if (!xmp_) throw std::bad_alloc();
   if (!warn_) {
     warn_ = [&machine](std::string_view text) {
       if (platform::HostHooks* hooks = machine.hostHooks()) hooks->onWarning(text);
@@ -45,11 +51,9 @@ ModulePlayer::~ModulePlayer() {
     Stop();
   } catch (...) {
   }
-  if (xmp_ != nullptr) {
-    if (playerStarted_) xmp_end_player(context(xmp_));
-    if (loaded_) xmp_release_module(context(xmp_));
-    xmp_free_context(context(xmp_));
-  }
+  // The module and the player go before the context, which xmp_ frees.
+  if (playerStarted_) xmp_end_player(context(xmp_));
+  if (loaded_) xmp_release_module(context(xmp_));
 }
 
 std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ class Machine;
 namespace tar::sound {
 
 enum class OutputKind { None, ParallelDac, SoundBlaster, Speaker };
+
+// Frees a libxmp context, whose type only the source knows.
+struct FreeXmpContext {
+  void operator()(void* context) const;
+};
 
 class ModulePlayer final : public PlayerDriver {
  public:
@@ -57,7 +63,7 @@ class ModulePlayer final : public PlayerDriver {
 
   platform::Machine& machine_;
   Warn warn_;
-  void* xmp_ = nullptr;
+  std::unique_ptr<void, FreeXmpContext> xmp_;  // never null
   bool loaded_ = false;
   bool warned_ = false;
   bool playerStarted_ = false;
