@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/host_failure.h"
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 #include "platform/refresh_rate.h"
 
 extern char** environ;
@@ -19,7 +19,7 @@ extern char** environ;
 namespace tar::host {
 
 std::optional<Container> containerFor(const std::filesystem::path& output) {
-  const std::string ext = lowerCase(output.extension().string());
+  const std::string ext = platform::lowerCase(output.extension().string());
   if (ext == ".mp4") return Container::Mp4;
   if (ext == ".webm") return Container::WebM;
   if (ext == ".mkv") return Container::Matroska;

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <utility>
 
-#include "hostkit/lower_case.h"
 #include "platform/bios.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
@@ -31,7 +31,7 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     return key::forChar(static_cast<char>(c));
   }
-  const std::string wanted = lowerCase(name);
+  const std::string wanted = platform::lowerCase(name);
   if (wanted == "f11") return key::kF11;
   if (wanted == "f12") return key::kF12;
   for (const auto& [keyName, code] : kNamedKeys) {

@@ -3,11 +3,11 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <new>
 
 #include "formats/stm_module.h"
+#include "platform/lower_case.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
 
@@ -112,9 +112,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
   }
   if (!ok) {
     if (!warned_) {
-      std::string program = machine_.settings().programFileName;
-      std::transform(program.begin(), program.end(), program.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const std::string program = platform::lowerCase(machine_.settings().programFileName);
       const StmCheck why = info.check == StmCheck::Ok ? StmCheck::NotAModule : info.check;
       warn_(program + " " + DescribeStmCheck(why) + "; the show goes on without music.");
       warned_ = true;
