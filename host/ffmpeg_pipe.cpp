@@ -46,7 +46,7 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
       "-framerate", platform::refreshRateFraction(), "-i", "pipe:" + std::to_string(kVideoFd),
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "1",
+      "-f", "s16le", "-ar", std::to_string(s.audioRateHz), "-ac", "1",
       "-i", "pipe:" + std::to_string(kAudioFd),
       "-map", "0:v", "-map", "1:a",
       // The frames come converted (see yuv_frame.h); this only labels them.

@@ -35,7 +35,7 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
     return;
   }
   SDL_AudioSpec want{};
-  want.freq = platform::kAudioRate;
+  want.freq = platform::kAudioRateHz;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 512;
@@ -51,7 +51,7 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
               << "); the show goes on silent\n";
     return;
   }
-  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format,
+  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRateHz, have.format,
                                       have.channels, have.freq);
   if (output->stream == nullptr) {
     std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";

@@ -124,7 +124,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
 
 void ModulePlayer::SetRate(std::uint16_t hz) {
   if (playing_ || hz == 0) return;
-  rate_ = hz;
+  rateHz_ = hz;
 }
 
 void ModulePlayer::applyVolume() {
@@ -140,24 +140,24 @@ void ModulePlayer::setDivisor(std::uint32_t divisor) {
 }
 
 void ModulePlayer::Start() {
-  if (playing_ || !loaded_ || rate_ == 0 || output_ == OutputKind::None) return;
-  const std::uint32_t divisor = platform::kPitHz / rate_;
-  if (!playerStarted_ || startedRate_ != rate_) {
+  if (playing_ || !loaded_ || rateHz_ == 0 || output_ == OutputKind::None) return;
+  const std::uint32_t divisor = platform::kPitHz / rateHz_;
+  if (!playerStarted_ || startedRateHz_ != rateHz_) {
     // Mix at the rate the interrupts really come, so one sample each keeps
     // pitch and tempo.
-    mixRate_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
+    mixRateHz_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
     if (playerStarted_) xmp_end_player(context(xmp_));
-    playerStarted_ = xmp_start_player(context(xmp_), mixRate_, kFormat) == 0;
+    playerStarted_ = xmp_start_player(context(xmp_), mixRateHz_, kFormat) == 0;
     if (!playerStarted_) return;
     samplesPerTick_ = static_cast<double>(platform::kPitHz) / divisor / kStmTickHz;
     tickPhase_ = 0.0;
     bpm_ = 125;
-    startedRate_ = rate_;
+    startedRateHz_ = rateHz_;
     block_.clear();
     blockPos_ = 0;
     applyVolume();
   }
-  passEvery_ = std::max<std::uint32_t>(1, rate_ / 18);
+  passEvery_ = std::max<std::uint32_t>(1, rateHz_ / 18);
   sincePass_ = 0;
 
   platform::Interrupts& interrupts = machine_.interrupts();
@@ -229,7 +229,7 @@ void ModulePlayer::renderFrame() {
   const double next = tickPhase_ + samplesPerTick_ * 125.0 / bpm_;
   const double samples = std::floor(next) - std::floor(tickPhase_);
   tickPhase_ = next - std::floor(next);
-  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRate_ * 2.5));
+  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRateHz_ * 2.5));
   bool ok = playerStarted_ && xmp_play_frame(ctx) == 0;
   if (ok) {
     xmp_get_frame_info(ctx, &info);

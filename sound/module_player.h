@@ -69,8 +69,8 @@ class ModulePlayer final : public PlayerDriver {
   bool playerStarted_ = false;
   bool playing_ = false;
   std::uint16_t playCount_ = 0;
-  std::uint16_t rate_ = 0;
-  std::uint16_t startedRate_ = 0;
+  std::uint16_t rateHz_ = 0;
+  std::uint16_t startedRateHz_ = 0;
   std::uint8_t volume_ = 64;
   OutputKind output_ = OutputKind::None;
   std::uint16_t port_ = 0;
@@ -79,7 +79,7 @@ class ModulePlayer final : public PlayerDriver {
   platform::FarPtr previous_{};
   std::uint32_t passEvery_ = 1;
   std::uint32_t sincePass_ = 0;
-  int mixRate_ = 0;
+  int mixRateHz_ = 0;
   double samplesPerTick_ = 0.0;  // interrupts per tracker tick at 125 BPM
   double tickPhase_ = 0.0;
   int bpm_ = 125;
