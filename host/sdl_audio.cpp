@@ -47,7 +47,7 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
     return;
   }
   SDL_AudioSpec want{};
-  want.freq = platform::kAudioRate;
+  want.freq = platform::kAudioRateHz;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 512;
@@ -62,7 +62,7 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
     goOnSilent("no audio device opens");
     return;
   }
-  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format,
+  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRateHz, have.format,
                                       have.channels, have.freq);
   if (output->stream == nullptr) {
     goOnSilent();

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <utility>
 
-#include "hostkit/lower_case.h"
 #include "platform/bios.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
@@ -47,7 +47,7 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     return key::forChar(static_cast<char>(c));
   }
-  const std::string wanted = lowerCase(name);
+  const std::string wanted = platform::lowerCase(name);
   for (const auto& [keyName, code] : kNamedKeys) {
     if (keyName == wanted) return code;
   }

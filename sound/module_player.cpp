@@ -3,10 +3,11 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <new>
 
 #include "formats/stm_module.h"
+#include "platform/lower_case.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/timer.h"
@@ -29,11 +30,16 @@ constexpr std::uint8_t kSilence = 0x80;
 constexpr std::size_t kSilentBlock = 256;
 constexpr int kFormat = XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO;
 
-xmp_context context(void* p) { return static_cast<xmp_context>(p); }
+xmp_context context(const std::unique_ptr<void, FreeXmpContext>& owner) {
+  return static_cast<xmp_context>(owner.get());
+}
 }  // namespace
+
+void FreeXmpContext::operator()(void* p) const { xmp_free_context(static_cast<xmp_context>(p)); }
 
 ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
     : machine_(machine), warn_(std::move(warn)), xmp_(xmp_create_context()) {
+  if (!xmp_) throw std::bad_alloc();
   if (!warn_) {
     warn_ = [&machine](std::string_view text) {
       if (platform::HostHooks* hooks = machine.hostHooks()) hooks->onWarning(text);
@@ -48,11 +54,9 @@ ModulePlayer::~ModulePlayer() {
     Stop();
   } catch (...) {
   }
-  if (xmp_ != nullptr) {
-    if (playerStarted_) xmp_end_player(context(xmp_));
-    if (loaded_) xmp_release_module(context(xmp_));
-    xmp_free_context(context(xmp_));
-  }
+  // The module and the player go before the context, which xmp_ frees.
+  if (playerStarted_) xmp_end_player(context(xmp_));
+  if (loaded_) xmp_release_module(context(xmp_));
 }
 
 std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {
@@ -112,9 +116,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
   }
   if (!ok) {
     if (!warned_) {
-      std::string program = machine_.settings().programFileName;
-      std::transform(program.begin(), program.end(), program.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const std::string program = platform::lowerCase(machine_.settings().programFileName);
       const StmCheck why = info.check == StmCheck::Ok ? StmCheck::NotAModule : info.check;
       warn_(program + " " + DescribeStmCheck(why) + "; the show goes on without music.");
       warned_ = true;
@@ -126,7 +128,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
 
 void ModulePlayer::SetRate(std::uint16_t hz) {
   if (playing_ || hz == 0) return;
-  rate_ = hz;
+  rateHz_ = hz;
 }
 
 void ModulePlayer::applyVolume() {
@@ -142,24 +144,24 @@ void ModulePlayer::setDivisor(std::uint32_t divisor) {
 }
 
 void ModulePlayer::Start() {
-  if (playing_ || !loaded_ || rate_ == 0 || output_ == OutputKind::None) return;
-  const std::uint32_t divisor = platform::kPitHz / rate_;
-  if (!playerStarted_ || startedRate_ != rate_) {
+  if (playing_ || !loaded_ || rateHz_ == 0 || output_ == OutputKind::None) return;
+  const std::uint32_t divisor = platform::kPitHz / rateHz_;
+  if (!playerStarted_ || startedRateHz_ != rateHz_) {
     // Mix at the rate the interrupts really come, so one sample each keeps
     // pitch and tempo.
-    mixRate_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
+    mixRateHz_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
     if (playerStarted_) xmp_end_player(context(xmp_));
-    playerStarted_ = xmp_start_player(context(xmp_), mixRate_, kFormat) == 0;
+    playerStarted_ = xmp_start_player(context(xmp_), mixRateHz_, kFormat) == 0;
     if (!playerStarted_) return;
     samplesPerTick_ = static_cast<double>(platform::kPitHz) / divisor / kStmTickHz;
     tickPhase_ = 0.0;
     bpm_ = 125;
-    startedRate_ = rate_;
+    startedRateHz_ = rateHz_;
     block_.clear();
     blockPos_ = 0;
     applyVolume();
   }
-  passEvery_ = std::max<std::uint32_t>(1, rate_ / 18);
+  passEvery_ = std::max<std::uint32_t>(1, rateHz_ / 18);
   sincePass_ = 0;
 
   platform::Interrupts& interrupts = machine_.interrupts();
@@ -234,7 +236,7 @@ void ModulePlayer::renderFrame() {
   const double next = tickPhase_ + samplesPerTick_ * 125.0 / bpm_;
   const double samples = std::floor(next) - std::floor(tickPhase_);
   tickPhase_ = next - std::floor(next);
-  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRate_ * 2.5));
+  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRateHz_ * 2.5));
   bool ok = playerStarted_ && xmp_play_frame(ctx) == 0;
   if (ok) {
     xmp_get_frame_info(ctx, &info);

@@ -69,7 +69,6 @@ void drawBox(std::uint8_t* g, const BoxLines& b) {
 
 TextFont builtInTextFont() {
   TextFont font;
-  font.builtIn = true;
   for (int c = 0; c < 256; ++c) {
     std::uint8_t* g = &font.rows[static_cast<std::size_t>(c) * kGlyphHeight];
     if (c == 0 || c == ' ' || c == 0xFF) continue;

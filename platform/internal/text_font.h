@@ -14,7 +14,6 @@ inline constexpr int kGlyphHeight = 16;
 struct TextFont {
   // Row y of character c is rows[c * 16 + y]; bit 7 is the leftmost dot.
   std::array<std::uint8_t, 256 * kGlyphHeight> rows{};
-  bool builtIn = false;  // true when the plain built-in font is in use
 };
 
 // Reads a gzip-compressed PSF1 font of 8x16 glyphs; when that fails, gives
