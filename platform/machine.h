@@ -20,6 +20,7 @@
 
 #include "platform/audio_sink.h"
 #include "platform/host_hooks.h"
+#include "platform/ports.h"
 #include "platform/settings.h"
 
 namespace tar::platform {
@@ -66,6 +67,9 @@ class Machine {
   void out(std::uint16_t port, std::uint8_t value);
   // One 16-bit write: low byte to `port`, high byte to `port + 1` (one bus time).
   void outw(std::uint16_t port, std::uint16_t value);
+  // Which device answers `port` (claimed by the devices as the machine is
+  // built; PortDevice::None: reads give 0xFF, writes are lost).
+  PortDevice portDevice(std::uint16_t port) const;
 
   // Polling loops. Each behaves exactly as the plain loop of `in` calls it
   // names (same reads, same bus time per read, interrupts delivered between

@@ -13,7 +13,7 @@ namespace tar::platform {
 namespace {
 
 using timing::StatusTest;
-constexpr std::uint16_t kStatusPort = 0x3DA;
+constexpr std::uint16_t kStatusPort = port::kInputStatus1;
 
 // The index of the last read before an event comes due: the first k with
 // t0 + (k + 1) p >= next event.

@@ -4,6 +4,7 @@
 
 #include "platform/internal/machine_impl.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
@@ -56,7 +57,7 @@ void InterruptTable::enable() {
   if (!inHandler_) machine_.impl().interruptsMayRun();
 }
 
-void InterruptTable::endOfInterrupt() { machine_.out(0x20, 0x20); }
+void InterruptTable::endOfInterrupt() { machine_.out(port::kPicCommand, port::kEndOfInterrupt); }
 
 void InterruptTable::takeIrq0() {
   inHandler_ = true;

@@ -14,8 +14,14 @@
 
 namespace tar::platform {
 
+class PortMap;
+
 class SoundHardware : public SoundDevices {
  public:
+  // Each device claims the ports it answers: the speaker gate, the Sound
+  // Blaster's (while one is in), then the DACs' (a base another device has
+  // claimed stays with it).
+  virtual void claimPorts(PortMap& ports) const = 0;
   // Port writes and reads the sound devices claim. `timeNs` is the emulated
   // time of the access. write returns false and read returns nothing for a
   // port no device decodes.

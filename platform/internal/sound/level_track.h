@@ -1,7 +1,7 @@
 // A level that changes at given emulated times, rendered band-limited at
-// kAudioRate: each change adds its step's response (StepTable), so output
+// kAudioRateHz: each change adds its step's response (StepTable), so output
 // sample k shows the level around emulated time
-// (k - StepTable::kDelaySamples) / kAudioRate seconds, with nothing above
+// (k - StepTable::kDelaySamples) / kAudioRateHz seconds, with nothing above
 // half the rate folded back.
 #pragma once
 

@@ -2,7 +2,7 @@
 // period hardware: a parallel-port DAC's resistor ladder with its RC low-pass
 // and coupling capacitor, the Sound Blaster's fixed output low-pass, and the
 // PC speaker's small cone (no bass, dull top). The zero-order hold of each
-// DAC is the level track itself; the filters run at kAudioRate.
+// DAC is the level track itself; the filters run at kAudioRateHz.
 #pragma once
 
 #include <array>

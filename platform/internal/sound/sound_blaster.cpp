@@ -2,13 +2,15 @@
 
 #include <array>
 
+#include "platform/internal/port_map.h"
+
 namespace tar::platform::sound {
 
 namespace {
-constexpr std::uint16_t kReset = SoundBlaster::kBase + 0x6;
-constexpr std::uint16_t kReadData = SoundBlaster::kBase + 0xA;
-constexpr std::uint16_t kWrite = SoundBlaster::kBase + 0xC;
-constexpr std::uint16_t kReadStatus = SoundBlaster::kBase + 0xE;
+using port::kBlasterReadData;
+using port::kBlasterReadStatus;
+using port::kBlasterReset;
+using port::kBlasterWrite;
 
 // Argument bytes of the DSP commands this model knows by length, by command.
 constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
@@ -19,13 +21,17 @@ constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
 }();
 }  // namespace
 
+void SoundBlaster::claimPorts(PortMap& ports) const {
+  if (present_) ports.claim(PortDevice::SoundBlaster, port::kBlasterBase, port::kBlasterPortCount);
+}
+
 bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
   if (!present_) return false;
-  if (port == kWrite) {
+  if (port == kBlasterWrite) {
     command(units, value);
     return true;
   }
-  if (port == kReset) {
+  if (port == kBlasterReset) {
     writeReset(units, value);
     return true;
   }
@@ -83,15 +89,15 @@ void SoundBlaster::setLevel(std::int64_t units) {
 std::optional<std::uint8_t> SoundBlaster::read(std::uint16_t port) {
   if (!present_) return std::nullopt;
   switch (port) {
-    case kReadStatus:
+    case kBlasterReadStatus:
       return static_cast<std::uint8_t>(answers_.empty() ? 0x7F : 0xFF);
-    case kReadData:
+    case kBlasterReadData:
       if (!answers_.empty()) {
         lastAnswer_ = answers_.front();
         answers_.pop_front();
       }
       return lastAnswer_;
-    case kWrite:
+    case kBlasterWrite:
       return std::uint8_t{0x7F};
     default:
       return std::nullopt;

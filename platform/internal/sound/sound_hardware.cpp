@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/internal/port_map.h"
 #include "platform/internal/sound/output_filter.h"
 #include "platform/internal/sound/parallel_dac.h"
 #include "platform/internal/sound/pc_speaker.h"
@@ -43,23 +44,26 @@ class EmulatedSoundHardware final : public SoundHardware {
     return 0;
   }
 
+  void claimPorts(PortMap& ports) const override {
+    speaker_.claimPorts(ports);
+    blaster_.claimPorts(ports);
+    dacs_.claimPorts(ports);
+  }
+
+  // In the order of the claims.
   bool write(std::int64_t timeNs, std::uint16_t port, std::uint8_t value) override {
     const std::int64_t units = timeNs * kUnitsPerNs;
-    if (port == sound::PcSpeaker::kControlPort) {
+    if (port == port::kSpeakerControl) {
       speaker_.writeControl(units, value);
       return true;
     }
-    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
-      return blaster_.write(units, port, value);
-    }
+    if (blaster_.decodes(port)) return blaster_.write(units, port, value);
     return dacs_.write(units, port, value);
   }
 
   std::optional<std::uint8_t> read(std::int64_t timeNs, std::uint16_t port) override {
-    if (port == sound::PcSpeaker::kControlPort) return speaker_.readControl(timeNs * kUnitsPerNs);
-    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
-      return blaster_.read(port);
-    }
+    if (port == port::kSpeakerControl) return speaker_.readControl(timeNs * kUnitsPerNs);
+    if (blaster_.decodes(port)) return blaster_.read(port);
     return dacs_.read(port);
   }
 
@@ -101,7 +105,7 @@ class EmulatedSoundHardware final : public SoundHardware {
   // music, a start 9,000 samples early was exact at each of 3,000 moments
   // on the DAC and the Sound Blaster, one 6,000 early not always. Half a
   // second leaves a wide margin (a share of 1e-27 is left).
-  static constexpr std::int64_t kWarmUpSamples = kAudioRate / 2;
+  static constexpr std::int64_t kWarmUpSamples = kAudioRateHz / 2;
 
   // The devices start over at sample `first` from rest.
   void restartAt(std::int64_t first) {
