@@ -30,7 +30,17 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
     return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
   };
   EXPECT_EQ(args.front(), "ffmpeg");
-  EXPECT_EQ(args.back(), "out dir/a b.mp4");  // one argument, spaces and all
+  // One argument, spaces and all, and a file whatever it looks like.
+  EXPECT_EQ(args.back(), "file:" + (std::filesystem::current_path() / "out dir/a b.mp4").string());
+  for (const auto& [name, file] :
+       {std::pair{"tcp://127.0.0.1:9788/x.mkv", "tcp:/127.0.0.1:9788/x.mkv"},
+        std::pair{"-.mp4", "-.mp4"}, std::pair{"/a/./b/../c.webm", ""}}) {
+    s.output = name;
+    const std::string want =
+        *file ? (std::filesystem::current_path() / file).string() : "/a/c.webm";
+    EXPECT_EQ(ffmpegArguments(s, Container::Mp4).back(), "file:" + want) << name;
+  }
+  s.output = "out dir/a b.mp4";
   EXPECT_EQ(after("-framerate"), "25175000/359200");
   EXPECT_EQ(after("-video_size"), "1280x960");
   EXPECT_EQ(after("-pix_fmt"), "yuv420p");
