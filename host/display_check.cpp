@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/host_failure.h"
 
@@ -52,8 +54,21 @@ void requireDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    noWindow(std::string("no display to open a window on (SDL finds only its ") + driver +
-             " driver, which shows nothing)");
+    // SDL falls back to a driver that shows nothing when the display named
+    // cannot be opened: that display is the one to blame.
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (set(variable))
+        named.push_back(std::string(variable) + " names (\"" + std::getenv(variable) + "\")");
+    }
+    if (named.empty()) {
+      noWindow(std::string("no display to open a window on (SDL finds only its ") + driver +
+               " driver, which shows nothing)");
+    }
+    noWindow(named.size() == 1
+                 ? "no display to open a window on (the display " + named[0] + " cannot be opened)"
+                 : "no display to open a window on (neither the display " + named[0] +
+                       " nor the one " + named[1] + " can be opened)");
   }
 }
 

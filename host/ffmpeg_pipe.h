@@ -51,7 +51,7 @@ inline constexpr int kAudioFd = 4;
 int vp9TileColumnsLog2(int width);
 
 // The largest frame ffmpeg takes: its picture checks want (width + 128) *
-// (height + 128) below 2^31 / 8 (16,254 square; 16384x16000).
+// (height + 128) below 2^31 / 8 (16,254 square; 16384x16128).
 bool encoderTakesFrame(Size frame);
 
 // The argument list (program name first); the output as a file: URL of its
