@@ -206,11 +206,10 @@ constexpr int kPollMs = 50;
 constexpr std::uint64_t kFullBelowBytes = 1u << 20;
 constexpr std::int64_t kIdleOnFullDiskNs = 2'000'000'000;
 
-std::string secondsText(std::chrono::milliseconds time) {
-  const auto ms = time.count();
-  std::string text = std::to_string(ms / 1000);
-  if (ms % 1000) text += "." + std::to_string(ms % 1000 / 100);
-  return text + " s";
+// "12 s", or "0.3 s" below a second.
+std::string secondsText(std::int64_t ns) {
+  const std::int64_t tenths = ns / 100'000'000;
+  return (tenths >= 10 ? std::to_string(tenths / 10) : "0." + std::to_string(tenths)) + " s";
 }
 
 }  // namespace
@@ -369,10 +368,7 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
       // An encoder idle beside a full disk is not waiting for anything.
       if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
           (idle > kIdleOnFullDiskNs && diskFull())) {
-        return fail("ffmpeg took nothing and did nothing for " +
-                    secondsText(std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::nanoseconds(idle)))),
-               Pumped::Failed;
+        return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
       }
       continue;
     }
@@ -470,10 +466,7 @@ bool FfmpegPipe::finish() {
       cut = true;
     } else if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
                (idle > kIdleOnFullDiskNs && diskFull())) {
-      return fail("ffmpeg did nothing for " +
-                  secondsText(std::chrono::duration_cast<std::chrono::seconds>(
-                      std::chrono::nanoseconds(idle))) +
-                  " after its input ended");
+      return fail("ffmpeg did nothing for " + secondsText(idle) + " after its input ended");
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs / 5));
     }
