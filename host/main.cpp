@@ -94,12 +94,11 @@ int run(int argc, char** argv) {
   platform::Machine machine(machineSettings(options, argv[0]));
   requireProgramFile(machine);
 
-  // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
-  // that every file is finished; the window takes them as its own close.
-  std::optional<host::InterruptSignals> signals;
-  if (options.windowless()) signals.emplace();
+  // The signals that ask for an end end the run between refreshes so that
+  // every file is finished; with a window, Ctrl+C and SIGTERM are its close.
+  host::InterruptSignals signals(options.windowless());
   host::Session session(options);
-  if (signals) session.attachSignals(&*signals);
+  session.attachSignals(&signals);
   session.open();
 
   std::unique_ptr<host::Recorder> recorder;
@@ -108,6 +107,7 @@ int run(int argc, char** argv) {
     encoder.output = options.record;
     encoder.frameSize = options.recordSize;
     encoder.preset = options.preset;
+    encoder.signals = &signals;
     const auto container = host::containerFor(encoder.output);
     if (options.verbose && container) {
       std::cerr << "tarmelin: encoder:";
@@ -197,7 +197,8 @@ int run(int argc, char** argv) {
 
   finishing([&] { session.finish(); });
   finishing([&] {
-    if (recorder && !recorder->finish()) {
+    // A failure during the run has been told already.
+    if (recorder && !recorder->finish() && !recorder->failed()) {
       throw host::HostFailure(options.record.string() + ": " + recorder->error());
     }
   });
@@ -212,7 +213,8 @@ int run(int argc, char** argv) {
   }
   if (interruptedBy) {
     std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)
-              << "; what was written so far is complete\n";
+              << (status == 128 + interruptedBy ? "; what was written so far is complete" : "")
+              << "\n";
   }
   if (window && ended) {
     try {

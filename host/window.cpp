@@ -123,9 +123,22 @@ Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr rende
       window_(std::move(window)),
       renderer_(std::move(renderer)),
       stats_(std::move(stats)),
-      presenter_(std::move(presenter)) {}
+      presenter_(std::move(presenter)) {
+  // A presenter on a thread of its own meets the broken connection where
+  // this thread cannot see it, and the display would then go unnoticed:
+  // there Xlib's own answer stays.
+  if (!presenter_->presentsByItself()) displayLoss_ = std::make_unique<DisplayLoss>(window_.get());
+}
 
 Window::~Window() {
+  if (displayLoss_ && displayLoss_->lost()) {
+    // Taking a window down waits for the display's answer, which cannot
+    // come: what SDL holds of it is left to the end of the process.
+    presenter_.reset();
+    static_cast<void>(renderer_.release());
+    static_cast<void>(window_.release());
+    return;
+  }
   SDL_StopTextInput();
   // The video subsystem stays up until the process ends: shutting it down
   // unloads the GL driver, and a leak checker can then no longer tell the
@@ -183,6 +196,9 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       default:
         break;
     }
+  }
+  if (displayLoss_ && displayLoss_->lost()) {
+    throw HostFailure{"the display was lost (its X server ended, or the connection to it broke)"};
   }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -270,6 +271,40 @@ TEST_F(WindowTest, CtrlCEndsAtOnce) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+// The terminal closed, or the display lost (its X server ended): the run
+// ends with the WAV it wrote finished, and says how it ended.
+TEST_F(WindowTest, TheTerminalClosedOrTheDisplayLostFinishesTheFiles) {
+  const struct {
+    const char* name;
+    bool loseDisplay;  // else SIGHUP; the display goes last
+    int status;
+    const char* says;
+  } cases[] = {
+      {"SIGHUP", false, 129, "tarmelin: ended by SIGHUP"},
+      {"the X server ends", true, 1, "tarmelin: the display was lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "a.wav");
+    auto tarmelin = startTarmelin({"--wav", "a.wav"});
+    ASSERT_FALSE(findWindow().empty()) << tarmelin->errorsSoFar();
+    if (c.loseDisplay) {
+      ::kill(xvfb_->pid(), SIGTERM);
+    } else {
+      ::kill(tarmelin->pid(), SIGHUP);
+    }
+    const auto r = tarmelin->wait(20);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    const std::string wav = readFile(dir_ / "a.wav");
+    ASSERT_GE(wav.size(), 44u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, wav.data() + 40, 4);
+    EXPECT_EQ(data, wav.size() - 44) << "the WAV header does not hold what was written";
+  }
 }
 
 // A resize refits the picture in 4:3, and n's timing register value makes it
