@@ -43,7 +43,8 @@ void requireDisplay() {
   // With no display server named, only the console's KMS can show a
   // window; SDL is not sent looking for a Wayland socket that is not there
   // (whose library then complains on stderr).
-  const bool noServerNamed = !set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY");
+  const bool noServerNamed = displayServerExpected() && !set("SDL_VIDEODRIVER") &&
+                             !set("DISPLAY") && !set("WAYLAND_DISPLAY");
   if (noServerNamed) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
   const VideoSubsystem video;
   if (!video.started()) {

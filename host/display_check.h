@@ -11,6 +11,11 @@ namespace tar::host {
 // no display: those count only when SDL_VIDEODRIVER names them.
 void requireDisplay();
 
+// Whether windows are shown through a display server named by DISPLAY or
+// WAYLAND_DISPLAY (POSIX systems); not on Windows, whose display is the
+// system's own.
+bool displayServerExpected();
+
 // Throws HostFailure: no window can be had for the reason `why`, and how to
 // run without one.
 [[noreturn]] void noWindow(const std::string& why);

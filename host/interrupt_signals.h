@@ -11,11 +11,12 @@
 // is no reason to end, and the encoder's pipes report it as a failed write.
 // A second signal cuts the finishing short (the encoder is stopped rather
 // than waited for); a third ends the process at once.
+// On Windows the console's events stand for them: Ctrl+C for SIGINT,
+// Ctrl+Break for SIGTERM, the console closed (or the session ending) for
+// SIGHUP.
 #pragma once
 
-#include <signal.h>
-
-#include <array>
+#include <memory>
 
 namespace tar::host {
 
@@ -23,7 +24,7 @@ class InterruptSignals {
  public:
   // `interrupts`: SIGINT and SIGTERM too.
   explicit InterruptSignals(bool interrupts = true);
-  ~InterruptSignals();  // gives them back
+  ~InterruptSignals();  // gives them back (the system's own handling again)
   InterruptSignals(const InterruptSignals&) = delete;
   InterruptSignals& operator=(const InterruptSignals&) = delete;
 
@@ -33,10 +34,8 @@ class InterruptSignals {
   int count() const;
 
  private:
-  static constexpr std::array kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
-  std::array<struct sigaction, kEnding.size()> previous_{};
-  std::array<bool, kEnding.size()> taken_{};
-  struct sigaction previousPipe_ {};
+  struct Previous;  // the handling given back at the end, the system's own
+  std::unique_ptr<Previous> previous_;
 };
 
 // The name of a signal for a message ("SIGINT", "SIGHUP", ...), else "a signal".

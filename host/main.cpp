@@ -1,6 +1,4 @@
 // tarmelin: the show on its emulated PC, in a window or headless.
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "host/audio_fanout.h"
 #include "host/display_check.h"
+#include "host/executable_folder.h"
 #include "host/ffmpeg_pipe.h"
 #include "host/interrupt_signals.h"
 #include "host/options.h"
@@ -28,13 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tar;
 
-fs::path executableFolder(const char* argv0) {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) self = fs::absolute(argv0, ec);
-  return self.parent_path();
-}
-
 platform::MachineSettings machineSettings(const host::Options& o, const char* argv0) {
   platform::MachineSettings s;
   s.freeMemoryBytes = o.freeMemory;
@@ -43,7 +35,7 @@ platform::MachineSettings machineSettings(const host::Options& o, const char* ar
   s.lpt2 = o.lpt2;
   s.soundBlaster = !o.noSoundBlaster;
   s.currentDirectory = ".";
-  s.programDirectory = executableFolder(argv0);
+  s.programDirectory = host::executableFolder(argv0);
   return s;
 }
 

@@ -57,7 +57,7 @@ void writePng(const std::filesystem::path& path, const Image& image, Size pixels
       image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw HostFailure(path.string() + ": no picture to write");
   }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "wb"));
   if (!file) {
     throw HostFailure(path.string() + ": cannot create the file (" + std::strerror(errno) + ")");
   }

@@ -1,10 +1,15 @@
 #include "host/interrupt_signals.h"
 
+#include <signal.h>
+
+#include <array>
 #include <csignal>
 
 namespace tar::host {
 
 namespace {
+
+constexpr std::array kEnding = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2};
 
 // A signal handler can only reach state of static storage; these are the
 // host's only such variables, written by the handler and read between
@@ -24,7 +29,13 @@ void note(int signal) {
 
 }  // namespace
 
-InterruptSignals::InterruptSignals(bool interrupts) {
+struct InterruptSignals::Previous {
+  std::array<struct sigaction, kEnding.size()> actions{};
+  std::array<bool, kEnding.size()> taken{};
+  struct sigaction pipe {};
+};
+
+InterruptSignals::InterruptSignals(bool interrupts) : previous_(std::make_unique<Previous>()) {
   firstSignal = 0;
   signalCount = 0;
   struct sigaction action {};
@@ -34,18 +45,18 @@ InterruptSignals::InterruptSignals(bool interrupts) {
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kEnding.size(); ++i) {
     if (!interrupts && (kEnding[i] == SIGINT || kEnding[i] == SIGTERM)) continue;
-    taken_[i] = sigaction(kEnding[i], &action, &previous_[i]) == 0;
+    previous_->taken[i] = sigaction(kEnding[i], &action, &previous_->actions[i]) == 0;
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &previousPipe_);
+  sigaction(SIGPIPE, &ignore, &previous_->pipe);
 }
 
 InterruptSignals::~InterruptSignals() {
   for (std::size_t i = 0; i < kEnding.size(); ++i) {
-    if (taken_[i]) sigaction(kEnding[i], &previous_[i], nullptr);
+    if (previous_->taken[i]) sigaction(kEnding[i], &previous_->actions[i], nullptr);
   }
-  sigaction(SIGPIPE, &previousPipe_, nullptr);
+  sigaction(SIGPIPE, &previous_->pipe, nullptr);
 }
 
 int InterruptSignals::received() const { return firstSignal; }

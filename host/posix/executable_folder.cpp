@@ -1,0 +1,12 @@
+#include "host/executable_folder.h"
+
+namespace tar::host {
+
+std::filesystem::path executableFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) self = std::filesystem::absolute(argv0, ec);
+  return self.parent_path();
+}
+
+}  // namespace tar::host
