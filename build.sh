@@ -3,7 +3,8 @@
 # the tests:   ./build.sh [play|test|build] [-- arguments for tarmelin]
 #              ./build.sh packages [play|test]   lists the Debian packages each needs
 # The browser page: ./build.sh web (build it and serve it on 127.0.0.1) and
-# ./build.sh web-test (build it and run the browser tests).
+# ./build.sh web-test (build it and run the browser tests). The Windows
+# program: ./build.sh windows (cross-built, in a zip; see windows/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -32,8 +33,9 @@ fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 
 packages=("${play_packages[@]}")
-# The page needs what playing needs; web/site.sh installs the rest.
-case "$action" in play|web) ;; *) packages+=("${test_packages[@]}") ;; esac
+# The page and the Windows program need what playing needs; web/site.sh
+# and windows/package.sh install the rest.
+case "$action" in play|web|windows) ;; *) packages+=("${test_packages[@]}") ;; esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -56,7 +58,7 @@ build_dir=${TARMELIN_BUILD_DIR:-build}
 # for testing stays so), and leaves them out where they are not.
 tests=ON
 bench=ON
-if [ "$action" = play ] || [ "$action" = web ]; then
+if [ "$action" = play ] || [ "$action" = web ] || [ "$action" = windows ]; then
   installed libgtest-dev || tests=OFF
   installed libbenchmark-dev || bench=OFF
 fi
@@ -71,5 +73,6 @@ case "$action" in
   build) ;;
   web) exec bash web/site.sh serve ;;
   web-test) exec bash web/site.sh test ;;
-  *) echo "usage: ./build.sh [play|test|build|web|web-test]" >&2; exit 2 ;;
+  windows) exec bash windows/package.sh ;;
+  *) echo "usage: ./build.sh [play|test|build|web|web-test|windows]" >&2; exit 2 ;;
 esac

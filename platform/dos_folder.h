@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,6 @@ class DosFolder {
 };
 
 // The files of the host folder `directory`.
-std::unique_ptr<DosFolder> makeHostFolder(std::string directory);
+std::unique_ptr<DosFolder> makeHostFolder(std::filesystem::path directory);
 
 }  // namespace tar::platform

@@ -61,3 +61,16 @@ foreach(dir ${TAR_PORTABLE_FOLDERS})
   endif()
 endforeach()
 add_subdirectory(host)
+
+# The program file lies beside the program, as the show looks for it there.
+# The stamp stands for it: CMake would read a dependency on a file named
+# "tarmelin.exe" as one on the target "tarmelin".
+set(program_stamp ${PROJECT_BINARY_DIR}/tarmelin_exe.stamp)
+add_custom_command(
+  OUTPUT ${program_stamp}
+  BYPRODUCTS ${PROJECT_BINARY_DIR}/tarmelin.exe
+  COMMAND ${CMAKE_COMMAND} -E copy ${TARMELIN_PROGRAM_FILE} ${PROJECT_BINARY_DIR}/tarmelin.exe
+  COMMAND ${CMAKE_COMMAND} -E touch ${program_stamp}
+  DEPENDS ${TARMELIN_PROGRAM_FILE}
+  VERBATIM)
+add_custom_target(tarmelin_program_file ALL DEPENDS ${program_stamp})

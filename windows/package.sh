@@ -133,3 +133,23 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebI
   -DTARMELIN_WERROR="${TARMELIN_WERROR:-OFF}" \
   -DTARMELIN_PROGRAM_FILE="$native/tarmelin.exe" -DTARMELIN_TEXTGEN="$textgen" >/dev/null
 cmake --build "$out" -j "$jobs"
+
+# The zip: the program, the program file beside it, the DLLs it needs and
+# the licences (see windows/README.txt).
+name=tarmelion-windows-x86_64
+stage=$out/$name
+rm -rf "$stage" "$out/$name.zip"
+mkdir -p "$stage/licences"
+cp "$out/tarmelin.exe" "$stage/"
+x86_64-w64-mingw32-strip -o "$stage/tarmelion.exe" "$out/tarmelion.exe"
+cp "$libsdl2/bin/SDL2.dll" "$libxmp/bin/libxmp.dll" "$libpng1_6/bin/libpng16.dll" "$stage/"
+cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+cp "$libsdl2/copyright" "$stage/licences/SDL2.txt"
+cp "$libxmp/copyright" "$stage/licences/libxmp.txt"
+cp "$libpng1_6/copyright" "$stage/licences/libpng.txt"
+cp "$zlib/copyright" "$stage/licences/zlib.txt"
+cat /usr/share/doc/gcc-mingw-w64-base/copyright /usr/share/doc/mingw-w64-x86-64-dev/copyright \
+  > "$stage/licences/mingw-w64.txt"
+sed 's/$/\r/' windows/README.txt > "$stage/README.txt"
+(cd "$out" && zip -q -X -r "$name.zip" "$name")
+say "$out/$name.zip"

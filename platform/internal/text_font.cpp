@@ -10,7 +10,7 @@ namespace {
 
 // Reads the glyphs; returns an empty string on success, else the fault.
 std::string readPsf1(const std::filesystem::path& file, TextFont& font) {
-  gzFile in = gzopen(file.c_str(), "rb");
+  gzFile in = gzopen(file.string().c_str(), "rb");
   if (in == nullptr) return "cannot be opened";
   unsigned char header[4] = {};
   std::string fault;

@@ -159,7 +159,7 @@ class HostFolder final : public DosFolder {
 
 }  // namespace
 
-std::unique_ptr<DosFolder> makeHostFolder(std::string directory) {
+std::unique_ptr<DosFolder> makeHostFolder(std::filesystem::path directory) {
   return std::make_unique<HostFolder>(std::move(directory));
 }
 
