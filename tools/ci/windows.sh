@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The Windows program, cross-built (./build.sh windows) and run under Wine
+# from its zip, against the native program of the same tree:
+#   1. a whole run with ESC for each sound device: the flip dumps, the WAV
+#      files and a screenshot equal the native ones byte for byte;
+#   2. bad input: the same messages (line ends aside: a Windows console
+#      program ends its lines with CR LF) and the same exit statuses;
+#   3. the window opens under Xvfb and shows the logo: one picture of the
+#      screen, kept as $WINDOWS_SHOT (default build-windows/window.png).
+# Wine runs in a prefix of its own (made afresh, a few seconds), without a
+# display but for the window. build.sh has built the native tree.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+native=$root/${TARMELIN_BUILD_DIR:-build}/tarmelin
+out=$root/${TARMELIN_WINDOWS_DIR:-build-windows}
+shot=${WINDOWS_SHOT:-$out/window.png}
+fail() { echo "windows: $*" >&2; exit 1; }
+
+for p in wine64 xvfb xauth imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" && continue
+  [ "$(id -u)" -eq 0 ] || fail "$p is missing; as root, run: apt-get install --no-install-recommends $p"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "$p" >/dev/null
+done
+# Debian's launcher lies off the PATH, in wine's own folder.
+wine=$(dpkg -L wine64 | grep -m 1 '/wine64$')
+
+start=$SECONDS
+bash windows/package.sh
+echo "windows: the cross build took $((SECONDS - start)) s"
+
+work=$(mktemp -d)
+trap 'WINEPREFIX=$work/prefix timeout 10 "${wine%/*}/wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+(cd "$work" && unzip -q "$out/tarmelion-windows-x86_64.zip")
+app=$work/tarmelion-windows-x86_64
+mkdir -p "$work/native" "$work/windows"
+# win ARGS...: the Windows program, in its folder, with no display and no
+# input; at most two minutes.
+win() { (cd "$app" && env -u DISPLAY timeout 120 "$wine" tarmelion.exe "$@" </dev/null); }
+
+# 1. Whole runs: the device chosen at power-on, ESC once the show has been
+#    through its scenes.
+start=$SECONDS
+for device in 0 1 2 3; do
+  args=(--headless --keys "0:$device,2600:esc" --screenshot "400:shot$device.png")
+  (cd "$work/native" && "$native" "${args[@]}" --dump-flips flips$device.bin \
+    --wav sound$device.wav >/dev/null 2>&1) || fail "the native run of device $device failed"
+  win "${args[@]}" --dump-flips flips$device.bin --wav sound$device.wav >/dev/null 2>&1 ||
+    fail "the Windows run of device $device failed"
+  for f in flips$device.bin sound$device.wav shot$device.png; do
+    cmp -s "$work/native/$f" "$app/$f" || fail "$f of device $device differs from the native one"
+  done
+  rm -f "$work/native"/*.bin "$app"/*.bin
+done
+echo "windows: whole runs of the four devices equal the native ones ($((SECONDS - start)) s)"
+
+# 2. Bad input: each case's arguments, run by both programs.
+start=$SECONDS
+cases=(
+  "--bogus"
+  "--keys 0:nokey"
+  "--stop-after-flips x"
+  "--headless --stop-after-flips 5"
+  "--headless --keys 0:3 --record out.avi"
+  "--headless --keys 0:3 --png-scale 0x0"
+  "--headless --keys 0:3 --screenshot nocolon.png"
+  "--headless --keys 0:3 --free-memory 12"
+  "--headless --lpt1 xyz"
+  "--png-every 5"
+)
+for c in "${cases[@]}"; do
+  read -ra args <<<"$c"
+  set +e
+  (cd "$work/native" && "$native" "${args[@]}" >"$work/native.out" 2>"$work/native.err" </dev/null)
+  native_status=$?
+  win "${args[@]}" >"$work/windows.out" 2>"$work/windows.err"
+  windows_status=$?
+  set -e
+  [ "$native_status" = "$windows_status" ] ||
+    fail "\"$c\": status $windows_status on Windows, $native_status natively"
+  for stream in out err; do
+    tr -d '\r' <"$work/windows.$stream" | cmp -s - "$work/native.$stream" || {
+      diff <(tr -d '\r' <"$work/windows.$stream") "$work/native.$stream" >&2 || true
+      fail "\"$c\": its std$stream differs from the native one"
+    }
+  done
+done
+echo "windows: ${#cases[@]} cases of bad input as natively ($((SECONDS - start)) s)"
+
+# 3. The window, on a virtual X display: the device chosen, then a picture
+#    of the screen once the logo is up.
+start=$SECONDS
+cat >"$work/window.sh" <<WINDOW
+cd "$app"
+"$wine" tarmelion.exe --keys 0:0 --mute </dev/null >"$work/window.log" 2>&1 &
+pid=\$!
+sleep 12
+import -window root "$work/window.png"
+kill \$pid
+wait \$pid || true
+WINDOW
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/window.sh"
+[ -s "$work/window.png" ] || fail "no picture of the window"
+mkdir -p "$(dirname "$shot")"
+cp "$work/window.png" "$shot"
+# The logo's chrome and the starfield: far more than a blank screen's colours.
+colours=$(convert "$shot" -format %k info:)
+[ "$colours" -gt 64 ] || fail "the window shows next to nothing ($colours colours): $shot"
+echo "windows: the window showed the show ($colours colours, $shot; $((SECONDS - start)) s)"
