@@ -101,11 +101,16 @@ import -window root "$work/window.png"
 kill \$pid
 wait \$pid || true
 WINDOW
+# Wine's session (its wineserver and desktop) keeps the display it started
+# with, none for the runs above: it is ended first.
+"${wine%/*}/wineserver" -k 2>/dev/null || true
+"${wine%/*}/wineserver" -w 2>/dev/null || true
 timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/window.sh"
-[ -s "$work/window.png" ] || fail "no picture of the window"
+cp "$work/window.log" "$out/window.log"
+[ -s "$work/window.png" ] || fail "no picture of the window (its messages: $out/window.log)"
 mkdir -p "$(dirname "$shot")"
 cp "$work/window.png" "$shot"
 # The logo's chrome and the starfield: far more than a blank screen's colours.
 colours=$(convert "$shot" -format %k info:)
-[ "$colours" -gt 64 ] || fail "the window shows next to nothing ($colours colours): $shot"
+[ "$colours" -gt 64 ] || fail "the window shows next to nothing ($colours colours): $shot; its messages: $out/window.log"
 echo "windows: the window showed the show ($colours colours, $shot; $((SECONDS - start)) s)"
