@@ -74,3 +74,15 @@ add_custom_command(
   DEPENDS ${TARMELIN_PROGRAM_FILE}
   VERBATIM)
 add_custom_target(tarmelin_program_file ALL DEPENDS ${program_stamp})
+
+# The tests of the tree that build for Windows too, run under Wine by
+# tools/ci/windows.sh: GoogleTest from Debian's source of it.
+set(TARMELIN_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
+if(EXISTS ${TARMELIN_GTEST_SOURCE}/CMakeLists.txt)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TARMELIN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_executable(tests_windows tests/platform/host_folder_test.cpp)
+  target_link_libraries(tests_windows PRIVATE tar_platform GTest::gtest GTest::gtest_main)
+  set_target_properties(tests_windows PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endif()

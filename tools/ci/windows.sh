@@ -5,7 +5,8 @@
 #      files and a screenshot equal the native ones byte for byte;
 #   2. bad input: the same messages (line ends aside: a Windows console
 #      program ends its lines with CR LF) and the same exit statuses;
-#   3. the window opens under Xvfb and shows the logo: one picture of the
+#   3. the tests that build for Windows too (tests_windows.exe) pass;
+#   4. the window opens under Xvfb and shows the logo: one picture of the
 #      screen, kept as $WINDOWS_SHOT (default build-windows/window.png).
 # Wine runs in a prefix of its own (made afresh, a few seconds), without a
 # display but for the window. build.sh has built the native tree.
@@ -89,7 +90,13 @@ for c in "${cases[@]}"; do
 done
 echo "windows: ${#cases[@]} cases of bad input as natively ($((SECONDS - start)) s)"
 
-# 3. The window, on a virtual X display: the device chosen, then a picture
+# 3. The tests that build for Windows, with the runtime DLLs of mingw-w64.
+start=$SECONDS
+(cd "$out" && WINEPATH='Z:\usr\x86_64-w64-mingw32\lib' timeout 120 "$wine" tests_windows.exe \
+  </dev/null >"$work/tests.log" 2>&1) || { tr -d '\r' <"$work/tests.log" >&2; fail "tests_windows.exe failed"; }
+echo "windows: tests_windows.exe passed ($((SECONDS - start)) s)"
+
+# 4. The window, on a virtual X display: the device chosen, then a picture
 #    of the screen once the logo is up.
 start=$SECONDS
 cat >"$work/window.sh" <<WINDOW

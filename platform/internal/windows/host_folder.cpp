@@ -1,8 +1,9 @@
 // DOS files on a host folder, on Windows: names match case-insensitively, a
 // create never follows a link or replaces anything, and only plain disk
-// files open. Names go to the system as they are ("\\?\" paths): a device
-// name such as CON or NUL, or a name ending in a dot, is a file like any
-// other, and whatever is not a disk file (a device, a pipe) is refused.
+// files open. Names go to the system as they are ("\\?\" paths); the
+// names Windows keeps for its devices in every folder (CON, NUL, COM1,
+// LPT1.TXT, ...) are refused, as is whatever is not a disk file (a device,
+// a pipe).
 #include <windows.h>
 
 #include <algorithm>
@@ -59,6 +60,18 @@ std::wstring literal(const fs::path& path) {
   return L"\\\\?\\" + name;
 }
 
+// CON, PRN, AUX, NUL, COM1..9, LPT1..9 (and CONIN$, CONOUT$), with or
+// without an extension, in any case.
+bool isDeviceName(const std::string& name) {
+  const std::string base = lowerCase(name.substr(0, name.find('.')));
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" ||
+      base == "conout$") {
+    return true;
+  }
+  return base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 bool isPlainFile(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
@@ -109,6 +122,7 @@ class HostFolder final : public DosFolder {
   explicit HostFolder(fs::path directory) : directory_(std::move(directory)) {}
 
   Opened createNew(const std::string& name, bool readOnly) override {
+    if (isDeviceName(name)) return {nullptr, Dos::kAccessDenied, {}, {}};
     // DOS names ignore case: a file differing only in case is the same file.
     if (!find(name).empty()) return {nullptr, Dos::kFileExists, {}, {}};
     const fs::path path = directory_ / name;
@@ -128,6 +142,7 @@ class HostFolder final : public DosFolder {
   }
 
   Opened open(const std::string& name, std::uint8_t mode) override {
+    if (isDeviceName(name)) return {nullptr, Dos::kAccessDenied, {}, {}};
     const DWORD access = mode == 0   ? GENERIC_READ
                          : mode == 1 ? GENERIC_WRITE
                                      : GENERIC_READ | GENERIC_WRITE;
@@ -182,15 +197,16 @@ class HostFolder final : public DosFolder {
   }
 
   // The host entry a DOS name stands for (an exact match, else one that
-  // differs only in case); empty if none.
+  // differs only in case), by the name it has in the folder; empty if none.
   fs::path find(const std::string& name) const {
     std::error_code ec;
-    const fs::path exact = directory_ / name;
-    if (GetFileAttributesW(literal(exact).c_str()) != INVALID_FILE_ATTRIBUTES) return exact;
+    fs::path differingInCase;
     for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
-      if (sameIgnoringCase(it->path().filename().string(), name)) return it->path();
+      const std::string entry = it->path().filename().string();
+      if (entry == name) return it->path();
+      if (differingInCase.empty() && sameIgnoringCase(entry, name)) differingInCase = it->path();
     }
-    return {};
+    return differingInCase;
   }
 
   fs::path directory_;
