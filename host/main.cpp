@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "host/audio_fanout.h"
+#include "host/data_paths.h"
 #include "host/display_check.h"
 #include "host/ffmpeg_pipe.h"
 #include "host/interrupt_signals.h"
+#include "host/menu_messages.h"
 #include "host/options.h"
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
@@ -35,22 +37,22 @@ fs::path executableFolder(const char* argv0) {
   return self.parent_path();
 }
 
-platform::MachineSettings machineSettings(const host::Options& o, const char* argv0) {
+platform::MachineSettings machineSettings(const host::Options& o, const host::RunFolders& folders) {
   platform::MachineSettings s;
   s.freeMemoryBytes = o.freeMemory;
   s.pollNs = o.pollNs;
   s.lpt1 = o.lpt1;
   s.lpt2 = o.lpt2;
   s.soundBlaster = !o.noSoundBlaster;
-  s.currentDirectory = ".";
-  s.programDirectory = executableFolder(argv0);
+  s.currentDirectory = folders.current;
+  s.programDirectory = folders.program;
   return s;
 }
 
 constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 
 // Throws HostFailure saying why when the program file cannot be opened.
-void requireProgramFile(platform::Machine& machine) {
+void requireProgramFile(platform::Machine& machine, const host::RunFolders& folders) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
   const std::string name = platform::lowerCase(dosName);
@@ -59,11 +61,18 @@ void requireProgramFile(platform::Machine& machine) {
     return;
   }
   switch (dos.extendedError()) {
-    case platform::Dos::kFileNotFound:
-      throw host::HostFailure(
-          name + " (the program file with the show's art and music) is " +
-          dos.describeNotFound(dosName) +
-          "; ./build.sh writes it beside tarmelin, or run tarmelin in a folder that holds it");
+    case platform::Dos::kFileNotFound: {
+      // When it is looked for in the installed data folder, it was not
+      // beside the executable either.
+      std::string where = dos.describeNotFound(dosName);
+      if (folders.program != folders.executable) {
+        where += " nor in " + folders.executable.string();
+      }
+      throw host::HostFailure(name + " (the program file with the show's art and music) is " +
+                              where + "; ./build.sh writes it beside tarmelin, an install into " +
+                              folders.program.string() +
+                              ", or run tarmelin in a folder that holds it");
+    }
     case platform::Dos::kAccessDenied:
       throw host::HostFailure(
           name + ": the program file cannot be read (access denied, or it is no plain file)");
@@ -78,12 +87,15 @@ int fail(const std::string& message) {
   return 1;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, host::MenuMessages& messages) {
   host::Options options;
   if (const auto status =
           host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
   }
+  if (options.desktop) messages.keep();
+  const host::RunFolders folders = host::runFolders(options.desktop, executableFolder(argv[0]),
+                                                    host::FolderEnvironment::current());
 
   // No display, no window: said at once, rather than a window nobody sees.
   if (!options.windowless()) host::requireDisplay();
@@ -91,8 +103,8 @@ int run(int argc, char** argv) {
   // The program file is looked for before anything starts, so that nobody
   // answers the device prompt only to learn that it is missing (the
   // program still reads it in its own order).
-  platform::Machine machine(machineSettings(options, argv[0]));
-  requireProgramFile(machine);
+  platform::Machine machine(machineSettings(options, folders));
+  requireProgramFile(machine, folders);
 
   // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
   // that every file is finished; the window takes them as its own close.
@@ -123,6 +135,8 @@ int run(int argc, char** argv) {
   if (!options.windowless()) {
     window = host::Window::open(options);
     session.attachWindow(window.get());
+    window->savePicturesIn(folders.pictures);
+    if (messages.keeping()) window->showMessagesFrom(&messages);
   }
 
   host::AudioFanout audio;
@@ -227,10 +241,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started from the menu, what stderr says reaches the user too.
+  host::MenuMessages messages;
+  int status = 1;
   try {
-    return run(argc, argv);
+    status = run(argc, argv, messages);
   } catch (const std::exception& e) {
     std::cerr << "tarmelin: " << e.what() << "\n";
-    return 1;
   }
+  messages.tellFailure(status);
+  return status;
 }

@@ -69,7 +69,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   CLI::App app{
       "Plays the show on its emulated PC: in a window with sound by default, or headless\n"
       "for tests and capture. The program file tarmelin.exe is looked up in the current\n"
-      "folder, then beside this program.",
+      "folder, then beside this program, then in the installed data folder.",
       "tarmelin"};
   app.get_formatter()->column_width(34);
 
@@ -167,6 +167,10 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                    "Once a second on stderr: presents per second, their spacing, the CPU used");
   window->add_flag("--verbose", o.verbose,
                    "Say how the window draws (path, GL renderer) or how ffmpeg is run");
+  window->add_flag("--desktop", o.desktop,
+                   "Started from the desktop's menu: keep the device choice in "
+                   "$XDG_CONFIG_HOME/tarmelin, F12 pictures in $XDG_PICTURES_DIR/tarmelin, and "
+                   "show messages in the window's title and errors in a message box");
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());

@@ -57,6 +57,9 @@ struct Options {
   PresentRate presentRate = PresentRate::Show;
   bool stats = false;    // a line a second on stderr: presents, their spacing, the CPU used
   bool verbose = false;  // says at start how the window draws, or how ffmpeg is run
+  // Started from the desktop's menu: the device choice in the settings
+  // folder, F12 pictures in the pictures folder, messages in the window.
+  bool desktop = false;
 
   // Whether the run uses no window.
   bool windowless() const { return headless || !record.empty(); }

@@ -132,7 +132,15 @@ Window::~Window() {
   // driver's own allocations (which it keeps for the process) from ours.
 }
 
+void Window::showLatestMessage() {
+  if (!messages_ || messages_->count() == messagesShown_) return;
+  messagesShown_ = messages_->count();
+  if (title_.empty()) title_ = SDL_GetWindowTitle(window_.get());
+  SDL_SetWindowTitle(window_.get(), (title_ + " \u2014 " + messages_->latest()).c_str());
+}
+
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
+  showLatestMessage();
   bool key = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -288,11 +296,13 @@ void Window::saveScreenshot(platform::Machine& machine) {
   namespace fs = std::filesystem;
   // What the window shows is what is saved.
   const platform::Picture& picture = shown_.rgb.empty() ? machine.vga().renderNow() : shown_;
+  std::error_code ec;
+  fs::create_directories(picturesFolder_, ec);
+  const fs::path folder = fs::absolute(picturesFolder_, ec).lexically_normal();
   for (int n = 1; n < 10000; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);
-    const fs::path file = fs::absolute(name);
-    std::error_code ec;
+    const fs::path file = folder / name;
     if (fs::exists(file, ec)) continue;
     Image image;
     image.width = picture.width;
@@ -307,7 +317,7 @@ void Window::saveScreenshot(platform::Machine& machine) {
     }
     return;
   }
-  std::cerr << "tarmelin: no free name for a screenshot in " << fs::current_path().string() << "\n";
+  std::cerr << "tarmelin: no free name for a screenshot in " << folder.string() << "\n";
 }
 
 }  // namespace tar::host

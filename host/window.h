@@ -7,10 +7,12 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/menu_messages.h"
 #include "host/options.h"
 #include "host/pacer.h"
 #include "host/present_stats.h"
@@ -51,6 +53,11 @@ class Window {
   // After the program has ended: keep its last screen up until a key, a
   // close or ten seconds.
   void linger(platform::Machine& machine);
+  // F12 pictures go into `folder` (made on the first one) instead of the
+  // current folder.
+  void savePicturesIn(std::filesystem::path folder) { picturesFolder_ = std::move(folder); }
+  // The latest of these messages is shown in the window's title.
+  void showMessagesFrom(const MenuMessages* messages) { messages_ = messages; }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -63,6 +70,7 @@ class Window {
   bool prepare(const platform::Picture& picture);
   void present();
   void saveScreenshot(platform::Machine& machine);
+  void showLatestMessage();
 
   const Options& options_;
   SdlWindowPtr window_;
@@ -76,6 +84,10 @@ class Window {
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;
+  std::filesystem::path picturesFolder_ = ".";
+  const MenuMessages* messages_ = nullptr;
+  std::uint64_t messagesShown_ = 0;
+  std::string title_;
 };
 
 }  // namespace tar::host
