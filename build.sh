@@ -3,7 +3,8 @@
 # the tests:   ./build.sh [play|test|build] [-- arguments for tarmelin]
 #              ./build.sh packages [play|test]   lists the Debian packages each needs
 # The browser page: ./build.sh web (build it and serve it on 127.0.0.1) and
-# ./build.sh web-test (build it and run the browser tests).
+# ./build.sh web-test (build it and run the browser tests). The Debian
+# package: ./build.sh deb (build-deb/tarmelin_<version>_amd64.deb).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,12 +20,17 @@ play_packages=(cmake ninja-build g++ pkg-config
 test_packages=(libgtest-dev libbenchmark-dev
                ffmpeg openmpt123 xvfb xauth xdotool imagemagick
                clang libclang-rt-14-dev clang-format python3)
+# The package and its checks (tools/ci/package.sh adds a virtual X server).
+deb_packages=(cmake ninja-build g++ pkg-config
+              libsdl2-dev libxmp-dev libcli11-dev libpng-dev zlib1g-dev console-data
+              debhelper lintian desktop-file-utils appstream)
 
 if [ "$action" = packages ]; then
   case "${1:-play}" in
     play) printf '%s\n' "${play_packages[@]}" ;;
     test|build) printf '%s\n' "${play_packages[@]}" "${test_packages[@]}" ;;
-    *) echo "usage: ./build.sh packages [play|test]" >&2; exit 2 ;;
+    deb) printf '%s\n' "${deb_packages[@]}" ;;
+    *) echo "usage: ./build.sh packages [play|test|deb]" >&2; exit 2 ;;
   esac
   exit 0
 fi
@@ -33,7 +39,11 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok instal
 
 packages=("${play_packages[@]}")
 # The page needs what playing needs; web/site.sh installs the rest.
-case "$action" in play|web) ;; *) packages+=("${test_packages[@]}") ;; esac
+case "$action" in
+  play|web) ;;
+  deb) packages=("${deb_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,6 +59,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   $line
+fi
+
+# The package builds in a folder of its own, with Debian's compiler flags
+# (debian/rules); ccache, when there, keeps its cache where it always is.
+if [ "$action" = deb ]; then
+  if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CCACHE_DIR
+  fi
+  export TARMELIN_DEB_BUILD=${TARMELIN_DEB_BUILD:-build-deb}
+  rm -f "$TARMELIN_DEB_BUILD"/tarmelin_*.deb
+  # Debhelper starts afresh; the build folder stays, so a second run builds
+  # only what changed.
+  dh_clean
+  debian/rules binary
+  echo "The package: $(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)"
+  echo "Install it with: sudo apt-get install ./$(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)"
+  exit 0
 fi
 
 build_dir=${TARMELIN_BUILD_DIR:-build}
@@ -71,5 +100,5 @@ case "$action" in
   build) ;;
   web) exec bash web/site.sh serve ;;
   web-test) exec bash web/site.sh test ;;
-  *) echo "usage: ./build.sh [play|test|build|web|web-test]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh [play|test|build|web|web-test|deb]" >&2; exit 2 ;;
 esac
