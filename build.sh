@@ -70,6 +70,8 @@ if [ "$action" = deb ]; then
     export CCACHE_DIR
   fi
   export TARMELIN_DEB_BUILD=${TARMELIN_DEB_BUILD:-build-deb}
+  # debhelper builds with one job unless told.
+  export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
   rm -f "$TARMELIN_DEB_BUILD"/tarmelin_*.deb
   # Debhelper starts afresh; the build folder stays, so a second run builds
   # only what changed.

@@ -136,7 +136,7 @@ void Window::showLatestMessage() {
   if (!messages_ || messages_->count() == messagesShown_) return;
   messagesShown_ = messages_->count();
   if (title_.empty()) title_ = SDL_GetWindowTitle(window_.get());
-  SDL_SetWindowTitle(window_.get(), (title_ + " \u2014 " + messages_->latest()).c_str());
+  SDL_SetWindowTitle(window_.get(), (title_ + " - " + messages_->latest()).c_str());
 }
 
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
