@@ -10,7 +10,10 @@
 #   4. the window under Xvfb from the menu entry's Exec line: it opens, answers
 #      the prompt, saves an F12 picture into ~/Pictures/tarmelin, and the home
 #      folder holds nothing else but the device choice in ~/.config/tarmelin;
-#   5. apt-get purge: no file of the package is left.
+#   5. apt-get purge: no file of the package is left;
+#   6. cmake --install of the tree's build under another prefix: the same files
+#      as the package (but its doc folder), and the program finds its program
+#      file there.
 # Needs root (it installs the package and makes the user). Prints how long
 # each step took. PACKAGE_SHOTS=DIR keeps the window's screenshot and the icon.
 set -euo pipefail
@@ -155,4 +158,14 @@ while read -r f; do
   [ -f "$f" ] || [ -L "$f" ] && fail "$f is left after the package went"
 done <<<"$files"
 end "purge"
+begin "cmake --install"
+cmake --install "$tree_build" --prefix "$work/prefix" >/dev/null
+(cd "$work/unpacked/usr" && find . -type f ! -path './share/doc/*' | sed 's/\.gz$//' | sort) >"$work/deb.list"
+(cd "$work/prefix" && find . -type f | sort) >"$work/install.list"
+diff "$work/deb.list" "$work/install.list" || fail "cmake --install lays out other files than the package"
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$work/prefix/games/tarmelin" "${flips[@]}" >/dev/null)
+cmp "$work/reference/flips.bin" "$work/elsewhere/flips.bin" ||
+  fail "the program installed under $work/prefix shows other pictures than the tree's build"
+end "cmake --install"
 echo "== package: all steps took $((SECONDS - total)) s"
