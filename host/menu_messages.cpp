@@ -49,6 +49,29 @@ class MenuMessages::Tee : public std::streambuf {
   std::vector<std::string> lines_;
 };
 
+namespace {
+
+// A long line broken at blanks into lines of at most `width` characters
+// (a message box does not wrap by itself).
+std::string wrapped(const std::string& line, std::size_t width) {
+  std::string out, row;
+  std::size_t start = 0;
+  while (start <= line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    const std::string word = line.substr(start, end - start);
+    if (!row.empty() && row.size() + 1 + word.size() > width) {
+      out += row + "\n";
+      row.clear();
+    }
+    row += (row.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + row + "\n";
+}
+
+}  // namespace
+
 MenuMessages::MenuMessages() = default;
 
 MenuMessages::~MenuMessages() {
@@ -82,7 +105,8 @@ std::string MenuMessages::all() const {
 
 void MenuMessages::tellFailure(int status) const {
   if (!keeping_ || status == 0) return;
-  std::string text = all();
+  std::string text;
+  for (const auto& line : tee_->lines()) text += wrapped(line, 72);
   if (text.empty()) text = "tarmelin ended with status " + std::to_string(status) + "\n";
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tarmelion", text.c_str(), nullptr);
 }
