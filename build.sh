@@ -77,8 +77,10 @@ if [ "$action" = deb ]; then
   # only what changed.
   dh_clean
   debian/rules binary
-  echo "The package: $(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)"
-  echo "Install it with: sudo apt-get install ./$(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)"
+  deb=$(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)
+  case "$deb" in /*) ;; *) deb=./$deb ;; esac
+  echo "The package: $deb"
+  echo "Install it with: sudo apt-get install $deb"
   exit 0
 fi
 

@@ -221,8 +221,11 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
   // After "File create error." on the console: where, and the system's words.
   if (const std::string failure = machine.dos().createFailure(); !failure.empty()) {
     std::cerr << "tarmelin: " << failure
-              << "; the device choice is kept in the folder tarmelin runs in, so run it in one "
-                 "it can write to\n";
+              << (options.desktop
+                      ? "; from the menu the device choice is kept in that folder, so let it be "
+                        "written to\n"
+                      : "; the device choice is kept in the folder tarmelin runs in, so run it in "
+                        "one it can write to\n");
   }
   if (interruptedBy) {
     std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)
