@@ -57,7 +57,10 @@ end "build"
 
 begin "checks"
 # Errors and warnings fail; the pedantic and informational tags are shown.
-if ! report=$(lintian --fail-on error,warning --pedantic --info "$deb" 2>&1); then
+# Run as nobody: lintian warns against running as root.
+mkdir "$work/lintian-home" && chown nobody "$work/lintian-home"
+if ! report=$(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$work/lintian-home" \
+                lintian --fail-on error,warning --pedantic --info "$deb" 2>&1); then
   echo "$report"
   fail "lintian finds fault with $deb"
 fi
