@@ -8,9 +8,9 @@
 
 namespace tar::tools {
 
-IconSquare LogoIconSquare() { return {15, 61, 52}; }
+IconSquare logoIconSquare() { return {15, 61, 52}; }
 
-std::vector<std::uint8_t> LogoIcon(const Image& logo, const Palette& palette, IconSquare square,
+std::vector<std::uint8_t> logoIcon(const Image& logo, const Palette& palette, IconSquare square,
                                    int size) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * size * 3);
   // Each icon pixel averages the logo pixels it covers, weighted by how much
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> LogoIcon(const Image& logo, const Palette& palette, Ic
   return rgb;
 }
 
-std::string WriteRgbPng(const std::string& path, int width, int height,
+std::string writeRgbPng(const std::string& path, int width, int height,
                         const std::vector<std::uint8_t>& rgb) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f) return path + ": cannot create";

@@ -16,15 +16,15 @@ struct IconSquare {
 
 // The part of the logo the icon shows: the planet under the title's first
 // letters, over the hills.
-IconSquare LogoIconSquare();
+IconSquare logoIconSquare();
 
 // `square` of `logo` through `palette`, scaled to `size` x `size` by area
 // averaging (in 8-bit RGB, row by row).
-std::vector<std::uint8_t> LogoIcon(const Image& logo, const Palette& palette, IconSquare square,
+std::vector<std::uint8_t> logoIcon(const Image& logo, const Palette& palette, IconSquare square,
                                    int size);
 
 // Writes an 8-bit RGB PNG; an error message, or empty.
-std::string WriteRgbPng(const std::string& path, int width, int height,
+std::string writeRgbPng(const std::string& path, int width, int height,
                         const std::vector<std::uint8_t>& rgb);
 
 }  // namespace tar::tools

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::path(argv[1]) / (text + "x" + text) / "apps";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string error = WriteRgbPng((folder / "tarmelin.png").string(), size, size,
-                                          LogoIcon(logo, palette, LogoIconSquare(), size));
+    const std::string error = writeRgbPng((folder / "tarmelin.png").string(), size, size,
+                                          logoIcon(logo, palette, logoIconSquare(), size));
     if (!error.empty()) {
       std::cerr << "tarmelin_icons: " << error << "\n";
       return 1;
