@@ -77,7 +77,6 @@ std::vector<Resampler::Tap> Resampler::tapsOf(const Axis& axis, int i) {
   return {axis.taps.begin() + axis.first[i], axis.taps.begin() + axis.first[i + 1]};
 }
 std::vector<Resampler::Tap> Resampler::columnTaps(int x) const { return tapsOf(columns_, x); }
-std::vector<Resampler::Tap> Resampler::rowTaps(int y) const { return tapsOf(rows_, y); }
 
 void Resampler::run(const std::uint8_t* rgb, Image& out) {
   out.width = targetW_;

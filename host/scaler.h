@@ -45,9 +45,8 @@ class Resampler {
     std::uint32_t weight;
   };
   static constexpr std::uint32_t kOne = 1u << 12;
-  // The taps of target column x / row y (for tests).
+  // The taps of target column x (for tests).
   std::vector<Tap> columnTaps(int x) const;
-  std::vector<Tap> rowTaps(int y) const;
 
  private:
   struct Axis {
