@@ -15,6 +15,7 @@
 #include "host/pacer.h"
 #include "host/present_stats.h"
 #include "host/presenter.h"
+#include "host/sdl_handles.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
@@ -22,15 +23,6 @@ class Machine;
 }
 
 namespace tar::host {
-
-struct SdlWindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
 
 class Window {
  public:
