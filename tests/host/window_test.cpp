@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "png_read.h"
@@ -312,6 +314,30 @@ TEST_F(WindowTest, GpuPathsShowPictures) {
     const int presents = std::atoi(r.err.c_str() + r.err.find("): ", at) + 3);
     EXPECT_GT(presents, 10) << r.err;
   }
+}
+
+// --present auto on this display, whose GL is software: the window draws on
+// the CPU, and nothing of the GL driver that answered the question is left
+// in its process (the question was asked in a child process, now ended).
+TEST_F(WindowTest, AutoOnSoftwareGlDrawsOnTheCpuWithNoGlLoaded) {
+  Process tarmelin({builtTarmelin().string(), "--present", "auto", "--verbose"}, dir_.path(),
+                   env());
+  ASSERT_FALSE(findWindow().empty()) << tarmelin.errorsSoFar();
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin.errorsSoFar().find("draws on the CPU") != std::string::npos;
+  })) << tarmelin.errorsSoFar();
+  EXPECT_NE(tarmelin.errorsSoFar().find(", software)"), std::string::npos)
+      << tarmelin.errorsSoFar();
+  std::ifstream maps("/proc/" + std::to_string(tarmelin.pid()) + "/maps");
+  ASSERT_TRUE(maps);
+  std::string line, gl;
+  while (std::getline(maps, line)) {
+    for (const char* part : {"libGL", "_dri.so", "libLLVM", "libgallium"}) {
+      if (line.find(part) != std::string::npos) gl += line + "\n";
+    }
+  }
+  EXPECT_EQ(gl, "");
+  EXPECT_TRUE(tarmelin.running()) << tarmelin.errorsSoFar();
 }
 
 // Alt+Enter into fullscreen and back, with no window manager to answer
