@@ -1,6 +1,7 @@
 #include "host/gl_probe.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +30,13 @@ bool singleThreaded() {
 
 // In the child: the answer down the pipe, "1" and the name or "0".
 [[noreturn]] void answerAndExit(int fd) {
+  // What the display's or the GL driver's libraries say about the question
+  // is not the program's to print (a window, if any, is the parent's).
+  if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+  }
   std::string answer = "0";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     if (const auto name = glRendererName()) answer = "1" + *name;

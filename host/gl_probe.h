@@ -20,7 +20,8 @@ std::optional<std::string> glRendererName();
 // costs what it costs without the question. Made before SDL's video
 // subsystem starts, while the process has no other thread (the child is a
 // fork of it); otherwise it asks in this process. The question runs while
-// this process goes on (opening its own connection to the display).
+// this process goes on (opening its own connection to the display); what
+// the libraries print while answering it in the child is not shown.
 class GlProbe {
  public:
   GlProbe();

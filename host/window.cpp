@@ -51,19 +51,19 @@ PathChoice choosePath(PresentPath asked, GlProbe* probe) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, GlProbe* probe) {
   // The GL question is asked in a child process, started before SDL's
   // video starts here (the child must not share this process's connection
   // to the display): a window that then draws on the CPU keeps nothing of
   // the GL driver.
-  std::optional<GlProbe> probe;
-  if (options.present == PresentPath::Auto) probe.emplace();
+  std::optional<GlProbe> ownProbe;
+  if (options.present == PresentPath::Auto && !probe) probe = &ownProbe.emplace();
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     noWindow(std::string("no display to open a window on (") + SDL_GetError() + ")");
   }
-  const PathChoice path = choosePath(options.present, probe ? &*probe : nullptr);
-  probe.reset();
+  const PathChoice path = choosePath(options.present, probe);
+  ownProbe.reset();
   if (!path.gpu && options.presentRate == PresentRate::Host) {
     std::cerr << "tarmelin: --present-rate host needs the GPU path, and this machine's GL is not "
                  "hardware ("

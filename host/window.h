@@ -24,11 +24,15 @@ class Machine;
 
 namespace tar::host {
 
+class GlProbe;
+
 class Window {
  public:
   // Opens the window. Throws HostFailure saying why (and how to run without
-  // one) when there is no display, or SDL cannot make a window on it.
-  static std::unique_ptr<Window> open(const Options& options);
+  // one) when there is no display, or SDL cannot make a window on it. With
+  // --present auto, `probe` (started early, before SDL's video) answers
+  // which path draws; without one, the window asks itself.
+  static std::unique_ptr<Window> open(const Options& options, GlProbe* probe = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
