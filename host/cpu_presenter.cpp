@@ -28,11 +28,11 @@ void SurfacePainter::findChanges(const platform::Picture& picture, bool all) {
     return;
   }
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
-  Rect band;
-  int bandEnd = 0, left = 0, right = 0;  // the band's rows end, its columns [left, right)
+  // The band being gathered: rows [top, end), columns [left, right).
+  int top = -1, end = 0, left = 0, right = 0;
   auto close = [&] {
-    if (band.height > 0) changes_.push_back({left, band.y, right - left, bandEnd - band.y});
-    band = {};
+    if (top >= 0) changes_.push_back({left, top, right - left, end - top});
+    top = -1;
   };
   for (int y = 0; y < picture.height; ++y) {
     const std::uint8_t* now = picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
@@ -42,16 +42,16 @@ void SurfacePainter::findChanges(const platform::Picture& picture, bool all) {
     while (now[first] == before[first]) ++first;
     while (now[last] == before[last]) --last;
     const int x0 = static_cast<int>(first / 3), x1 = static_cast<int>(last / 3) + 1;
-    if (band.height > 0 && y - bandEnd < kBandGapRows) {
+    if (top >= 0 && y - end < kBandGapRows) {
       left = std::min(left, x0);
       right = std::max(right, x1);
     } else {
       close();
-      band = {0, y, 0, 1};
+      top = y;
       left = x0;
       right = x1;
     }
-    bandEnd = y + 1;
+    end = y + 1;
   }
   close();
 }
