@@ -10,6 +10,7 @@
 #include "host/audio_fanout.h"
 #include "host/display_check.h"
 #include "host/ffmpeg_pipe.h"
+#include "host/gl_probe.h"
 #include "host/interrupt_signals.h"
 #include "host/options.h"
 #include "host/recorder.h"
@@ -86,6 +87,10 @@ int run(int argc, char** argv) {
   }
 
   // No display, no window: said at once, rather than a window nobody sees.
+  // With --present auto, the machine's GL is asked meanwhile, in a child
+  // process of its own.
+  std::optional<host::GlProbe> glProbe;
+  if (!options.windowless() && options.present == host::PresentPath::Auto) glProbe.emplace();
   if (!options.windowless()) host::requireDisplay();
 
   // The program file is looked for before anything starts, so that nobody
@@ -121,7 +126,8 @@ int run(int argc, char** argv) {
 
   std::unique_ptr<host::Window> window;
   if (!options.windowless()) {
-    window = host::Window::open(options);
+    window = host::Window::open(options, glProbe ? &*glProbe : nullptr);
+    glProbe.reset();
     session.attachWindow(window.get());
   }
 
