@@ -5,6 +5,7 @@
 namespace tar::platform::sound {
 
 ParallelDacs::ParallelDacs(const MachineSettings& settings) {
+  dacs_.reserve(5);  // no DAC (and its track) is moved
   for (std::uint16_t port : {std::uint16_t{0x378}, std::uint16_t{0x278}, std::uint16_t{0x3BC},
                              settings.lpt1, settings.lpt2}) {
     if (port == 0 || find(port) != nullptr) continue;
