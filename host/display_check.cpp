@@ -47,13 +47,12 @@ void requireDisplay() {
   if (!video.started()) {
     const std::string why =
         noServerNamed ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
-    noWindow("no display to open a window on (" + why + ")");
+    noDisplay(why);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    noWindow(std::string("no display to open a window on (SDL finds only its ") + driver +
-             " driver, which shows nothing)");
+    noDisplay(std::string("SDL finds only its ") + driver + " driver, which shows nothing");
   }
 }
 
@@ -62,5 +61,7 @@ void noWindow(const std::string& why) {
                     "; to run without one use --headless (with --keys, --stop-after-flips, "
                     "--dump-flips, --screenshot) or --record FILE");
 }
+
+void noDisplay(const std::string& why) { noWindow("no display to open a window on (" + why + ")"); }
 
 }  // namespace tar::host

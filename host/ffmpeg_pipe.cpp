@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/host_failure.h"
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 #include "platform/refresh_rate.h"
 
 extern char** environ;
@@ -19,7 +19,7 @@ extern char** environ;
 namespace tar::host {
 
 std::optional<Container> containerFor(const std::filesystem::path& output) {
-  const std::string ext = lowerCase(output.extension().string());
+  const std::string ext = platform::lowerCase(output.extension().string());
   if (ext == ".mp4") return Container::Mp4;
   if (ext == ".webm") return Container::WebM;
   if (ext == ".mkv") return Container::Matroska;
@@ -46,7 +46,7 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
       "-framerate", platform::refreshRateFraction(), "-i", "pipe:" + std::to_string(kVideoFd),
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "1",
+      "-f", "s16le", "-ar", std::to_string(s.audioRateHz), "-ac", "1",
       "-i", "pipe:" + std::to_string(kAudioFd),
       "-map", "0:v", "-map", "1:a",
       // The frames come converted (see yuv_frame.h); this only labels them.

@@ -24,7 +24,7 @@ struct EncoderSettings {
   Size frameSize{1280, 960};
   std::string preset = "fast";  // x264 preset (mp4, mkv)
   int crf = 18;
-  int audioRate = 48000;  // mono signed 16-bit samples
+  int audioRateHz = 48000;  // mono signed 16-bit samples
   std::string program = "ffmpeg";
 };
 

@@ -17,9 +17,9 @@
 #include "host/session.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
-#include "hostkit/lower_case.h"
 #include "platform/dos.h"
 #include "platform/host_hooks.h"
+#include "platform/lower_case.h"
 #include "platform/machine.h"
 #include "show/program.h"
 
@@ -53,7 +53,7 @@ constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 void requireProgramFile(platform::Machine& machine) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
-  const std::string name = host::lowerCase(dosName);
+  const std::string name = platform::lowerCase(dosName);
   if (const auto handle = dos.open(dosName, 0)) {
     dos.close(*handle);
     return;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 
@@ -49,7 +49,7 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
     return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
   }
   std::filesystem::path file(text.substr(colon + 1));
-  if (lowerCase(file.extension().string()) != ".png") {
+  if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }

@@ -244,7 +244,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
         }
       }
     }
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
   } catch (const CLI::ParseError& e) {

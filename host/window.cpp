@@ -53,7 +53,7 @@ PathChoice choosePath(PresentPath asked) {
 std::unique_ptr<Window> Window::open(const Options& options) {
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    noWindow(std::string("no display to open a window on (") + SDL_GetError() + ")");
+    noDisplay(SDL_GetError());
   }
   const PathChoice path = choosePath(options.present);
   if (!path.gpu && options.presentRate == PresentRate::Host) {
@@ -73,7 +73,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   if (!window) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    noWindow("no display to open a window on (" + why + ")");
+    noDisplay(why);
   }
   SdlRendererPtr renderer;
   std::unique_ptr<Presenter> presenter;
@@ -83,8 +83,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   };
   std::string rendererName;
   if (path.gpu && options.presentRate == PresentRate::Host) {
-    makeStats(options.scale == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
-                                                : "gpu, nearest, at the display's rate");
+    makeStats(DisplayRatePresenter::nameFor(options.scale));
     auto threaded = std::make_unique<DisplayRatePresenter>(window.get(), options.scale,
                                                            options.squarePixels, stats.get());
     try {
@@ -249,7 +248,7 @@ void Window::onRefresh(platform::Machine& machine) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
     bool unchanged = false;
-    if (machine.bios().videoMode() == 0x03) {
+    if (machine.bios().videoMode() == platform::Bios::kTextMode) {
       auto signature = textSignature(machine);
       unchanged = !redraw_ && signature == textSignature_;
       if (!unchanged) textSignature_ = std::move(signature);
