@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/host_failure.h"
 
@@ -52,7 +54,19 @@ void requireDisplay() {
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    noDisplay(std::string("SDL finds only its ") + driver + " driver, which shows nothing");
+    // SDL falls back to a driver that shows nothing when the display named
+    // cannot be opened: that display is the one to blame.
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (set(variable))
+        named.push_back(std::string(variable) + " names (\"" + std::getenv(variable) + "\")");
+    }
+    if (named.empty()) {
+      noDisplay(std::string("SDL finds only its ") + driver + " driver, which shows nothing");
+    }
+    noDisplay(named.size() == 1 ? "the display " + named[0] + " cannot be opened"
+                                : "neither the display " + named[0] + " nor the one " + named[1] +
+                                      " can be opened");
   }
 }
 

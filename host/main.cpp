@@ -11,6 +11,7 @@
 #include "host/data_paths.h"
 #include "host/display_check.h"
 #include "host/ffmpeg_pipe.h"
+#include "host/gl_probe.h"
 #include "host/interrupt_signals.h"
 #include "host/menu_messages.h"
 #include "host/options.h"
@@ -98,6 +99,10 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
                                                     host::FolderEnvironment::current());
 
   // No display, no window: said at once, rather than a window nobody sees.
+  // With --present auto, the machine's GL is asked meanwhile, in a child
+  // process of its own.
+  std::optional<host::GlProbe> glProbe;
+  if (!options.windowless() && options.present == host::PresentPath::Auto) glProbe.emplace();
   if (!options.windowless()) host::requireDisplay();
 
   // The program file is looked for before anything starts, so that nobody
@@ -106,12 +111,11 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
   platform::Machine machine(machineSettings(options, folders));
   requireProgramFile(machine, folders);
 
-  // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
-  // that every file is finished; the window takes them as its own close.
-  std::optional<host::InterruptSignals> signals;
-  if (options.windowless()) signals.emplace();
+  // The signals that ask for an end end the run between refreshes so that
+  // every file is finished; with a window, Ctrl+C and SIGTERM are its close.
+  host::InterruptSignals signals(options.windowless());
   host::Session session(options);
-  if (signals) session.attachSignals(&*signals);
+  session.attachSignals(&signals);
   session.open();
 
   std::unique_ptr<host::Recorder> recorder;
@@ -120,6 +124,7 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
     encoder.output = options.record;
     encoder.frameSize = options.recordSize;
     encoder.preset = options.preset;
+    encoder.signals = &signals;
     const auto container = host::containerFor(encoder.output);
     if (options.verbose && container) {
       std::cerr << "tarmelin: encoder:";
@@ -133,7 +138,8 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
 
   std::unique_ptr<host::Window> window;
   if (!options.windowless()) {
-    window = host::Window::open(options);
+    window = host::Window::open(options, glProbe ? &*glProbe : nullptr);
+    glProbe.reset();
     session.attachWindow(window.get());
     window->savePicturesIn(folders.pictures);
     if (messages.keeping()) window->showMessagesFrom(&messages);
@@ -211,7 +217,8 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
 
   finishing([&] { session.finish(); });
   finishing([&] {
-    if (recorder && !recorder->finish()) {
+    // A failure during the run has been told already.
+    if (recorder && !recorder->finish() && !recorder->failed()) {
       throw host::HostFailure(options.record.string() + ": " + recorder->error());
     }
   });
@@ -229,7 +236,8 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
   }
   if (interruptedBy) {
     std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)
-              << "; what was written so far is complete\n";
+              << (status == 128 + interruptedBy ? "; what was written so far is complete" : "")
+              << "\n";
   }
   if (window && ended) {
     try {

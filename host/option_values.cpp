@@ -63,11 +63,9 @@ OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {
 }
 
 std::string recordNameError(const std::filesystem::path& file) {
-  const std::string ext = file.extension().string();
-  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv" || ext == ".MP4" || ext == ".WEBM" ||
-      ext == ".MKV") {
-    return {};
-  }
+  if (file.empty()) return "--record: the name of the video file is empty";
+  const std::string ext = platform::lowerCase(file.extension().string());
+  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv") return {};
   return "--record: " + file.string() + ": the name must end in .mp4, .webm or .mkv";
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "host/interrupt_signals.h"
 #include "host/pacer.h"
@@ -114,10 +113,7 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
                 static_cast<std::streamsize>(dac.size()));
     if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
   }
-  for (int lost = keys_.press(flip, machine.bios()); lost > 0; --lost) {
-    std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
-              << "; a key of --keys is lost\n";
-  }
+  keys_.press(flip, machine.bios());
   {
     const auto [first, last] = shots_.equal_range(flip);
     for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
@@ -130,6 +126,8 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
 }
 
 bool Session::onKeyWait(platform::Machine& machine) {
+  // Keys of --keys held back by a full buffer come before the window's.
+  if (keys_.pressHeld(machine.bios())) return true;
   return window_ ? window_->waitForKey(machine) : false;
 }
 

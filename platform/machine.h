@@ -114,7 +114,10 @@ class Machine {
   // ---- host side ----
   void setHostHooks(HostHooks* hooks);  // not owned; nullptr for none
   HostHooks* hostHooks() const;
-  void setAudioSink(AudioSink* sink);  // not owned; nullptr for none
+  // Where the sound goes (not owned; nullptr for none: then nothing is
+  // synthesised). Set at any moment, a sink is given from the next refresh
+  // start on exactly the blocks a sink set at power-on is given.
+  void setAudioSink(AudioSink* sink);
 
   // Page flips: the VGA card notices each write of the CRTC start address,
   // and the machine tells HostHooks::onFlip once the program goes on to

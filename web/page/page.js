@@ -9,7 +9,8 @@
   const kFrozen = -1;
   const kBadQuery = -2;
   const query = location.search;
-  const fast = new URLSearchParams(query).has('fast');
+  // ?fast= as the program reads it (it reads the whole query), once it is loaded.
+  let fast = false;
 
   const state = (window.tarmelin = {
     state: 'loading',  // loading, waiting, running, frozen, ended, failed
@@ -271,6 +272,7 @@
   createTarmelin({ page, printErr: (text) => console.warn(text) })
     .then((m) => {
       module = m;
+      fast = module.ccall('tarmelin_fast_refreshes', 'number', ['string'], [query]) > 0;
       return run();
     })
     .catch((e) => fail(`the page failed: ${e}`));

@@ -248,6 +248,38 @@ async function badOption() {
   }
 }
 
+// ---- the query is read by the program alone; keys past the buffer ----
+// Each query either ends the run as asked or is told on the page, whole:
+// an unknown name, a NUL byte, a message longer than its buffer, a name
+// written with an escape (as the page's script would read it), and more keys
+// at one flip than the 15 the keyboard buffer holds.
+const queryCases = [
+  { name: 'an unknown option', query: '?devcie=3&fast=10', state: 'failed', says: '?devcie=3: no such option' },
+  { name: 'a NUL byte', query: '?keys=%00&fast=10', state: 'failed', says: '?keys=\\x00: "\\x00" lacks' },
+  { name: 'a long message', query: `?keys=${'%C3%A9'.repeat(300)}&fast=10`, state: 'failed', says: 'é...' },
+  { name: 'an escaped name', query: `?device=${kDevice}&fas%74=50&keys=300:esc`, state: 'ended' },
+  { name: 'keys past the buffer', query: `?device=${kDevice}&fast=50&keys=${'0:a,'.repeat(15)}0:esc`, state: 'ended' },
+];
+async function queryCase(c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, c.query);
+    const state = await waitForState(page, ['ended', 'failed', 'waiting'], 60000);
+    const run = await page.evaluate(() => ({ status: window.tarmelin.status, audio: window.tarmelin.audio.state,
+                                             text: document.getElementById('message').textContent }));
+    if (c.state === 'ended') {
+      check(state === 'ended' && run.status === 0 && run.audio === 'none',
+            `query ${c.name}: ${state}, status ${run.status}, sound ${run.audio}`);
+    } else {
+      check(state === 'failed' && run.text.includes(c.says) && !run.text.includes('\uFFFD') &&
+              new TextEncoder().encode(run.text).length < 512,
+            `query ${c.name}: ${state}, "${run.text.slice(0, 80)}${run.text.length > 80 ? '…' : ''}"`);
+    }
+  } finally {
+    await context.close();
+  }
+}
+
 // A test that throws (a wait that timed out) fails and the others go on.
 async function guarded(name, test) {
   try {
@@ -267,6 +299,9 @@ try {
   if (!only || only.test('again')) await guarded('play again', playAgain);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
+  for (const c of queryCases) {
+    if (!only || only.test('options')) await guarded(`query ${c.name}`, () => queryCase(c));
+  }
 } finally {
   await browser.close();
   server.close();

@@ -42,6 +42,8 @@ class OutputFilter {
   // Turns levels into scaled output in place; with `filtered` false only the
   // gain applies (the filter state still follows, so switching is smooth).
   void process(std::span<float> samples, bool filtered);
+  // At rest, as before the first sample.
+  void reset() { low1_ = low2_ = highIn_ = highOut_ = 0.0f; }
 
  private:
   FilterCoefficients c_;

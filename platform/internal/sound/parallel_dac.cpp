@@ -8,6 +8,7 @@
 namespace tar::platform::sound {
 
 ParallelDacs::ParallelDacs(const MachineSettings& settings) {
+  dacs_.reserve(5);  // no DAC (and its track) is moved
   for (std::uint16_t port : {port::kParallelPrimary, port::kParallelSecondary,
                              port::kParallelMonochrome, settings.lpt1, settings.lpt2}) {
     if (port == 0 || find(port) != nullptr) continue;
@@ -45,6 +46,10 @@ void ParallelDacs::addOutput(std::int64_t firstSample, std::span<float> out) {
   for (Dac& d : dacs_) {
     if (d.written) d.track.addOutput(firstSample, out);
   }
+}
+
+void ParallelDacs::restartAt(std::int64_t first) {
+  for (Dac& d : dacs_) d.track.restartAt(first);
 }
 
 }  // namespace tar::platform::sound

@@ -28,6 +28,7 @@ class ParallelDacs {
   bool write(std::int64_t units, std::uint16_t port, std::uint8_t value);
   std::optional<std::uint8_t> read(std::uint16_t port) const;
   void addOutput(std::int64_t firstSample, std::span<float> out);
+  void restartAt(std::int64_t first);
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return received_ != 0; }
 

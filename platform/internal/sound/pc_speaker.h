@@ -27,6 +27,7 @@ class PcSpeaker {
   void addOutput(std::int64_t firstSample, std::span<float> out) {
     track_.addOutput(firstSample, out);
   }
+  void restartAt(std::int64_t first) { track_.restartAt(first); }
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return touched_; }
 

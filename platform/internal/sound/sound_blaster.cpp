@@ -1,5 +1,7 @@
 #include "platform/internal/sound/sound_blaster.h"
 
+#include <array>
+
 #include "platform/internal/port_map.h"
 
 namespace tar::platform::sound {
@@ -10,29 +12,13 @@ using port::kBlasterReadStatus;
 using port::kBlasterReset;
 using port::kBlasterWrite;
 
-// Argument bytes of the DSP commands this model knows by length.
-int argumentBytes(std::uint8_t command) {
-  switch (command) {
-    case 0x10:
-    case 0x40:
-    case 0xE0:
-    case 0xE4:
-      return 1;
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x24:
-    case 0x48:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x80:
-      return 2;
-    default:
-      return 0;
-  }
-}
+// Argument bytes of the DSP commands this model knows by length, by command.
+constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
+  std::array<std::uint8_t, 256> bytes{};
+  for (std::size_t c : {0x10, 0x40, 0xE0, 0xE4}) bytes[c] = 1;
+  for (std::size_t c : {0x14, 0x16, 0x17, 0x24, 0x48, 0x74, 0x75, 0x76, 0x77, 0x80}) bytes[c] = 2;
+  return bytes;
+}();
 }  // namespace
 
 void SoundBlaster::claimPorts(PortMap& ports) const {
@@ -41,24 +27,28 @@ void SoundBlaster::claimPorts(PortMap& ports) const {
 
 bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
   if (!present_) return false;
-  if (port == kBlasterReset) {
-    const bool high = (value & 1) != 0;
-    if (resetHigh_ && !high) {
-      answers_.assign(1, 0xAA);
-      pendingCommand_ = 0;
-      argumentsLeft_ = 0;
-      speakerOn_ = true;
-      sample_ = 0x80;
-      setLevel(units);
-    }
-    resetHigh_ = high;
-    return true;
-  }
   if (port == kBlasterWrite) {
     command(units, value);
     return true;
   }
+  if (port == kBlasterReset) {
+    writeReset(units, value);
+    return true;
+  }
   return false;
+}
+
+void SoundBlaster::writeReset(std::int64_t units, std::uint8_t value) {
+  const bool high = (value & 1) != 0;
+  if (resetHigh_ && !high) {
+    answers_.assign(1, 0xAA);
+    pendingCommand_ = 0;
+    argumentsLeft_ = 0;
+    speakerOn_ = true;
+    sample_ = 0x80;
+    setLevel(units);
+  }
+  resetHigh_ = high;
 }
 
 void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
@@ -72,7 +62,7 @@ void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
     return;
   }
   pendingCommand_ = value;
-  argumentsLeft_ = argumentBytes(value);
+  argumentsLeft_ = kArgumentBytes[value];
   switch (value) {
     case 0xD1:
       speakerOn_ = true;

@@ -37,11 +37,13 @@ class SoundBlaster {
   void addOutput(std::int64_t firstSample, std::span<float> out) {
     track_.addOutput(firstSample, out);
   }
+  void restartAt(std::int64_t first) { track_.restartAt(first); }
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return touched_; }
 
  private:
   void command(std::int64_t units, std::uint8_t value);
+  void writeReset(std::int64_t units, std::uint8_t value);
   void setLevel(std::int64_t units);
 
   bool present_;
