@@ -33,7 +33,8 @@ if ! git rev-parse --git-dir >/dev/null 2>&1; then
 fi
 for f in intro.cfg build/intro.cfg INTRO.CFG tarmelin-0001.png show.mp4 clip.webm cut.mkv \
          sound.wav flips.bin build-deb/tarmelin_1.0_amd64.deb debian/tarmelin/usr/games/tarmelin \
-         debian/.debhelper/x debian/files debian/tarmelin.substvars debian/debhelper-build-stamp; do
+         debian/.debhelper/x debian/files debian/tarmelin.substvars debian/debhelper-build-stamp \
+         debian/tarmelin.debhelper.log; do
   git check-ignore -q --no-index "$f" || fail "git does not ignore $f"
 done
 for f in README.md tests/render3d/data/lit_floor_1.png tools/builder/main.cpp debian/rules \
