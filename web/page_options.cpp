@@ -78,6 +78,9 @@ PageOptionsResult parsePageOptions(std::string_view query) {
       const auto n = number(*value, 100000);
       if (!n || *n == 0) return fail(name, *value, "the refreshes a frame are from 1 to 100000");
       result.options.fastRefreshes = static_cast<std::uint32_t>(*n);
+    } else if (name == "embed") {
+      // The page's own (the picture and one row of controls, for an iframe).
+      if (*value != "0" && *value != "1") return fail(name, *value, "0 or 1");
     }
   }
   return result;

@@ -1,4 +1,5 @@
-// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N.
+// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N,
+// and ?embed=0|1, which only the page's script acts on.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct PageOptionsResult {
 };
 
 // Parses a URL's query ("a=1&b=2", with or without the leading "?"),
-// percent-decoded, "+" as a blank. Names other than the four are left alone.
+// percent-decoded, "+" as a blank. Names other than these are left alone.
 PageOptionsResult parsePageOptions(std::string_view query);
 
 }  // namespace tar::web

@@ -8,7 +8,8 @@ namespace tar::web {
 namespace {
 
 TEST(PageOptions, ReadsTheFourOptionsAndLeavesOthersAlone) {
-  const auto r = parsePageOptions("?utm=x&device=3&keys=0%3A1%2C900%3Aesc&freeze=1200&fast=50&x");
+  const auto r =
+      parsePageOptions("?utm=x&device=3&keys=0%3A1%2C900%3Aesc&freeze=1200&fast=50&embed=1&x");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.device, 3);
   const std::vector<host::ScheduledKey> keys{{0, platform::key::forChar('1')},
@@ -42,6 +43,7 @@ TEST(PageOptions, ABadValueIsToldWithItsName) {
       {"keys=1:nosuchkey", "?keys=1:nosuchkey: "},
       {"keys=%zz", "?keys=%zz: "},
       {"keys=%4", "?keys=%4: "},
+      {"embed=yes", "?embed=yes: "},
   };
   for (const auto& c : cases) {
     const auto r = parsePageOptions(c.query);

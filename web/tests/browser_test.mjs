@@ -1,7 +1,9 @@
-// The page in headless Chromium: its pictures against the native program's,
-// a live run's pace and sound, ESC to the credits, and the device prompt's
-// answer across a reload.
-//   node browser_test.mjs --site build-web/site --native build/tarmelin [--shots DIR]
+// The page in a headless browser: its pictures against the native program's,
+// a live run's pace and sound, a hidden tab's pause, ESC to the credits, the
+// device prompt's answer across a reload; in Chromium also a phone (touch,
+// 390x844) and a device that asks for reduced motion.
+//   node browser_test.mjs --site build-web/site --native build/tarmelin
+//        [--engine chromium|firefox] [--shots DIR] [--only REGEX]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -10,14 +12,17 @@ import { PNG } from 'pngjs';
 import { launchBrowser, serveSite, waitForState } from './harness.mjs';
 
 function args() {
-  const a = { site: null, native: null, shots: null, only: null };
+  const a = { site: null, native: null, shots: null, only: null, engine: 'chromium' };
   for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   if (!a.site || !a.native) throw new Error('usage: browser_test.mjs --site DIR --native TARMELIN');
   return a;
 }
 const options = args();
+const engine = options.engine;
+const chromium = engine === 'chromium';
+const began = performance.now();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarmelin-web-'));
-const shots = options.shots || path.join(work, 'shots');
+const shots = path.join(options.shots || path.join(work, 'shots'), options.engine);
 fs.mkdirSync(shots, { recursive: true });
 
 // The native program in a folder whose intro.cfg chose `device`.
@@ -56,12 +61,13 @@ function differingBytes(a, b) {
 
 const failures = [];
 function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${engine}: ${what}`);
   if (!ok) failures.push(what);
 }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const server = await serveSite(options.site);
-const browser = await launchBrowser(path.join(work, 'profile'));
+const browser = await launchBrowser(path.join(work, 'profile'), engine);
 const base = `http://127.0.0.1:${server.address().port}/`;
 
 async function openPage(context, query) {
@@ -154,6 +160,9 @@ async function liveRun() {
   try {
     const page = await openPage(context, `?device=${kDevice}`);
     await waitForState(page, ['waiting'], 30000);
+    const notice = await page.$eval('#flash-line', (e) => (e.offsetParent !== null ? e.textContent : ''));
+    check(/flashing light/.test(notice), `start: the overlay tells of flashing light ("${notice}")`);
+    await page.screenshot({ path: path.join(shots, 'start-overlay.png') });
     await page.click('#stage');
     await waitForState(page, ['running'], 10000);
     // The opening's fades change no picture for a while; the pass draws one
@@ -171,6 +180,50 @@ async function liveRun() {
     check(after.audio.maxPeak > 0.05 && after.audio.played > 48000 * 5,
           `live: ${after.audio.played} samples played, peak ${after.audio.maxPeak.toFixed(3)}, ${after.audio.underruns} underruns`);
     await page.screenshot({ path: path.join(shots, 'live-page.png') });
+
+    // Keys reach the show with the focus anywhere; arrows and Space never
+    // move the page nor press a focused button.
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      window.addEventListener('keydown', (e) => window.seenKeys.push(e.defaultPrevented));
+      document.getElementById('fullscreen').focus();
+    });
+    for (const k of ['ArrowDown', 'Space', 'PageDown', 'ArrowRight']) await page.keyboard.press(k);
+    const keys = await page.evaluate(() => ({ seen: window.seenKeys, fullscreen: !!document.fullscreenElement,
+                                              scrolled: window.scrollY }));
+    check(keys.seen.length === 4 && keys.seen.every((p) => p) && !keys.fullscreen && keys.scrolled === 0,
+          `keys: arrows, Space and PageDown are kept from the page (${JSON.stringify(keys)})`);
+
+    // A hidden tab: the refreshes and the sound stop; shown again they go
+    // on at the same pace, with no burst to catch up.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const look = () => page.evaluate(() => ({ refreshes: window.tarmelin.refreshes, t: performance.now(),
+                                              audio: { ...window.tarmelin.audio } }));
+    await setHidden(true);
+    await sleep(300);
+    const hidden0 = await look();
+    await sleep(1500);
+    const hidden1 = await look();
+    const audioState = await page.evaluate(() => window.tarmelin.audio.state);
+    await setHidden(false);
+    const shown0 = await look();
+    await sleep(1000);
+    const shown1 = await look();
+    const burst = (shown1.refreshes - shown0.refreshes) / ((shown1.t - shown0.t) / 1000);
+    check(hidden1.refreshes - hidden0.refreshes <= 1 && audioState === 'suspended' &&
+          hidden1.audio.played === hidden0.audio.played,
+          `hidden: ${hidden1.refreshes - hidden0.refreshes} refreshes and ` +
+          `${hidden1.audio.played - hidden0.audio.played} samples in 1.5 s hidden, sound ${audioState}`);
+    check(burst >= 60 && burst <= 76 && shown1.audio.dropped === shown0.audio.dropped &&
+          shown1.audio.underruns - shown0.audio.underruns <= 1,
+          `hidden: shown again, ${burst.toFixed(1)} refreshes a second, ` +
+          `${shown1.audio.dropped - shown0.audio.dropped} samples dropped, ` +
+          `${shown1.audio.underruns - shown0.audio.underruns} underruns`);
+
     await page.keyboard.press('Escape');
     const state = await waitForState(page, ['ended', 'failed'], 60000);
     const credits = await canvasPicture(page);
@@ -248,6 +301,85 @@ async function badOption() {
   }
 }
 
+// ---- a phone: touch, 390x844 ----
+// Tap to start, the prompt's answers as buttons under a picture as wide as
+// the screen (beside one as tall as the screen once turned), ESC by button.
+async function phone() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    const portrait = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+    await page.setViewport(portrait);
+    await page.goto(base);
+    await waitForState(page, ['waiting'], 30000);
+    await page.tap('#stage');
+    await waitForState(page, ['running'], 10000);
+    await page.waitForFunction(() => window.tarmelin.prompting && window.tarmelin.refreshes > 60, { timeout: 30000 });
+    const layout = () => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      const labels = [...document.querySelectorAll('#prompt-keys button')].map((b) => b.textContent);
+      const small = [...document.querySelectorAll('#keys button')].filter((b) => {
+        const r = b.getBoundingClientRect();
+        return r.width < 44 || r.height < 44;
+      }).length;
+      const root = document.scrollingElement;
+      return { area: box('area'), keys: box('keys'), promptShown: !document.getElementById('prompt-keys').hidden,
+               labels, small, scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
+               touchAction: getComputedStyle(document.documentElement).touchAction };
+    });
+    const p = await layout();
+    await page.screenshot({ path: path.join(shots, 'phone-portrait-prompt.png') });
+    check(p.promptShown && p.labels.includes('3 SoundBlaster at 220h') && p.small === 0 &&
+          Math.round(p.area.width) === 390 && p.keys.top >= p.area.bottom - 1 && !p.scrolls &&
+          p.touchAction === 'manipulation',
+          `phone: portrait, picture ${p.area.width}x${p.area.height}, keys from y ${p.keys.top}, ` +
+          `${p.small} small buttons, ${p.labels.join(' / ')}`);
+    await page.setViewport({ ...portrait, width: 844, height: 390 });
+    await page.waitForFunction(() => document.getElementById('area').getBoundingClientRect().width > 400);
+    const l = await layout();
+    await page.screenshot({ path: path.join(shots, 'phone-landscape-prompt.png') });
+    check(l.promptShown && l.area.height >= 330 && l.area.right <= l.keys.left + 1 && !l.scrolls,
+          `phone: landscape, picture ${l.area.width}x${l.area.height} beside the keys from x ${l.keys.left}`);
+    await page.tap('#prompt-keys button[data-key="3"]');
+    await page.waitForFunction(() => window.tarmelin.flips > 10, { timeout: 30000 });
+    const answered = await page.evaluate(() => ({ stored: localStorage.getItem('tarmelin.intro.cfg'),
+                                                  shown: !document.getElementById('prompt-keys').hidden }));
+    check(answered.stored === '3' && !answered.shown, `phone: the button answers the prompt (${answered.stored})`);
+    await page.tap('#finale');
+    const state = await waitForState(page, ['ended', 'failed'], 60000);
+    const credits = await canvasPicture(page);
+    check(state === 'ended' && credits.width === 720, `phone: "ESC finale" reaches the credits (${state})`);
+    await page.screenshot({ path: path.join(shots, 'phone-landscape-credits.png') });
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- reduced motion: the page waits for its start button and says why ----
+async function reducedMotion() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    await page.setViewport({ width: 960, height: 760 });
+    await page.goto(`${base}?device=${kDevice}`);
+    await waitForState(page, ['waiting'], 30000);
+    await page.screenshot({ path: path.join(shots, 'reduced-motion-overlay.png') });
+    const why = await page.$eval('#motion-line', (e) => (e.offsetParent !== null ? e.textContent : ''));
+    await page.keyboard.press('a');
+    await page.mouse.click(100, 100);
+    await sleep(300);
+    const still = await page.evaluate(() => window.tarmelin.state);
+    await page.click('#start');
+    const state = await waitForState(page, ['running'], 10000);
+    check(/reduced motion/.test(why) && still === 'waiting' && state === 'running',
+          `reduced motion: a key and a click leave it ${still}; the start button starts it ("${why}")`);
+  } finally {
+    await context.close();
+  }
+}
+
 // A test that throws (a wait that timed out) fails and the others go on.
 async function guarded(name, test) {
   try {
@@ -267,11 +399,15 @@ try {
   if (!only || only.test('again')) await guarded('play again', playAgain);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
+  // Phone emulation and media features go through Chromium's own protocol.
+  if (chromium && (!only || only.test('phone'))) await guarded('phone', phone);
+  if (chromium && (!only || only.test('motion'))) await guarded('reduced motion', reducedMotion);
 } finally {
   await browser.close();
   server.close();
 }
 console.log(`pictures and screenshots in ${shots}`);
+console.log(`${engine}: the browser tests took ${((performance.now() - began) / 1000).toFixed(1)} s`);
 if (failures.length) {
   console.log(`${failures.length} browser test(s) failed`);
   process.exit(1);

@@ -1,5 +1,5 @@
 // What the browser tests and the benchmark share: the site served on
-// 127.0.0.1, headless Chromium, waiting for the page's state.
+// 127.0.0.1, headless Chromium or Firefox, waiting for the page's state.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -34,8 +34,24 @@ export function chromiumPath() {
   throw new Error('no chromium found (apt-get install chromium)');
 }
 
-// Headless Chromium with a fresh profile, kept off the network.
-export function launchBrowser(profile) {
+export function firefoxPath() {
+  for (const p of [process.env.FIREFOX, '/usr/lib/firefox-esr/firefox-esr', '/usr/bin/firefox-esr']) {
+    if (p && fs.existsSync(p)) return p;
+  }
+  throw new Error('no firefox-esr found (apt-get install firefox-esr)');
+}
+
+// A headless browser ('chromium' or 'firefox', which puppeteer drives over
+// WebDriver BiDi) with a fresh profile, kept off the network, sound allowed
+// without a gesture.
+export function launchBrowser(profile, engine = 'chromium') {
+  if (engine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox', executablePath: firefoxPath(), headless: true, userDataDir: profile,
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'app.update.enabled': false,
+                           'browser.shell.checkDefaultBrowser': false },
+    });
+  }
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
                 '--autoplay-policy=no-user-gesture-required'];
