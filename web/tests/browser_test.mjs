@@ -188,7 +188,7 @@ async function liveRun() {
       window.addEventListener('keydown', (e) => window.seenKeys.push(e.defaultPrevented));
       document.getElementById('fullscreen').focus();
     });
-    for (const k of ['ArrowDown', 'Space', 'PageDown', 'ArrowRight']) await page.keyboard.press(k);
+    for (const k of ['ArrowDown', ' ', 'PageDown', 'ArrowRight']) await page.keyboard.press(k);
     const keys = await page.evaluate(() => ({ seen: window.seenKeys, fullscreen: !!document.fullscreenElement,
                                               scrolled: window.scrollY }));
     check(keys.seen.length === 4 && keys.seen.every((p) => p) && !keys.fullscreen && keys.scrolled === 0,

@@ -42,13 +42,17 @@ export function firefoxPath() {
 }
 
 // A headless browser ('chromium' or 'firefox', which puppeteer drives over
-// WebDriver BiDi) with a fresh profile, kept off the network, sound allowed
-// without a gesture.
+// WebDriver BiDi) with a fresh profile, kept off the network (Chromium), sound
+// allowed without a gesture. Firefox's profile is puppeteer's own.
 export function launchBrowser(profile, engine = 'chromium') {
   if (engine === 'firefox') {
     return puppeteer.launch({
-      browser: 'firefox', executablePath: firefoxPath(), headless: true, userDataDir: profile,
-      extraPrefsFirefox: { 'media.autoplay.default': 0, 'app.update.enabled': false,
+      browser: 'firefox', executablePath: firefoxPath(), headless: true,
+      // A machine without a sound device leaves an AudioContext suspended
+      // unless Firefox plays into its mock output.
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.block-webaudio': false,
+                           'media.cubeb.force_mock_context': true,
+                           'app.update.enabled': false,
                            'browser.shell.checkDefaultBrowser': false },
     });
   }
