@@ -20,6 +20,7 @@
     flips: 0,
     refreshes: 0,
     pictures: 0,
+    firstPictureMs: null,  // when the first picture was drawn, from the page's start
     runs: 0,  // runs begun (play again begins another)
     prompting: false,  // the device prompt waits for its answer
     hidden: false,  // the tab is hidden: the run is paused
@@ -81,6 +82,7 @@
     screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
     heightFactor = factor;
     ++state.pictures;
+    if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
     present();
   }
   new ResizeObserver(present).observe(stage);
@@ -395,6 +397,19 @@
     }
   }
   playAgain.addEventListener('click', () => run());
+
+  // The site kept for visits without the network (served over http(s) only).
+  state.offline = 'none';  // none, installing, ready, unavailable
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    state.offline = 'installing';
+    navigator.serviceWorker.register('service_worker.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => (state.offline = 'ready'))
+      .catch((e) => {
+        state.offline = 'unavailable';
+        console.warn('the page cannot be kept for offline visits:', e);
+      });
+  }
 
   createTarmelin({ page, printErr: (text) => console.warn(text) })
     .then((m) => {

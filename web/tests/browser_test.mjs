@@ -301,6 +301,55 @@ async function badOption() {
   }
 }
 
+// ---- offline: after the first visit the page opens and plays without the
+// network; a changed site replaces the kept one ----
+async function offline() {
+  const copy = path.join(work, 'site-copy');
+  fs.cpSync(options.site, copy, { recursive: true });
+  const own = await serveSite(copy);
+  const url = `http://127.0.0.1:${own.address().port}/?device=${kDevice}&fast=50&freeze=60`;
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '');
+    const visit = async () => {
+      await waitForState(page, ['frozen', 'failed'], 60000);
+      return page.evaluate(() => ({ first: window.tarmelin.firstPictureMs, state: window.tarmelin.state }));
+    };
+    await page.goto(url);
+    const first = await visit();
+    await page.waitForFunction(() => window.tarmelin.offline === 'ready' && navigator.serviceWorker.controller,
+                               { timeout: 30000 });
+    own.offline = true;
+    await page.goto(url);
+    const second = await visit();
+    const picture = await canvasPicture(page);
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch('manifest.webmanifest')).json();
+      const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
+      return { name: m.name, icons: icons.length, loaded: icons.every((ok) => ok) };
+    });
+    const diff = differingBytes(picture, nativeShot(kDevice, 60));
+    console.log(`     (first picture ${first.first.toFixed(0)} ms online, ${second.first.toFixed(0)} ms offline)`);
+    check(second.state === 'frozen' && diff === 0 && manifest.icons >= 2 && manifest.loaded,
+          `offline: the second visit plays without the network (${diff} differing bytes at flip 60), ` +
+          `manifest "${manifest.name}" with ${manifest.icons} icons`);
+
+    // The site changes: the next visit online brings a new worker, which
+    // keeps the new site and drops the old.
+    own.offline = false;
+    const worker = path.join(copy, 'service_worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const kVersion = '[^']*'/,
+                                                                      "const kVersion = 'changed'"));
+    await page.goto(url);
+    await page.waitForFunction(async () => (await caches.keys()).join() === 'tarmelin-changed',
+                               { timeout: 30000, polling: 200 });
+    check(true, 'offline: a changed site replaces the kept one');
+  } finally {
+    await context.close();
+    own.close();
+  }
+}
+
 // ---- a phone: touch, 390x844 ----
 // Tap to start, the prompt's answers as buttons under a picture as wide as
 // the screen (beside one as tall as the screen once turned), ESC by button.
@@ -399,6 +448,7 @@ try {
   if (!only || only.test('again')) await guarded('play again', playAgain);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
+  if (!only || only.test('offline')) await guarded('offline', offline);
   // Phone emulation and media features go through Chromium's own protocol.
   if (chromium && (!only || only.test('phone'))) await guarded('phone', phone);
   if (chromium && (!only || only.test('motion'))) await guarded('reduced motion', reducedMotion);

@@ -8,12 +8,18 @@ import puppeteer from 'puppeteer-core';
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// A static server for `site` on a free port of 127.0.0.1.
+// A static server for `site` on a free port of 127.0.0.1. While
+// `server.offline` is set it drops every connection, as a lost network would.
 export function serveSite(site) {
   const root = path.resolve(site);
   const server = http.createServer((req, res) => {
+    if (server.offline) {
+      req.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(root, name.endsWith('/') ? `${name}index.html` : name);
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -24,6 +30,7 @@ export function serveSite(site) {
     res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'text/plain' });
     fs.createReadStream(file).pipe(res);
   });
+  server.offline = false;
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
