@@ -114,6 +114,11 @@
     }
     sendKey(button.dataset.key);
   });
+  // Embedded, the bar's buttons and lines join the keys: one row in all.
+  if (embed) {
+    const row = document.getElementById('show-keys');
+    for (const id of ['fullscreen', 'play-again', 'notice', 'message']) row.appendChild(document.getElementById(id));
+  }
   function setPrompting(prompting) {
     state.prompting = prompting;
     showKeys();

@@ -350,6 +350,33 @@ async function offline() {
   }
 }
 
+// ---- embedded: in an iframe, the picture and one row of controls ----
+async function embedded() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '');
+    await page.setContent(`<body style="margin:0;background:#334"><iframe src="${base}?embed=1&device=${kDevice}"
+      width="640" height="560" allow="autoplay; fullscreen" allowfullscreen style="border:0"></iframe></body>`);
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    await waitForState(frame, ['waiting'], 30000);
+    await frame.click('#stage');
+    await frame.waitForFunction(() => window.tarmelin.flips > 60, { timeout: 30000 });
+    const seen = await frame.evaluate(() => {
+      const shown = (id) => document.getElementById(id).offsetParent !== null;
+      return { keys: shown('keys'), finale: shown('finale'), chooser: shown('choose-sound'),
+               licences: shown('licences'), fits: document.scrollingElement.scrollHeight <= innerHeight };
+    });
+    await page.screenshot({ path: path.join(shots, 'embedded.png') });
+    await frame.click('#finale');
+    const state = await waitForState(frame, ['ended', 'failed'], 60000);
+    check(seen.keys && seen.finale && !seen.chooser && !seen.licences && seen.fits && state === 'ended',
+          `embed: the picture and a control row in an iframe, its finale button ends the show ` +
+          `(${JSON.stringify(seen)}, ${state})`);
+  } finally {
+    await context.close();
+  }
+}
+
 // ---- a phone: touch, 390x844 ----
 // Tap to start, the prompt's answers as buttons under a picture as wide as
 // the screen (beside one as tall as the screen once turned), ESC by button.
@@ -449,6 +476,7 @@ try {
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
   if (!only || only.test('offline')) await guarded('offline', offline);
+  if (!only || only.test('embed')) await guarded('embed', embedded);
   // Phone emulation and media features go through Chromium's own protocol.
   if (chromium && (!only || only.test('phone'))) await guarded('phone', phone);
   if (chromium && (!only || only.test('motion'))) await guarded('reduced motion', reducedMotion);
