@@ -146,6 +146,7 @@
       return;
     }
     const told = () => {
+      state.escLocked = escLocked;
       notice(escLocked ? 'fullscreen: ESC goes to the show; hold ESC to leave fullscreen'
                        : 'fullscreen: ESC leaves fullscreen; the finale is the "ESC finale" button');
       showKeys();
@@ -369,8 +370,16 @@
   };
 
   // A line of the page's own on the bar (not an error).
+  // In fullscreen, where the bar is not seen, it stands over the picture for
+  // a few seconds.
+  let tellTimer = 0;
   function notice(text) {
     document.getElementById('notice').textContent = text;
+    const tell = document.getElementById('tell');
+    tell.textContent = text;
+    tell.hidden = !text || !document.fullscreenElement;
+    clearTimeout(tellTimer);
+    tellTimer = setTimeout(() => (tell.hidden = true), 6000);
   }
 
   function fail(text) {

@@ -323,6 +323,7 @@ async function offline() {
     await page.goto(url);
     const second = await visit();
     const picture = await canvasPicture(page);
+    await page.screenshot({ path: path.join(shots, 'offline-visit.png') });
     const manifest = await page.evaluate(async () => {
       const m = await (await fetch('manifest.webmanifest')).json();
       const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
@@ -372,6 +373,37 @@ async function embedded() {
     check(seen.keys && seen.finale && !seen.chooser && !seen.licences && seen.fits && state === 'ended',
           `embed: the picture and a control row in an iframe, its finale button ends the show ` +
           `(${JSON.stringify(seen)}, ${state})`);
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- fullscreen: ESC reaches the show where the browser lets the page keep
+// it; elsewhere the page says so and the finale is a button ----
+async function fullscreen() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&fast=2`);
+    await page.waitForFunction(() => window.tarmelin.flips > 20, { timeout: 30000 });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement && window.tarmelin.escLocked !== undefined,
+                               { timeout: 10000 });
+    const seen = await page.evaluate(() => ({ locked: window.tarmelin.escLocked,
+                                              notice: document.getElementById('tell').offsetParent !== null
+                                                ? document.getElementById('tell').textContent : '',
+                                              finale: document.getElementById('finale').offsetParent !== null }));
+    await page.screenshot({ path: path.join(shots, 'fullscreen.png') });
+    if (seen.locked) {
+      await page.keyboard.press('Escape');
+    } else {
+      await page.click('#finale');
+    }
+    const state = await waitForState(page, ['ended', 'failed'], 60000);
+    const told = seen.locked ? /ESC goes to the show/.test(seen.notice)
+                             : /ESC leaves fullscreen/.test(seen.notice) && seen.finale;
+    check(told && state === 'ended',
+          `fullscreen: ${seen.locked ? 'ESC kept for the show' : 'the finale button offered'} ` +
+          `("${seen.notice}"), the show ${state}`);
   } finally {
     await context.close();
   }
@@ -477,6 +509,7 @@ try {
   if (!only || only.test('options')) await guarded('options', badOption);
   if (!only || only.test('offline')) await guarded('offline', offline);
   if (!only || only.test('embed')) await guarded('embed', embedded);
+  if (!only || only.test('fullscreen')) await guarded('fullscreen', fullscreen);
   // Phone emulation and media features go through Chromium's own protocol.
   if (chromium && (!only || only.test('phone'))) await guarded('phone', phone);
   if (chromium && (!only || only.test('motion'))) await guarded('reduced motion', reducedMotion);
