@@ -1,5 +1,5 @@
 // The page's icons, drawn from the logo: a square of its title's first
-// letter and the planet, as the logo shows them on a 4:3 screen.
+// letters and the planet, as the logo shows them on a 4:3 screen.
 #pragma once
 
 #include <string>
@@ -9,8 +9,9 @@
 
 namespace tar::tools {
 
-// The sizes written, in pixels (a favicon, a touch icon, two app icons).
-inline const std::vector<int> kIconSizes{32, 180, 192, 512};
+// The sizes written, in pixels: a favicon and two app icons (192 serves as
+// the touch icon too).
+inline const std::vector<int> kIconSizes{32, 192, 512};
 
 // The icon `size` pixels square as RGB bytes, row by row: the logo's square
 // at columns [x0, x0 + w) and the rows that stand as tall on a 4:3 screen,

@@ -340,10 +340,18 @@
       ++state.pauses;
       if (context) context.suspend();
     } else {
-      if (context) context.resume();
-      const waiters = showWaiters;
-      showWaiters = [];
-      for (const resolve of waiters) resolve();
+      // The run goes on once the sound does, so that what it makes meanwhile
+      // does not pile up ahead of the output.
+      const goOn = () => {
+        const waiters = showWaiters;
+        showWaiters = [];
+        for (const resolve of waiters) resolve();
+      };
+      if (context) {
+        context.resume().then(goOn, goOn);
+      } else {
+        goOn();
+      }
     }
   });
   async function sleep(ms) {

@@ -213,15 +213,21 @@ async function liveRun() {
     const shown0 = await look();
     await sleep(1000);
     const shown1 = await look();
-    const burst = (shown1.refreshes - shown0.refreshes) / ((shown1.t - shown0.t) / 1000);
+    const seconds1 = (shown1.t - shown0.t) / 1000;
+    const burst = (shown1.refreshes - shown0.refreshes) / seconds1;
+    const made = (shown1.audio.samples - shown0.audio.samples) / seconds1;
     check(hidden1.refreshes - hidden0.refreshes <= 1 && audioState === 'suspended' &&
           hidden1.audio.played === hidden0.audio.played,
           `hidden: ${hidden1.refreshes - hidden0.refreshes} refreshes and ` +
           `${hidden1.audio.played - hidden0.audio.played} samples in 1.5 s hidden, sound ${audioState}`);
-    check(burst >= 60 && burst <= 76 && shown1.audio.dropped === shown0.audio.dropped &&
+    // Dropped samples tell of a burst only where the output kept pace before
+    // (Firefox's mock output falls behind on a busy machine and drops anyway).
+    const keptPace = after.audio.dropped === before.audio.dropped;
+    const dropped = shown1.audio.dropped - shown0.audio.dropped;
+    check(burst >= 60 && burst <= 76 && made < 48000 * 1.15 && (!keptPace || dropped === 0) &&
           shown1.audio.underruns - shown0.audio.underruns <= 1,
-          `hidden: shown again, ${burst.toFixed(1)} refreshes a second, ` +
-          `${shown1.audio.dropped - shown0.audio.dropped} samples dropped, ` +
+          `hidden: shown again, ${burst.toFixed(1)} refreshes and ${made.toFixed(0)} samples a second, ` +
+          `${dropped} samples dropped (the output ${keptPace ? 'kept' : 'did not keep'} pace before), ` +
           `${shown1.audio.underruns - shown0.audio.underruns} underruns`);
 
     await page.keyboard.press('Escape');
@@ -357,7 +363,7 @@ async function embedded() {
   try {
     const page = await openPage(context, '');
     await page.setContent(`<body style="margin:0;background:#334"><iframe src="${base}?embed=1&device=${kDevice}"
-      width="640" height="560" allow="autoplay; fullscreen" allowfullscreen style="border:0"></iframe></body>`);
+      width="640" height="560" allow="autoplay; fullscreen" style="border:0"></iframe></body>`);
     const frame = await (await page.waitForSelector('iframe')).contentFrame();
     await waitForState(frame, ['waiting'], 30000);
     await frame.click('#stage');
@@ -490,11 +496,13 @@ async function reducedMotion() {
 
 // A test that throws (a wait that timed out) fails and the others go on.
 async function guarded(name, test) {
+  const t = performance.now();
   try {
     await test();
   } catch (e) {
     check(false, `${name}: ${e.message}`);
   }
+  console.log(`     (${name}: ${((performance.now() - t) / 1000).toFixed(1)} s)`);
 }
 
 try {
