@@ -333,13 +333,14 @@ async function offline() {
     const manifest = await page.evaluate(async () => {
       const m = await (await fetch('manifest.webmanifest')).json();
       const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
-      return { name: m.name, icons: icons.length, loaded: icons.every((ok) => ok) };
+      const licences = (await fetch('licences/README')).ok;
+      return { name: m.name, icons: icons.length, loaded: icons.every((ok) => ok) && licences };
     });
     const diff = differingBytes(picture, nativeShot(kDevice, 60));
     console.log(`     (first picture ${first.first.toFixed(0)} ms online, ${second.first.toFixed(0)} ms offline)`);
     check(second.state === 'frozen' && diff === 0 && manifest.icons >= 2 && manifest.loaded,
           `offline: the second visit plays without the network (${diff} differing bytes at flip 60), ` +
-          `manifest "${manifest.name}" with ${manifest.icons} icons`);
+          `manifest "${manifest.name}" with ${manifest.icons} icons, icons and licences kept`);
 
     // The site changes: the next visit online brings a new worker, which
     // keeps the new site and drops the old.
