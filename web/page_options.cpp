@@ -116,9 +116,12 @@ PageOptionsResult parsePageOptions(std::string_view query) {
       const auto n = number(*value, 100000);
       if (!n || *n == 0) return fail(name, *value, "the refreshes a frame are from 1 to 100000");
       result.options.fastRefreshes = static_cast<std::uint32_t>(*n);
+    } else if (name == "embed") {
+      // The page's own (the picture and one row of controls, for an iframe).
+      if (*value != "0" && *value != "1") return fail(name, *value, "0 or 1");
     } else {
       return fail(name, *value,
-                  "no such option (the page has ?device=, ?keys=, ?freeze= and ?fast=)");
+                  "no such option (the page has ?device=, ?keys=, ?freeze=, ?fast= and ?embed=)");
     }
   }
   return result;

@@ -1,4 +1,5 @@
-// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N.
+// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N,
+// and ?embed=0|1, which only the page's script acts on.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,8 @@ struct PageOptionsResult {
 };
 
 // Parses a URL's query ("a=1&b=2", with or without the leading "?"), names
-// and values percent-decoded, "+" as a blank. A name other than the four is
-// an error, as is a broken %-escape.
+// and values percent-decoded, "+" as a blank. A name other than the five (?device=, ?keys=,
+// ?freeze=, ?fast=, ?embed=) is an error, as is a broken %-escape.
 PageOptionsResult parsePageOptions(std::string_view query);
 
 // `text` made fit for a buffer of `capacity` bytes with its terminating zero

@@ -14,7 +14,7 @@ namespace tar::web {
 namespace {
 
 // Behind the page's clock by more than this, the run stops catching up and
-// goes on from where it stands (a hidden tab, a slow machine).
+// goes on from where it stands (a slow machine, a busy page).
 constexpr double kMaxLagMs = 250;
 
 }  // namespace
@@ -85,7 +85,9 @@ void PageSession::pace(platform::Machine& machine) {
     baseWallMs_ = now;
     baseEmulatedNs_ = machine.now();
   }
-  pageSleep(std::max(0.0, due - now));
+  // A hidden page pauses the run inside the sleep: the time it stood still
+  // is skipped, so the run goes on from the same refresh without catching up.
+  baseWallMs_ += pageSleep(std::max(0.0, due - now));
 }
 
 void PageSession::onRefresh(platform::Machine& machine) {

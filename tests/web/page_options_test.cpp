@@ -7,8 +7,9 @@
 namespace tar::web {
 namespace {
 
-TEST(PageOptions, ReadsTheFourOptions) {
-  const auto r = parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&freeze=1200&fas%74=50");
+TEST(PageOptions, ReadsTheFiveOptions) {
+  const auto r =
+      parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&freeze=1200&fas%74=50&embed=1");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.device, 3);
   const std::vector<host::ScheduledKey> keys{{0, platform::key::forChar('1')},
@@ -49,6 +50,7 @@ TEST(PageOptions, ABadValueIsToldWithItsName) {
       {"=5", "?=5: no such option"},
       {"dev%69ce=9", "?device=9: "},
       {"dev%6=1", "?dev%6=1: a broken %-escape"},
+      {"embed=yes", "?embed=yes: "},
   };
   for (const auto& c : cases) {
     const auto r = parsePageOptions(c.query);
