@@ -27,7 +27,7 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry")
 [ "$exec_line" = "tarmelin --desktop" ] || fail "the menu entry runs \"$exec_line\""
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16 32 48 256; do
-  [ -s "$build_dir/icons/${size}x${size}/apps/$icon.png" ] || fail "no ${size}x${size} icon $icon"
+  [ -s "$build_dir/hicolor/${size}x${size}/apps/$icon.png" ] || fail "no ${size}x${size} icon $icon"
 done
 grep -q "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo" ||
   fail "the metainfo does not launch $(basename "$entry")"

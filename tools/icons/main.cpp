@@ -1,13 +1,14 @@
-// tarmelin_icons DIR SIZE...: writes the program's icon, drawn from the
-// show's logo, as DIR/SIZExSIZE/apps/tarmelin.png for each size (the
-// layout of an icon theme).
+// tarmelin_icons DIR SIZE...: writes the program's icon, the builder's own
+// (DrawIcon, as the page has it), as DIR/SIZExSIZE/apps/tarmelin.png for
+// each size: the layout of the desktop's icon theme.
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "tools/builder/art.h"
+#include "tools/builder/icons.h"
 #include "tools/builder/palette_plan.h"
-#include "tools/icons/logo_icon.h"
+#include "tools/builder/preview.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::path(argv[1]) / (text + "x" + text) / "apps";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string error = writeRgbPng((folder / "tarmelin.png").string(), size, size,
-                                          logoIcon(logo, palette, logoIconSquare(), size));
+    const std::string error =
+        WriteRgbPng((folder / "tarmelin.png").string(), size, size, DrawIcon(logo, palette, size));
     if (!error.empty()) {
       std::cerr << "tarmelin_icons: " << error << "\n";
       return 1;
