@@ -78,6 +78,175 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// The recording the options ask for, its encoder started; null without one.
+std::unique_ptr<host::Recorder> startRecorder(const host::Options& options) {
+  if (options.record.empty()) return nullptr;
+  host::EncoderSettings encoder;
+  encoder.output = options.record;
+  encoder.frameSize = options.recordSize;
+  encoder.preset = options.preset;
+  const auto container = host::containerFor(encoder.output);
+  if (options.verbose && container) {
+    std::cerr << "tarmelin: encoder:";
+    for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
+    std::cerr << "\n";
+  }
+  return std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), options.recordSize);
+}
+
+// How the program's run came to an end.
+struct Outcome {
+  int status = 0;
+  bool exited = false;  // the program ended itself (DOS exit)
+  int signal = 0;       // the signal that ended it, or 0
+};
+
+// One run of the program with everything the options ask for: the outputs,
+// the window and the sound sinks, wired to the machine when made (in the
+// order that a failure is told before anything is started that it would
+// leave half done), and finished in the order their messages belong.
+class Run {
+ public:
+  Run(const host::Options& options, platform::Machine& machine)
+      : options_(options), machine_(machine) {
+    // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
+    // that every file is finished; the window takes them as its own close.
+    if (options.windowless()) signals_.emplace();
+    recorder_ = startRecorder(options);
+    if (!options.windowless()) window_ = host::Window::open(options);
+    session_ = std::make_unique<host::Session>(
+        options,
+        host::SessionParts{window_.get(), recorder_.get(), signals_ ? &*signals_ : nullptr});
+    if (window_ && !options.mute) {
+      speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
+      audio_.add(speaker_.get());
+    }
+    if (!options.wav.empty()) {
+      wav_ = std::make_unique<host::WavWriter>(options.wav);
+      audio_.add(wav_.get());
+    }
+    audio_.add(recorder_.get());
+
+    machine.setHostHooks(session_.get());
+    if (!audio_.empty()) machine.setAudioSink(&audio_);
+    session_->powerOn(machine);
+  }
+  ~Run() {
+    machine_.setHostHooks(nullptr);
+    machine_.setAudioSink(nullptr);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Runs the program to its end, finishes every output and says what is to
+  // be said; the exit status.
+  int play() {
+    Outcome outcome = runProgram();
+    // Ended from outside (say at the device prompt): the file the program
+    // created for the answer goes when nothing was written into it.
+    if (!outcome.exited) machine_.dos().abandonUnwrittenFiles();
+    if (outcome.exited && recorder_) holdLastScreen(outcome);
+    machine_.setHostHooks(nullptr);
+    machine_.setAudioSink(nullptr);
+    finishOutputs(outcome);
+    tellTheEnd(outcome);
+    if (window_ && outcome.exited) {
+      try {
+        window_->linger(machine_);
+      } catch (const host::HostFailure&) {
+        // The window went while lingering: nothing is left to show.
+      }
+    }
+    return outcome.status;
+  }
+
+ private:
+  Outcome runProgram() {
+    Outcome outcome;
+    try {
+      show::RunProgram(machine_);
+    } catch (const platform::ProcessExit& exit) {
+      outcome.status = exit.status;
+      outcome.exited = true;
+    } catch (const host::EndRun& end) {
+      outcome.status = end.status;
+      outcome.signal = end.signal;
+    } catch (const platform::NoMoreInput&) {
+      finishing(outcome, [&] { session_->finish(); });  // the progress line ends before the message
+      std::cerr << "tarmelin: the program waits for a key, and in a headless run none can come; "
+                   "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device "
+                   "prompt)\n";
+      outcome.status = 3;
+    } catch (const host::HostFailure& failure) {
+      outcome.status = fail(failure.what());
+    }
+    return outcome;
+  }
+
+  // The program ends as its last screen reaches full brightness: a video
+  // keeps that screen up for two seconds more, so that it ends on the
+  // finished credits rather than on the last step of their fade.
+  void holdLastScreen(Outcome& outcome) {
+    try {
+      finishing(outcome, [&] { machine_.idle(kHeldAfterExitNs); });
+    } catch (const host::EndRun& end) {
+      // A signal in the hold ends the run as at any other time; the
+      // --duration bound reached there leaves the program's own status.
+      if (end.signal) {
+        outcome.status = end.status;
+        outcome.signal = end.signal;
+      }
+    }
+  }
+
+  // Once the program has run, a failing output is told and the others are
+  // still finished.
+  void finishOutputs(Outcome& outcome) {
+    finishing(outcome, [&] { session_->finish(); });
+    finishing(outcome, [&] {
+      if (recorder_ && !recorder_->finish()) {
+        throw host::HostFailure(options_.record.string() + ": " + recorder_->error());
+      }
+    });
+    finishing(outcome, [&] {
+      if (wav_) wav_->finish();
+    });
+  }
+
+  void tellTheEnd(const Outcome& outcome) const {
+    // After "File create error." on the console: where, and the system's words.
+    if (const std::string failure = machine_.dos().createFailure(); !failure.empty()) {
+      std::cerr << "tarmelin: " << failure
+                << "; the device choice is kept in the folder tarmelin runs in, so run it in one "
+                   "it can write to\n";
+    }
+    if (outcome.signal) {
+      std::cerr << "tarmelin: ended by " << host::signalName(outcome.signal)
+                << "; what was written so far is complete\n";
+    }
+  }
+
+  // Runs `step`; a HostFailure from it is told and makes the status 1.
+  template <typename Step>
+  static void finishing(Outcome& outcome, Step&& step) {
+    try {
+      step();
+    } catch (const host::HostFailure& failure) {
+      outcome.status = fail(failure.what());
+    }
+  }
+
+  const host::Options& options_;
+  platform::Machine& machine_;
+  std::optional<host::InterruptSignals> signals_;
+  std::unique_ptr<host::Recorder> recorder_;
+  std::unique_ptr<host::Window> window_;
+  std::unique_ptr<host::Session> session_;
+  std::unique_ptr<host::SdlAudio> speaker_;
+  std::unique_ptr<host::WavWriter> wav_;
+  host::AudioFanout audio_;
+};
+
 int run(int argc, char** argv) {
   host::Options options;
   if (const auto status =
@@ -94,134 +263,11 @@ int run(int argc, char** argv) {
   platform::Machine machine(machineSettings(options, argv[0]));
   requireProgramFile(machine);
 
-  // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
-  // that every file is finished; the window takes them as its own close.
-  std::optional<host::InterruptSignals> signals;
-  if (options.windowless()) signals.emplace();
-  host::Session session(options);
-  if (signals) session.attachSignals(&*signals);
-  session.open();
-
-  std::unique_ptr<host::Recorder> recorder;
-  if (!options.record.empty()) {
-    host::EncoderSettings encoder;
-    encoder.output = options.record;
-    encoder.frameSize = options.recordSize;
-    encoder.preset = options.preset;
-    const auto container = host::containerFor(encoder.output);
-    if (options.verbose && container) {
-      std::cerr << "tarmelin: encoder:";
-      for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
-      std::cerr << "\n";
-    }
-    recorder =
-        std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), options.recordSize);
-    session.attachRecorder(recorder.get());
-  }
-
-  std::unique_ptr<host::Window> window;
-  if (!options.windowless()) {
-    window = host::Window::open(options);
-    session.attachWindow(window.get());
-  }
-
-  host::AudioFanout audio;
-  std::unique_ptr<host::SdlAudio> speaker;
-  if (window && !options.mute) {
-    speaker = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
-    audio.add(speaker.get());
-  }
-  std::unique_ptr<host::WavWriter> wav;
-  if (!options.wav.empty()) {
-    wav = std::make_unique<host::WavWriter>(options.wav);
-    audio.add(wav.get());
-  }
-  audio.add(recorder.get());
-
-  machine.setHostHooks(&session);
-  if (!audio.empty()) machine.setAudioSink(&audio);
-  session.powerOn(machine);
+  Run run(options, machine);
   // An empty intro.cfg holds no choice (a run ended at the prompt by an
   // earlier version left one): without it the program asks again.
   machine.dos().removeEmptyFile(show::kDeviceChoiceFile);
-
-  int status = 0;
-  bool ended = false;
-  int interruptedBy = 0;
-  // Once the program has run, a failing output is told and the others are
-  // still finished.
-  auto finishing = [&status](auto&& step) {
-    try {
-      step();
-    } catch (const host::HostFailure& failure) {
-      status = fail(failure.what());
-    }
-  };
-  try {
-    show::RunProgram(machine);
-  } catch (const platform::ProcessExit& exit) {
-    status = exit.status;
-    ended = true;
-  } catch (const host::EndRun& end) {
-    status = end.status;
-    interruptedBy = end.signal;
-  } catch (const platform::NoMoreInput&) {
-    finishing([&] { session.finish(); });  // the progress line ends before the message
-    std::cerr
-        << "tarmelin: the program waits for a key, and in a headless run none can come; "
-           "give it keys with --keys F:KEY,... (for example --keys 0:1 for the device prompt)\n";
-    status = 3;
-  } catch (const host::HostFailure& failure) {
-    status = fail(failure.what());
-  }
-  // Ended from outside (say at the device prompt): the file the program
-  // created for the answer goes when nothing was written into it.
-  if (!ended) machine.dos().abandonUnwrittenFiles();
-  if (ended && recorder) {
-    // The program ends as its last screen reaches full brightness: a video
-    // keeps that screen up for two seconds more, so that it ends on the
-    // finished credits rather than on the last step of their fade.
-    try {
-      finishing([&] { machine.idle(kHeldAfterExitNs); });
-    } catch (const host::EndRun& end) {
-      // A signal in the hold ends the run as at any other time; the
-      // --duration bound reached there leaves the program's own status.
-      if (end.signal) {
-        status = end.status;
-        interruptedBy = end.signal;
-      }
-    }
-  }
-  machine.setHostHooks(nullptr);
-  machine.setAudioSink(nullptr);
-
-  finishing([&] { session.finish(); });
-  finishing([&] {
-    if (recorder && !recorder->finish()) {
-      throw host::HostFailure(options.record.string() + ": " + recorder->error());
-    }
-  });
-  finishing([&] {
-    if (wav) wav->finish();
-  });
-  // After "File create error." on the console: where, and the system's words.
-  if (const std::string failure = machine.dos().createFailure(); !failure.empty()) {
-    std::cerr << "tarmelin: " << failure
-              << "; the device choice is kept in the folder tarmelin runs in, so run it in one "
-                 "it can write to\n";
-  }
-  if (interruptedBy) {
-    std::cerr << "tarmelin: ended by " << host::signalName(interruptedBy)
-              << "; what was written so far is complete\n";
-  }
-  if (window && ended) {
-    try {
-      window->linger(machine);
-    } catch (const host::HostFailure&) {
-      // The window went while lingering: nothing is left to show.
-    }
-  }
-  return status;
+  return run.play();
 }
 
 }  // namespace

@@ -26,18 +26,16 @@ std::optional<std::int64_t> endOf(const Options& o) {
 
 }  // namespace
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, SessionParts parts)
     : options_(options),
+      window_(parts.window),
+      recorder_(parts.recorder),
+      signals_(parts.signals),
       keys_(options.keys),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
   for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
-}
-
-Session::~Session() = default;
-
-void Session::open() {
   if (!options_.dumpFlips.empty()) {
     dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
     if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": cannot create the flip dump");
@@ -51,6 +49,8 @@ void Session::open() {
     }
   }
 }
+
+Session::~Session() = default;
 
 void Session::powerOn(platform::Machine& machine) {
   keys_.press(0, machine.bios());

@@ -35,17 +35,23 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
+// What a session works with besides the options, each made before it and
+// outliving it; null where the run has none.
+struct SessionParts {
+  Window* window = nullptr;
+  Recorder* recorder = nullptr;
+  const InterruptSignals* signals =
+      nullptr;  // a signal noted there ends the run at the next refresh
+};
+
 class Session : public platform::HostHooks {
  public:
-  explicit Session(const Options& options);
-  ~Session() override;
-
   // Opens the outputs the options name; throws HostFailure.
-  void open();
-  void attachWindow(Window* window) { window_ = window; }
-  void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
-  // A signal noted there ends the run at the next refresh.
-  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
+  Session(const Options& options, SessionParts parts);
+  ~Session() override;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   // The keys of flip 0, before the program starts.
   void powerOn(platform::Machine& machine);
 
@@ -60,9 +66,9 @@ class Session : public platform::HostHooks {
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
-  Window* window_ = nullptr;
-  Recorder* recorder_ = nullptr;
-  const InterruptSignals* signals_ = nullptr;
+  Window* const window_;
+  Recorder* const recorder_;
+  const InterruptSignals* const signals_;
   KeySchedule keys_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
