@@ -15,6 +15,7 @@
 #include "host/recorder.h"
 #include "host/sdl_audio.h"
 #include "host/session.h"
+#include "host/standard_streams.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
 #include "hostkit/lower_case.h"
@@ -273,6 +274,9 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard stream would lend its
+  // number to the next one.
+  if (!tar::host::holdStandardStreams()) return 1;
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {
