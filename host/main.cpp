@@ -12,7 +12,9 @@
 #include "host/ffmpeg_pipe.h"
 #include "host/interrupt_signals.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/recorder.h"
+#include "host/run_files.h"
 #include "host/sdl_audio.h"
 #include "host/session.h"
 #include "host/standard_streams.h"
@@ -50,14 +52,16 @@ platform::MachineSettings machineSettings(const host::Options& o, const char* ar
 
 constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 
-// Throws HostFailure saying why when the program file cannot be opened.
-void requireProgramFile(platform::Machine& machine) {
+// Where the program file is; throws HostFailure saying why when it cannot
+// be opened.
+std::string requireProgramFile(platform::Machine& machine) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
   const std::string name = host::lowerCase(dosName);
   if (const auto handle = dos.open(dosName, 0)) {
+    std::string path = dos.hostPath(*handle);
     dos.close(*handle);
-    return;
+    return path;
   }
   switch (dos.extendedError()) {
     case platform::Dos::kFileNotFound:
@@ -79,11 +83,37 @@ int fail(const std::string& message) {
   return 1;
 }
 
-// The recording the options ask for, its encoder started; null without one.
-std::unique_ptr<host::Recorder> startRecorder(const host::Options& options) {
-  if (options.record.empty()) return nullptr;
+// Refuses, before anything starts, an output that is one of the run's
+// inputs (the program file, the saved device choice, the program itself)
+// or another of its outputs.
+void refuseOverlappingFiles(const host::Options& options, const platform::Machine& machine,
+                            const std::string& programFile) {
+  // The DOS names are looked up in the current folder in any case; the
+  // program file's name there is one even when it was found elsewhere.
+  std::vector<host::RunFile> inputs = {
+      {"the program file", programFile, true},
+      {"the program file", host::lowerCase(machine.settings().programFileName), true},
+      {"the saved device choice", show::kDeviceChoiceFile, true},
+  };
+  std::error_code ec;
+  if (const fs::path self = fs::read_symlink("/proc/self/exe", ec); !ec) {
+    inputs.push_back({"tarmelin itself", self});
+  }
+  std::vector<host::RunFile> outputs;
+  if (!options.dumpFlips.empty()) outputs.push_back({"--dump-flips", options.dumpFlips});
+  if (!options.wav.empty()) outputs.push_back({"--wav", options.wav});
+  if (!options.record.empty()) outputs.push_back({"--record", options.record});
+  for (const auto& shot : options.screenshots) outputs.push_back({"--screenshot", shot.file});
+  host::refuseOverlappingFiles(inputs, outputs);
+}
+
+// The recording the options ask for, its encoder started on the temporary
+// `file`; null without one.
+std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
+                                              const host::OutputFile* file) {
+  if (!file) return nullptr;
   host::EncoderSettings encoder;
-  encoder.output = options.record;
+  encoder.output = file->writtenPath();
   encoder.frameSize = options.recordSize;
   encoder.preset = options.preset;
   const auto container = host::containerFor(encoder.output);
@@ -113,19 +143,23 @@ class Run {
     // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
     // that every file is finished; the window takes them as its own close.
     if (options.windowless()) signals_.emplace();
-    recorder_ = startRecorder(options);
+    // The files first, so that one that cannot be made is told before an
+    // encoder or a window starts.
+    std::unique_ptr<host::OutputFile> flipDump;
+    if (!options.dumpFlips.empty())
+      flipDump = std::make_unique<host::OutputFile>(options.dumpFlips);
+    if (!options.wav.empty()) wav_ = std::make_unique<host::WavWriter>(options.wav);
+    if (!options.record.empty()) recording_ = std::make_unique<host::OutputFile>(options.record);
+    recorder_ = startRecorder(options, recording_.get());
     if (!options.windowless()) window_ = host::Window::open(options);
     session_ = std::make_unique<host::Session>(
-        options,
-        host::SessionParts{window_.get(), recorder_.get(), signals_ ? &*signals_ : nullptr});
+        options, host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(),
+                                    signals_ ? &*signals_ : nullptr});
     if (window_ && !options.mute) {
       speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
       audio_.add(speaker_.get());
     }
-    if (!options.wav.empty()) {
-      wav_ = std::make_unique<host::WavWriter>(options.wav);
-      audio_.add(wav_.get());
-    }
+    audio_.add(wav_.get());
     audio_.add(recorder_.get());
 
     machine.setHostHooks(session_.get());
@@ -204,10 +238,14 @@ class Run {
   // still finished.
   void finishOutputs(Outcome& outcome) {
     finishing(outcome, [&] { session_->finish(); });
+    finishing(outcome, [&] { session_->requireScreenshotsTaken(); });
     finishing(outcome, [&] {
-      if (recorder_ && !recorder_->finish()) {
+      if (!recorder_) return;
+      if (!recorder_->finish()) {
+        recording_->discard();
         throw host::HostFailure(options_.record.string() + ": " + recorder_->error());
       }
+      recording_->commit();
     });
     finishing(outcome, [&] {
       if (wav_) wav_->finish();
@@ -240,6 +278,7 @@ class Run {
   const host::Options& options_;
   platform::Machine& machine_;
   std::optional<host::InterruptSignals> signals_;
+  std::unique_ptr<host::OutputFile> recording_;  // where the encoder writes until it is done
   std::unique_ptr<host::Recorder> recorder_;
   std::unique_ptr<host::Window> window_;
   std::unique_ptr<host::Session> session_;
@@ -262,7 +301,7 @@ int run(int argc, char** argv) {
   // answers the device prompt only to learn that it is missing (the
   // program still reads it in its own order).
   platform::Machine machine(machineSettings(options, argv[0]));
-  requireProgramFile(machine);
+  refuseOverlappingFiles(options, machine, requireProgramFile(machine));
 
   Run run(options, machine);
   // An empty intro.cfg holds no choice (a run ended at the prompt by an

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "host/frame_scaler.h"
 #include "host/host_failure.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/progress.h"
 #include "hostkit/key_schedule.h"
 #include "platform/host_hooks.h"
@@ -38,6 +38,7 @@ struct EndRun {
 // What a session works with besides the options, each made before it and
 // outliving it; null where the run has none.
 struct SessionParts {
+  std::unique_ptr<OutputFile> flipDump;  // made first, before anything starts; the session's own
   Window* window = nullptr;
   Recorder* recorder = nullptr;
   const InterruptSignals* signals =
@@ -46,7 +47,7 @@ struct SessionParts {
 
 class Session : public platform::HostHooks {
  public:
-  // Opens the outputs the options name; throws HostFailure.
+  // Makes the folder of --png-dir; throws HostFailure.
   Session(const Options& options, SessionParts parts);
   ~Session() override;
   Session(const Session&) = delete;
@@ -59,10 +60,14 @@ class Session : public platform::HostHooks {
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
 
-  // Closes the outputs; ends the progress line. Throws HostFailure.
+  // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
+  // Throws HostFailure naming the first --screenshot the run ended before.
+  void requireScreenshotsTaken() const;
 
  private:
+  // Those of flip `flip` are taken in the refresh that shows it.
+  void takeShotsOf(std::uint64_t flip);
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
@@ -72,7 +77,8 @@ class Session : public platform::HostHooks {
   KeySchedule keys_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
-  std::ofstream dump_;
+  std::uint64_t lastFlip_ = 0;
+  std::unique_ptr<OutputFile> dump_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
   ProgressLine progress_;

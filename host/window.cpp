@@ -289,23 +289,35 @@ void Window::saveScreenshot(platform::Machine& machine) {
   namespace fs = std::filesystem;
   // What the window shows is what is saved.
   const platform::Picture& picture = shown_.rgb.empty() ? machine.vga().renderNow() : shown_;
-  for (int n = 1; n < 10000; ++n) {
+  auto nameOf = [](int n) {
     char name[32];
     std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);
-    const fs::path file = fs::absolute(name);
-    std::error_code ec;
-    if (fs::exists(file, ec)) continue;
-    Image image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.rgb = picture.rgb;
-    // A picture that cannot be saved is told; the show goes on.
-    try {
-      writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
-      std::cerr << "tarmelin: saved the picture to " << file.string() << "\n";
-    } catch (const HostFailure& failure) {
-      std::cerr << "tarmelin: " << failure.what() << "\n";
+    return fs::absolute(name);
+  };
+  // The first number free; a name taken meanwhile (or any entry of that
+  // name, a link even when dangling) passes to the next, and nothing is
+  // ever made through a link. A picture that cannot be saved is told; the
+  // show goes on.
+  int n = 1;
+  std::error_code ec;
+  while (n < 10000 && fs::symlink_status(nameOf(n), ec).type() != fs::file_type::not_found) ++n;
+  try {
+    if (n < 10000) {
+      Image image;
+      image.width = picture.width;
+      image.height = picture.height;
+      image.rgb = picture.rgb;
+      OutputFile file(nameOf(n));
+      encodePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
+      for (; n < 10000; ++n) {
+        if (file.commitAs(nameOf(n))) {
+          std::cerr << "tarmelin: saved the picture to " << nameOf(n).string() << "\n";
+          return;
+        }
+      }
     }
+  } catch (const HostFailure& failure) {
+    std::cerr << "tarmelin: " << failure.what() << "\n";
     return;
   }
   std::cerr << "tarmelin: no free name for a screenshot in " << fs::current_path().string() << "\n";
