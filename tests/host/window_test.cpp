@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -244,6 +245,42 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   EXPECT_NE(r.err.find("saved the picture to " + shot.string()), std::string::npos) << r.err;
   for (const auto& stretch : creditsStretches())
     EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
+}
+
+// F12 takes the first number that nothing in the folder has: a link there,
+// even a dangling one, is passed over, and nothing is made through it.
+TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_ / "sub");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> take;
+  } taken[] = {
+      {"tarmelin-0001.png", [](const fs::path& p) { fs::create_symlink("through.png", p); }},
+      {"tarmelin-0002.png",
+       [this](const fs::path& p) { fs::create_symlink(dir_ / "sub" / "through.png", p); }},
+      {"tarmelin-0003.png", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
+  };
+  for (const auto& t : taken) t.take(dir_ / t.name);
+
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "F12"}));
+  const auto shot = dir_ / "tarmelin-0004.png";
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin->errorsSoFar().find("saved the picture to " + shot.string()) !=
+           std::string::npos;
+  })) << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGINT);
+  tarmelin->wait(10);
+  EXPECT_TRUE(readPng(shot).ok);
+  EXPECT_FALSE(fs::exists(dir_ / "through.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "sub" / "through.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0001.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0002.png"));
+  EXPECT_EQ(readFile(dir_ / "tarmelin-0003.png"), "earlier");
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
