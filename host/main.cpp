@@ -83,6 +83,23 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// An empty intro.cfg holds no choice (a run ended at the prompt by an
+// earlier version left one): it goes, and the program asks again. One that
+// another run in this folder holds while its prompt waits is that run's:
+// this one does not start (it would take the other's answer, or lose it).
+void requireOwnDeviceChoice(platform::Machine& machine) {
+  platform::Dos& dos = machine.dos();
+  if (dos.removeEmptyFile(show::kDeviceChoiceFile) ||
+      !dos.heldByAnotherRun(show::kDeviceChoiceFile)) {
+    return;
+  }
+  std::error_code ec;
+  throw host::HostFailure(std::string(show::kDeviceChoiceFile) + ": another tarmelin in " +
+                          fs::current_path(ec).string() +
+                          " is asking for the sound output and keeps its answer in this file; "
+                          "answer it there first, or run this one in another folder");
+}
+
 // Refuses, before anything starts, an output that is one of the run's
 // inputs (the program file, the saved device choice, the program itself)
 // or another of its outputs.
@@ -303,10 +320,8 @@ int run(int argc, char** argv) {
   platform::Machine machine(machineSettings(options, argv[0]));
   refuseOverlappingFiles(options, machine, requireProgramFile(machine));
 
+  requireOwnDeviceChoice(machine);
   Run run(options, machine);
-  // An empty intro.cfg holds no choice (a run ended at the prompt by an
-  // earlier version left one): without it the program asks again.
-  machine.dos().removeEmptyFile(show::kDeviceChoiceFile);
   return run.play();
 }
 

@@ -283,6 +283,41 @@ TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
   EXPECT_EQ(readFile(dir_ / "tarmelin-0003.png"), "earlier");
 }
 
+// One run waits at the device prompt for its answer; another started in the
+// same folder meanwhile leaves that run's intro.cfg to it (and says why it
+// does not go on), and the first keeps the answer it is given.
+TEST_F(WindowTest, TwoRunsInOneFolderLeaveEachOthersAnswerAlone) {
+  namespace fs = std::filesystem;
+  const std::vector<std::vector<std::string>> others = {
+      {"--headless", "--keys", "0:3,1:esc"}, {"--mute"},  // with a window of its own
+  };
+  fs::remove(dir_ / "intro.cfg");
+  std::string window;
+  auto first = startWithWindow(window);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitFor(20, [&] {
+    return first->outputSoFar().find("Please select output device") != std::string::npos;
+  })) << first->errorsSoFar();
+  for (const auto& args : others) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> command = args;
+    command.insert(command.begin(), builtTarmelin().string());
+    const auto r = runProcess(command, dir_.path(), 60, env());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tarmelin: intro.cfg: another tarmelin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir_ / "intro.cfg"));
+    EXPECT_EQ(readFile(dir_ / "intro.cfg"), "");
+  }
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "1"}));
+  EXPECT_TRUE(waitFor(10, [&] { return readFile(dir_ / "intro.cfg") == "\x01"; }));
+  ASSERT_TRUE(first->running()) << first->errorsSoFar();
+  ::kill(first->pid(), SIGINT);
+  first->wait(10);
+  EXPECT_EQ(readFile(dir_ / "intro.cfg"), "\x01");
+}
+
 // Emulated time follows the wall clock: three emulated seconds take about
 // three seconds (and not the fraction of one a headless run takes); the upper
 // bound leaves room for start-up on a loaded machine.
