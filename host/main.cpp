@@ -157,31 +157,15 @@ class Run {
  public:
   Run(const host::Options& options, platform::Machine& machine)
       : options_(options), machine_(machine) {
-    // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
-    // that every file is finished; the window takes them as its own close.
-    if (options.windowless()) signals_.emplace();
-    // The files first, so that one that cannot be made is told before an
-    // encoder or a window starts.
-    std::unique_ptr<host::OutputFile> flipDump;
-    if (!options.dumpFlips.empty())
-      flipDump = std::make_unique<host::OutputFile>(options.dumpFlips);
-    if (!options.wav.empty()) wav_ = std::make_unique<host::WavWriter>(options.wav);
-    if (!options.record.empty()) recording_ = std::make_unique<host::OutputFile>(options.record);
-    recorder_ = startRecorder(options, recording_.get());
-    if (!options.windowless()) window_ = host::Window::open(options);
-    session_ = std::make_unique<host::Session>(
-        options, host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(),
-                                    signals_ ? &*signals_ : nullptr});
-    if (window_ && !options.mute) {
-      speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
-      audio_.add(speaker_.get());
+    try {
+      wire();
+    } catch (...) {
+      // Nothing has run: what was made goes, and the earlier file stays.
+      machine_.setHostHooks(nullptr);
+      machine_.setAudioSink(nullptr);
+      if (wav_) wav_->discard();
+      throw;
     }
-    audio_.add(wav_.get());
-    audio_.add(recorder_.get());
-
-    machine.setHostHooks(session_.get());
-    if (!audio_.empty()) machine.setAudioSink(&audio_);
-    session_->powerOn(machine);
   }
   ~Run() {
     machine_.setHostHooks(nullptr);
@@ -213,6 +197,36 @@ class Run {
   }
 
  private:
+  void wire() {
+    const host::Options& options = options_;
+    platform::Machine& machine = machine_;
+    // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
+    // that every file is finished; the window takes them as its own close.
+    if (options.windowless()) signals_.emplace();
+    // The files first, so that one that cannot be made is told before an
+    // encoder or a window starts.
+    std::unique_ptr<host::OutputFile> flipDump;
+    if (!options.dumpFlips.empty())
+      flipDump = std::make_unique<host::OutputFile>(options.dumpFlips);
+    if (!options.wav.empty()) wav_ = std::make_unique<host::WavWriter>(options.wav);
+    if (!options.record.empty()) recording_ = std::make_unique<host::OutputFile>(options.record);
+    recorder_ = startRecorder(options, recording_.get());
+    if (!options.windowless()) window_ = host::Window::open(options);
+    session_ = std::make_unique<host::Session>(
+        options, host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(),
+                                    signals_ ? &*signals_ : nullptr});
+    if (window_ && !options.mute) {
+      speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
+      audio_.add(speaker_.get());
+    }
+    audio_.add(wav_.get());
+    audio_.add(recorder_.get());
+
+    machine.setHostHooks(session_.get());
+    if (!audio_.empty()) machine.setAudioSink(&audio_);
+    session_->powerOn(machine);
+  }
+
   Outcome runProgram() {
     Outcome outcome;
     try {

@@ -83,6 +83,11 @@ void WavWriter::onAudio(std::span<const std::int16_t> samples) {
   }
 }
 
+void WavWriter::discard() {
+  finished_ = true;
+  file_.discard();
+}
+
 void WavWriter::finish() {
   if (finished_) return;
   finished_ = true;

@@ -32,6 +32,9 @@ class WavWriter final : public platform::AudioSink {
   // Writes the final sizes and puts the file in place; throws HostFailure
   // on a write error (and nothing is put in place).
   void finish();
+  // Removes the file unfinished: nothing is put in place (a run that
+  // failed before it began).
+  void discard();
   std::uint64_t samplesWritten() const { return samples_; }
 
  private:

@@ -83,6 +83,7 @@ TEST_F(Outputs, AFailedOrCutShortRunLeavesTheEarlierFileAsItWas) {
     std::vector<std::string> args;
     std::vector<std::string> files;  // made before, and to be as they were after
     bool killed = false;             // ended by SIGKILL while under way, else left to fail
+    bool noEncoder = false;          // no ffmpeg to be found at all
   };
   const Case cases[] = {
       // As ffmpeg does with an option it refuses (a bad --preset): the
@@ -95,8 +96,14 @@ TEST_F(Outputs, AFailedOrCutShortRunLeavesTheEarlierFileAsItWas) {
         "--screenshot", "100000:a.png"},
        {"a.wav", "d.bin", "a.png"},
        true},
+      // The WAV made, then the encoder cannot start.
+      {"a run that cannot start",
+       {"--wav", "a.wav", "--record", "a.mkv", "--duration", "5"},
+       {"a.wav"},
+       false,
+       true},
   };
-  TempDir stub;
+  TempDir stub, empty;
   {
     std::ofstream script(stub.path() / "ffmpeg");
     script << "#!/bin/sh\nfor a; do out=$a; done\necho opened > \"${out#file:}\"\nexit 1\n";
@@ -109,7 +116,7 @@ TEST_F(Outputs, AFailedOrCutShortRunLeavesTheEarlierFileAsItWas) {
     for (const auto& file : c.files) std::ofstream(dir / file) << "earlier " << file;
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), builtTarmelin().string());
-    Process run(args, dir.path(), {path});
+    Process run(args, dir.path(), {c.noEncoder ? "PATH=" + empty.path().string() : path});
     if (c.killed) {
       // Once the run has written a good deal.
       std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -120,7 +127,7 @@ TEST_F(Outputs, AFailedOrCutShortRunLeavesTheEarlierFileAsItWas) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_NE(r.status, 0);
     if (!c.killed) {
-      EXPECT_NE(r.err.find("tarmelin: a.mp4: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("tarmelin: "), std::string::npos) << r.err;
     }
     for (const auto& file : c.files) {
       const std::string now = readFile(dir / file);
