@@ -269,7 +269,11 @@ class Run {
   // still finished.
   void finishOutputs(Outcome& outcome) {
     finishing(outcome, [&] { session_->finish(); });
+    // A screenshot never reached fails a run that else went well; one that
+    // already failed, or a signal ended, keeps its own status.
+    const int statusBefore = outcome.status;
     finishing(outcome, [&] { session_->requireScreenshotsTaken(); });
+    if (statusBefore != 0) outcome.status = statusBefore;
     finishing(outcome, [&] {
       if (!recorder_) return;
       if (!recorder_->finish()) {

@@ -185,6 +185,8 @@ TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
   struct Case {
     std::vector<std::string> args;
     const char* missed;  // the file never written
+    int status = 1;
+    bool prompt = false;  // no intro.cfg: the device prompt waits
   };
   const Case cases[] = {
       {{"--stop-after-flips", "10", "--screenshot", "50:a.png"}, "a.png"},
@@ -193,16 +195,18 @@ TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
       {{"--duration", "1", "--screenshot", "100000:a.png"}, "a.png"},
       // The program's own end (after the finale) comes first.
       {{"--keys", "0:esc", "--screenshot", "100000:a.png"}, "a.png"},
+      // A run that failed already keeps its own status.
+      {{"--screenshot", "50:a.png"}, "a.png", 3, true},
   };
   for (const Case& c : cases) {
     std::string line;
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    ProgramDir dir;
+    ProgramDir dir(!c.prompt);
     std::vector<std::string> args = {"--headless"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const auto r = dir.run(args, 120);
-    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(std::string("tarmelin: ") + c.missed), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("never taken"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / c.missed));
