@@ -181,6 +181,20 @@ TEST_F(Outputs, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWri
   }
 }
 
+// A device that takes no more (as a full disk): the output is named, the
+// full disk said as such, once, and the run fails.
+TEST_F(Outputs, AFailingWriteIsToldOnceAndAFullDiskNamed) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--dump-flips", "--wav"}) {
+    SCOPED_TRACE(option);
+    ProgramDir dir(true, 1);
+    const auto r = dir.run({"--headless", "--stop-after-flips", "300", option, "/dev/full"}, 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string said = "tarmelin: /dev/full: write failed (the disk is full)\n";
+    EXPECT_EQ(r.err, said);
+  }
+}
+
 TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
   struct Case {
     std::vector<std::string> args;
