@@ -102,9 +102,9 @@ void DisplayRatePresenter::invalidate() {
   wake_.notify_all();
 }
 
-std::string DisplayRatePresenter::name() const {
-  return mode_ == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
-                                   : "gpu, nearest, at the display's rate";
+std::string DisplayRatePresenter::nameFor(ScaleMode mode) {
+  return mode == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
+                                  : "gpu, nearest, at the display's rate";
 }
 
 }  // namespace tar::host

@@ -33,7 +33,9 @@ class DisplayRatePresenter : public Presenter {
   // Nothing to do here: the thread presents. False once it has failed.
   bool present() override;
   void invalidate() override;
-  std::string name() const override;
+  std::string name() const override { return nameFor(mode_); }
+  // The name of one that scales by `mode` (for the stats, made before it).
+  static std::string nameFor(ScaleMode mode);
   bool presentsByItself() const override { return true; }
 
  private:

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 
@@ -29,7 +29,7 @@ std::optional<std::string> glRendererName() {
 }
 
 bool isSoftwareRenderer(std::string_view name) {
-  const std::string lower = lowerCase(name);
+  const std::string lower = platform::lowerCase(name);
   constexpr std::array kSoftware = {"llvmpipe",    "softpipe",       "software rasterizer",
                                     "swrast",      "lavapipe",       "swiftshader",
                                     "gdi generic", "microsoft basic"};

@@ -20,9 +20,9 @@
 #include "host/standard_streams.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
-#include "hostkit/lower_case.h"
 #include "platform/dos.h"
 #include "platform/host_hooks.h"
+#include "platform/lower_case.h"
 #include "platform/machine.h"
 #include "show/program.h"
 
@@ -57,7 +57,7 @@ constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
 std::string requireProgramFile(platform::Machine& machine) {
   platform::Dos& dos = machine.dos();
   const std::string dosName = machine.settings().programFileName;
-  const std::string name = host::lowerCase(dosName);
+  const std::string name = platform::lowerCase(dosName);
   if (const auto handle = dos.open(dosName, 0)) {
     std::string path = dos.hostPath(*handle);
     dos.close(*handle);
@@ -109,7 +109,7 @@ void refuseOverlappingFiles(const host::Options& options, const platform::Machin
   // program file's name there is one even when it was found elsewhere.
   std::vector<host::RunFile> inputs = {
       {"the program file", programFile, true},
-      {"the program file", host::lowerCase(machine.settings().programFileName), true},
+      {"the program file", platform::lowerCase(machine.settings().programFileName), true},
       {"the saved device choice", show::kDeviceChoiceFile, true},
   };
   std::error_code ec;
@@ -127,12 +127,14 @@ void refuseOverlappingFiles(const host::Options& options, const platform::Machin
 // The recording the options ask for, its encoder started on the temporary
 // `file`; null without one.
 std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
-                                              const host::OutputFile* file) {
+                                              const host::OutputFile* file,
+                                              const host::InterruptSignals& signals) {
   if (!file) return nullptr;
   host::EncoderSettings encoder;
   encoder.output = file->writtenPath();
   encoder.frameSize = options.recordSize;
   encoder.preset = options.preset;
+  encoder.signals = &signals;
   const auto container = host::containerFor(encoder.output);
   if (options.verbose && container) {
     std::cerr << "tarmelin: encoder:";
@@ -156,7 +158,7 @@ struct Outcome {
 class Run {
  public:
   Run(const host::Options& options, platform::Machine& machine)
-      : options_(options), machine_(machine) {
+      : options_(options), machine_(machine), signals_(options.windowless()) {
     try {
       wire();
     } catch (...) {
@@ -200,9 +202,6 @@ class Run {
   void wire() {
     const host::Options& options = options_;
     platform::Machine& machine = machine_;
-    // Without a window, Ctrl+C and SIGTERM end the run between refreshes so
-    // that every file is finished; the window takes them as its own close.
-    if (options.windowless()) signals_.emplace();
     // The files first, so that one that cannot be made is told before an
     // encoder or a window starts.
     std::unique_ptr<host::OutputFile> flipDump;
@@ -210,11 +209,11 @@ class Run {
       flipDump = std::make_unique<host::OutputFile>(options.dumpFlips);
     if (!options.wav.empty()) wav_ = std::make_unique<host::WavWriter>(options.wav);
     if (!options.record.empty()) recording_ = std::make_unique<host::OutputFile>(options.record);
-    recorder_ = startRecorder(options, recording_.get());
+    recorder_ = startRecorder(options, recording_.get(), signals_);
     if (!options.windowless()) window_ = host::Window::open(options);
     session_ = std::make_unique<host::Session>(
-        options, host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(),
-                                    signals_ ? &*signals_ : nullptr});
+        options,
+        host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(), &signals_});
     if (window_ && !options.mute) {
       speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
       audio_.add(speaker_.get());
@@ -278,6 +277,8 @@ class Run {
       if (!recorder_) return;
       if (!recorder_->finish()) {
         recording_->discard();
+        // A failure during the run has been told already.
+        if (recorder_->failed()) return;
         throw host::HostFailure(options_.record.string() + ": " + recorder_->error());
       }
       recording_->commit();
@@ -296,7 +297,9 @@ class Run {
     }
     if (outcome.signal) {
       std::cerr << "tarmelin: ended by " << host::signalName(outcome.signal)
-                << "; what was written so far is complete\n";
+                << (outcome.status == 128 + outcome.signal ? "; what was written so far is complete"
+                                                           : "")
+                << "\n";
     }
   }
 
@@ -312,7 +315,9 @@ class Run {
 
   const host::Options& options_;
   platform::Machine& machine_;
-  std::optional<host::InterruptSignals> signals_;
+  // The signals that ask for an end end the run between refreshes so that
+  // every file is finished; with a window, Ctrl+C and SIGTERM are its close.
+  host::InterruptSignals signals_;
   std::unique_ptr<host::OutputFile> recording_;  // where the encoder writes until it is done
   std::unique_ptr<host::Recorder> recorder_;
   std::unique_ptr<host::Window> window_;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <utility>
 
+#include "host/ffmpeg_pipe.h"
 #include "platform/bios.h"
 
 namespace tar::host {
@@ -179,6 +180,11 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     if (!recordSize.empty()) {
       o.recordSize = valueOrThrow(parseSizeValue("--record-size", recordSize, true));
+      if (!encoderTakesFrame(o.recordSize)) {
+        throw BadArgument{"--record-size: " + recordSize +
+                          " is more than ffmpeg takes in a frame ((width + 128) x (height + 128) "
+                          "must stay below 268,435,455: 16254x16254 or 16384x16128 at most)"};
+      }
     }
     if (!windowSize.empty()) {
       o.windowSize = valueOrThrow(parseSizeValue("--window-size", windowSize, false));
@@ -212,7 +218,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }
-    if (!o.record.empty()) {
+    if (!o.record.empty() || app.count("--record")) {
       if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
     }
     // The show never ends by itself: a headless run that writes for every
@@ -231,7 +237,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
         }
       }
     }
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
   } catch (const CLI::ParseError& e) {

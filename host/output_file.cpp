@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBufferBytes = 1 << 20;
+constexpr std::size_t kBufferBytes = 1 << 16;
 
 // Six letters or digits, different from call to call and from process to
 // process; a name that is taken is simply tried again with others.

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "host/host_failure.h"
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
@@ -39,7 +39,8 @@ bool samePlace(const RunFile& a, const Place& pa, const RunFile& b, const Place&
   if (pa.resolved == pb.resolved) return true;
   if (!a.anyCase && !b.anyCase) return false;
   return pa.resolved.parent_path() == pb.resolved.parent_path() &&
-         lowerCase(pa.resolved.filename().string()) == lowerCase(pb.resolved.filename().string());
+         platform::lowerCase(pa.resolved.filename().string()) ==
+             platform::lowerCase(pb.resolved.filename().string());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One run of the emulated PC as the command line asks for it: keys at
 // flips, flip dumps, screenshots, recording, the end of the run, and the
-// window when there is one. It is the machine's HostHooks.
+// window when there is one. It is the machine's HostHooks, and prints what
+// the machine reports (PrintedReports).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 #include "host/output_file.h"
 #include "host/progress.h"
 #include "hostkit/key_schedule.h"
-#include "platform/host_hooks.h"
+#include "hostkit/printed_reports.h"
 
 namespace tar::platform {
 struct Picture;
@@ -45,7 +46,7 @@ struct SessionParts {
       nullptr;  // a signal noted there ends the run at the next refresh
 };
 
-class Session : public platform::HostHooks {
+class Session : public PrintedReports {
  public:
   // Makes the folder of --png-dir; throws HostFailure.
   Session(const Options& options, SessionParts parts);

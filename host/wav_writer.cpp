@@ -43,8 +43,8 @@ void WavWriter::writeHeader() {
   put32(&h[16], 16);
   put16(&h[20], 1);  // PCM
   put16(&h[22], 1);  // mono
-  put32(&h[24], platform::kAudioRate);
-  put32(&h[28], platform::kAudioRate * 2);
+  put32(&h[24], platform::kAudioRateHz);
+  put32(&h[28], platform::kAudioRateHz * 2);
   put16(&h[32], 2);
   put16(&h[34], 16);
   tag(36, "data");
@@ -75,7 +75,7 @@ void WavWriter::onAudio(std::span<const std::int16_t> samples) {
   file_.write(std::span(bytes).first(n));
   samples_ += taken;
   if (taken < samples.size()) {
-    const std::uint64_t minutes = maxSamples_ / platform::kAudioRate / 60;
+    const std::uint64_t minutes = maxSamples_ / platform::kAudioRateHz / 60;
     throw HostFailure(file_.path().string() + ": a WAV file holds at most 4 GiB of sound, and " +
                       "this one is full (" + std::to_string(minutes / 60) + " h " +
                       std::to_string(minutes % 60) +

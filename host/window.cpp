@@ -53,7 +53,7 @@ PathChoice choosePath(PresentPath asked) {
 std::unique_ptr<Window> Window::open(const Options& options) {
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    noWindow(std::string("no display to open a window on (") + SDL_GetError() + ")");
+    noDisplay(SDL_GetError());
   }
   const PathChoice path = choosePath(options.present);
   if (!path.gpu && options.presentRate == PresentRate::Host) {
@@ -73,7 +73,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   if (!window) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    noWindow("no display to open a window on (" + why + ")");
+    noDisplay(why);
   }
   SdlRendererPtr renderer;
   std::unique_ptr<Presenter> presenter;
@@ -83,8 +83,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   };
   std::string rendererName;
   if (path.gpu && options.presentRate == PresentRate::Host) {
-    makeStats(options.scale == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
-                                                : "gpu, nearest, at the display's rate");
+    makeStats(DisplayRatePresenter::nameFor(options.scale));
     auto threaded = std::make_unique<DisplayRatePresenter>(window.get(), options.scale,
                                                            options.squarePixels, stats.get());
     try {
@@ -124,9 +123,22 @@ Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr rende
       window_(std::move(window)),
       renderer_(std::move(renderer)),
       stats_(std::move(stats)),
-      presenter_(std::move(presenter)) {}
+      presenter_(std::move(presenter)) {
+  // A presenter on a thread of its own meets the broken connection where
+  // this thread cannot see it, and the display would then go unnoticed:
+  // there Xlib's own answer stays.
+  if (!presenter_->presentsByItself()) displayLoss_ = std::make_unique<DisplayLoss>(window_.get());
+}
 
 Window::~Window() {
+  if (displayLoss_ && displayLoss_->lost()) {
+    // Taking a window down waits for the display's answer, which cannot
+    // come: what SDL holds of it is left to the end of the process.
+    presenter_.reset();
+    static_cast<void>(renderer_.release());
+    static_cast<void>(window_.release());
+    return;
+  }
   SDL_StopTextInput();
   // The video subsystem stays up until the process ends: shutting it down
   // unloads the GL driver, and a leak checker can then no longer tell the
@@ -184,6 +196,9 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       default:
         break;
     }
+  }
+  if (displayLoss_ && displayLoss_->lost()) {
+    throw HostFailure{"the display was lost (its X server ended, or the connection to it broke)"};
   }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;
@@ -249,7 +264,7 @@ void Window::onRefresh(platform::Machine& machine) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
     bool unchanged = false;
-    if (machine.bios().videoMode() == 0x03) {
+    if (machine.bios().videoMode() == platform::Bios::kTextMode) {
       auto signature = textSignature(machine);
       unchanged = !redraw_ && signature == textSignature_;
       if (!unchanged) textSignature_ = std::move(signature);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/display_loss.h"
 #include "host/options.h"
 #include "host/pacer.h"
 #include "host/present_stats.h"
@@ -66,8 +67,9 @@ class Window {
 
   const Options& options_;
   SdlWindowPtr window_;
-  SdlRendererPtr renderer_;              // the GPU path's (unless on its own thread)
-  std::unique_ptr<PresentStats> stats_;  // with --stats; outlives the presenter's thread
+  std::unique_ptr<DisplayLoss> displayLoss_;  // goes after what draws, before the window
+  SdlRendererPtr renderer_;                   // the GPU path's (unless on its own thread)
+  std::unique_ptr<PresentStats> stats_;       // with --stats; outlives the presenter's thread
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<Pacer> pacer_;
   platform::Picture shown_;                  // the picture last presented

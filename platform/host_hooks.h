@@ -1,4 +1,6 @@
 // What the host side (window, headless runner, recorder) hears from the machine.
+// The machine reports and the host prints: nothing of the machine writes to
+// the host's standard streams, and by default every report is dropped.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +29,16 @@ class HostHooks {
   // to let emulated time go on (a key may come from the host), false when no
   // key can ever come (the machine then throws NoMoreInput).
   virtual bool onKeyWait(Machine&) { return false; }
-  // Console output, already turned from code page 437 into UTF-8.
-  virtual void onConsoleOutput(std::string_view utf8);
+  // Console output, already turned from code page 437 into UTF-8 (when
+  // MachineSettings::mirrorConsole).
+  virtual void onConsoleOutput(std::string_view /*utf8*/) {}
   // A warning about the run that the program itself does not print (a module
-  // that cannot be played). By default one line on standard error.
-  virtual void onWarning(std::string_view text);
+  // that cannot be played, a console font that cannot be read): one line of
+  // text without a line end, for the host to print as its own message.
+  virtual void onWarning(std::string_view /*text*/) {}
   // What the program writes to its standard error (also on the console),
   // likewise in UTF-8.
-  virtual void onErrorOutput(std::string_view utf8);
+  virtual void onErrorOutput(std::string_view /*utf8*/) {}
 };
 
 // Thrown when the program waits for a key that can never come.

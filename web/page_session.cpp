@@ -107,7 +107,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
   if (options_.fastRefreshes > 0) {
     // The program ends in text mode, and the picture of its last refresh is
     // the one that stays on the page: text screens are rendered every time.
-    const bool text = machine.bios().videoMode() == 0x03;
+    const bool text = machine.bios().videoMode() == platform::Bios::kTextMode;
     if (text) vga.renderNow();
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;

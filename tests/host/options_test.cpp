@@ -83,6 +83,14 @@ TEST(Options, RecordingIsWindowless) {
   ASSERT_FALSE(p.exit) << p.err;
   EXPECT_TRUE(p.options.windowless());
   EXPECT_EQ(p.options.durationSeconds, 2.5);
+  // The kind is named in any case, and the largest frames ffmpeg takes are taken.
+  for (const char* name : {"x.Mp4", "x.WebM", "x.mKv"}) {
+    EXPECT_FALSE(parse({"--record", name, "--duration", "1"}).exit) << name;
+  }
+  for (const char* size : {"16254x16254", "16384x16128", "16384x2"}) {
+    EXPECT_FALSE(parse({"--record", "x.mkv", "--record-size", size, "--duration", "1"}).exit)
+        << size;
+  }
 }
 
 TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
@@ -98,6 +106,9 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--record", "x.avi"}, ".mp4, .webm or .mkv"},
       {{"--record", "x.mp4", "--record-size", "641x480"}, "even"},
       {{"--record-size", "big"}, "not a size"},
+      {{"--record", "x.mp4", "--record-size", "16256x16256"}, "more than ffmpeg takes"},
+      {{"--record", "x.mp4", "--record-size", "16384x16130"}, "16384x16128 at most"},
+      {{"--record", ""}, "--record: the name of the video file is empty"},
       {{"--screenshot", "a.png"}, "F:FILE.png"},
       {{"--screenshot", "3:"}, "F:FILE.png"},
       {{"--png-dir", "p"}, "go together"},

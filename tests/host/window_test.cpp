@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -266,13 +267,20 @@ TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
   std::string window;
   auto tarmelin = startWithWindow(window);
   ASSERT_TRUE(tarmelin);
-  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-  ASSERT_TRUE(xdotool({"key", "F12"}));
+  // On a loaded machine a key may come before the window takes keys: it is
+  // pressed again until a picture is saved.
+  bool saved = false;
+  for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "F12"}));
+    saved = waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to ") != std::string::npos;
+    });
+  }
   const auto shot = dir_ / "tarmelin-0004.png";
-  EXPECT_TRUE(waitFor(10, [&] {
-    return tarmelin->errorsSoFar().find("saved the picture to " + shot.string()) !=
-           std::string::npos;
-  })) << tarmelin->errorsSoFar();
+  EXPECT_NE(tarmelin->errorsSoFar().find("saved the picture to " + shot.string() + "\n"),
+            std::string::npos)
+      << tarmelin->errorsSoFar();
   ::kill(tarmelin->pid(), SIGINT);
   tarmelin->wait(10);
   EXPECT_TRUE(readPng(shot).ok);
@@ -342,6 +350,40 @@ TEST_F(WindowTest, CtrlCEndsAtOnce) {
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+}
+
+// The terminal closed, or the display lost (its X server ended): the run
+// ends with the WAV it wrote finished, and says how it ended.
+TEST_F(WindowTest, TheTerminalClosedOrTheDisplayLostFinishesTheFiles) {
+  const struct {
+    const char* name;
+    bool loseDisplay;  // else SIGHUP; the display goes last
+    int status;
+    const char* says;
+  } cases[] = {
+      {"SIGHUP", false, 129, "tarmelin: ended by SIGHUP"},
+      {"the X server ends", true, 1, "tarmelin: the display was lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "a.wav");
+    auto tarmelin = startTarmelin({"--wav", "a.wav"});
+    ASSERT_FALSE(findWindow().empty()) << tarmelin->errorsSoFar();
+    if (c.loseDisplay) {
+      ::kill(xvfb_->pid(), SIGTERM);
+    } else {
+      ::kill(tarmelin->pid(), SIGHUP);
+    }
+    const auto r = tarmelin->wait(20);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    const std::string wav = readFile(dir_ / "a.wav");
+    ASSERT_GE(wav.size(), 44u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, wav.data() + 40, 4);
+    EXPECT_EQ(data, wav.size() - 44) << "the WAV header does not hold what was written";
+  }
 }
 
 // A resize refits the picture in 4:3, and n's timing register value makes it

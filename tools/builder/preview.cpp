@@ -78,20 +78,20 @@ void PutU16(std::FILE* f, std::uint16_t v) {
 
 std::string WriteModuleWav(const std::string& path, const std::vector<std::uint8_t>& module,
                            int max_seconds, double* seconds_out) {
-  constexpr int kRate = 22050;
+  constexpr int kRateHz = 22050;
   xmp_context ctx = xmp_create_context();
   if (xmp_load_module_from_memory(ctx, module.data(), static_cast<long>(module.size())) != 0) {
     xmp_free_context(ctx);
     return "module: libxmp cannot load it";
   }
-  if (xmp_start_player(ctx, kRate, XMP_FORMAT_MONO) != 0) {
+  if (xmp_start_player(ctx, kRateHz, XMP_FORMAT_MONO) != 0) {
     xmp_release_module(ctx);
     xmp_free_context(ctx);
     return "module: libxmp cannot start playing it";
   }
   std::vector<std::int16_t> pcm;
   xmp_frame_info fi;
-  while (pcm.size() < static_cast<std::size_t>(max_seconds) * kRate) {
+  while (pcm.size() < static_cast<std::size_t>(max_seconds) * kRateHz) {
     if (xmp_play_frame(ctx) != 0) break;
     xmp_get_frame_info(ctx, &fi);
     if (fi.loop_count > 0) break;
@@ -101,7 +101,7 @@ std::string WriteModuleWav(const std::string& path, const std::vector<std::uint8
   xmp_end_player(ctx);
   xmp_release_module(ctx);
   xmp_free_context(ctx);
-  if (seconds_out) *seconds_out = pcm.size() / double(kRate);
+  if (seconds_out) *seconds_out = pcm.size() / double(kRateHz);
 
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f) return path + ": cannot create";
@@ -112,8 +112,8 @@ std::string WriteModuleWav(const std::string& path, const std::vector<std::uint8
   PutU32(f.get(), 16);
   PutU16(f.get(), 1);
   PutU16(f.get(), 1);
-  PutU32(f.get(), kRate);
-  PutU32(f.get(), kRate * 2);
+  PutU32(f.get(), kRateHz);
+  PutU32(f.get(), kRateHz * 2);
   PutU16(f.get(), 2);
   PutU16(f.get(), 16);
   std::fwrite("data", 1, 4, f.get());
