@@ -10,6 +10,7 @@
 #include "host/audio_fanout.h"
 #include "host/display_check.h"
 #include "host/ffmpeg_pipe.h"
+#include "host/gl_probe.h"
 #include "host/interrupt_signals.h"
 #include "host/options.h"
 #include "host/output_file.h"
@@ -157,10 +158,13 @@ struct Outcome {
 // leave half done), and finished in the order their messages belong.
 class Run {
  public:
-  Run(const host::Options& options, platform::Machine& machine)
+  // `glProbe`: the GL question of --present auto, asked meanwhile (ended
+  // once the window is open).
+  Run(const host::Options& options, platform::Machine& machine,
+      std::optional<host::GlProbe>& glProbe)
       : options_(options), machine_(machine), signals_(options.windowless()) {
     try {
-      wire();
+      wire(glProbe);
     } catch (...) {
       // Nothing has run: what was made goes, and the earlier file stays.
       machine_.setHostHooks(nullptr);
@@ -199,7 +203,7 @@ class Run {
   }
 
  private:
-  void wire() {
+  void wire(std::optional<host::GlProbe>& glProbe) {
     const host::Options& options = options_;
     platform::Machine& machine = machine_;
     // The files first, so that one that cannot be made is told before an
@@ -210,7 +214,10 @@ class Run {
     if (!options.wav.empty()) wav_ = std::make_unique<host::WavWriter>(options.wav);
     if (!options.record.empty()) recording_ = std::make_unique<host::OutputFile>(options.record);
     recorder_ = startRecorder(options, recording_.get(), signals_);
-    if (!options.windowless()) window_ = host::Window::open(options);
+    if (!options.windowless()) {
+      window_ = host::Window::open(options, glProbe ? &*glProbe : nullptr);
+      glProbe.reset();
+    }
     session_ = std::make_unique<host::Session>(
         options,
         host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(), &signals_});
@@ -335,6 +342,10 @@ int run(int argc, char** argv) {
   }
 
   // No display, no window: said at once, rather than a window nobody sees.
+  // With --present auto, the machine's GL is asked meanwhile, in a child
+  // process of its own.
+  std::optional<host::GlProbe> glProbe;
+  if (!options.windowless() && options.present == host::PresentPath::Auto) glProbe.emplace();
   if (!options.windowless()) host::requireDisplay();
 
   // The program file is looked for before anything starts, so that nobody
@@ -344,7 +355,7 @@ int run(int argc, char** argv) {
   refuseOverlappingFiles(options, machine, requireProgramFile(machine));
 
   requireOwnDeviceChoice(machine);
-  Run run(options, machine);
+  Run run(options, machine, glProbe);
   return run.play();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "host/ffmpeg_pipe.h"
@@ -60,6 +61,11 @@ CLI::Validator seconds(double high) {
       "");
 }
 
+// The furthest flip an end of a run without a window may be at, about four
+// thousand passes of the show (a pass is 2,355 flips); an end beyond it is
+// none in practice.
+constexpr std::uint64_t kFurthestEndFlip = 10'000'000;
+
 // The largest conventional memory a PC has: 640 KB.
 constexpr std::uint64_t kMostFreeMemory = 640 * 1024;
 
@@ -87,8 +93,9 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-         "power-on); KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or "
-         "one printable character")
+         "power-on), or at the first later flip that finds room in the 15-key keyboard buffer; "
+         "KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or one "
+         "printable character")
       ->type_name("F:KEY,...");
   app.add_option(
          "--dump-flips", o.dumpFlips,
@@ -222,18 +229,24 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
     }
     // The show never ends by itself: a headless run that writes for every
-    // flip or refresh must be told where to stop, or it fills the disk.
+    // flip or refresh must be told where to stop, or it fills the disk. An
+    // esc of --keys always enters the keyboard buffer (a full one holds it
+    // back, never drops it), but only one by a flip within reach is an end.
     const bool escGiven = std::any_of(o.keys.begin(), o.keys.end(), [](const ScheduledKey& k) {
-      return k.code == platform::key::kEsc;
+      return k.code == platform::key::kEsc && k.flip <= kFurthestEndFlip;
     });
-    if (o.windowless() && !o.stopAfterFlips && !o.durationSeconds && !escGiven) {
+    const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= kFurthestEndFlip;
+    if (o.windowless() && !stopGiven && !o.durationSeconds && !escGiven) {
       for (const auto& [flag, given] :
            {std::pair{"--dump-flips", !o.dumpFlips.empty()},
-            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()}}) {
+            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()},
+            std::pair{"--record", !o.record.empty()}}) {
         if (given) {
-          throw BadArgument{std::string(flag) +
-                            " in a run without a window needs an end: --stop-after-flips N, "
-                            "--duration SECONDS, or esc in --keys (the show never ends by itself)"};
+          const bool record = std::string_view(flag) == "--record";
+          throw BadArgument{std::string(flag) + (record ? "" : " in a run without a window") +
+                            " needs an end: --stop-after-flips N, --duration SECONDS, or esc "
+                            "in --keys, by flip " +
+                            std::to_string(kFurthestEndFlip) + " (the show never ends by itself)"};
         }
       }
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <utility>
 
 #include "host/interrupt_signals.h"
@@ -112,10 +111,7 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
       throw EndRun{1};
     }
   }
-  for (int lost = keys_.press(flip, machine.bios()); lost > 0; --lost) {
-    std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
-              << "; a key of --keys is lost\n";
-  }
+  keys_.press(flip, machine.bios());
   lastFlip_ = flip;
   takeShotsOf(flip);
   if (options_.stopAfterFlips && flip >= *options_.stopAfterFlips) {
@@ -148,6 +144,8 @@ void Session::requireScreenshotsTaken() const {
 }
 
 bool Session::onKeyWait(platform::Machine& machine) {
+  // Keys of --keys held back by a full buffer come before the window's.
+  if (keys_.pressHeld(machine.bios())) return true;
   return window_ ? window_->waitForKey(machine) : false;
 }
 

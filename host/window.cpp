@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "host/cpu_presenter.h"
 #include "host/display_check.h"
@@ -34,10 +35,10 @@ struct PathChoice {
   std::string why;
 };
 
-PathChoice choosePath(PresentPath asked) {
+PathChoice choosePath(PresentPath asked, GlProbe* probe) {
   if (asked == PresentPath::Cpu) return {false, "asked for"};
   if (asked == PresentPath::Gpu) return {true, "asked for"};
-  const auto renderer = glRendererName();
+  const auto renderer = probe->answer();
   if (!renderer) return {false, "no GL"};
   const bool software = isSoftwareRenderer(*renderer);
   return {!software, "GL renderer " + *renderer + (software ? ", software" : ", hardware")};
@@ -50,12 +51,19 @@ PathChoice choosePath(PresentPath asked) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, GlProbe* probe) {
+  // The GL question is asked in a child process, started before SDL's
+  // video starts here (the child must not share this process's connection
+  // to the display): a window that then draws on the CPU keeps nothing of
+  // the GL driver.
+  std::optional<GlProbe> ownProbe;
+  if (options.present == PresentPath::Auto && !probe) probe = &ownProbe.emplace();
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     noDisplay(SDL_GetError());
   }
-  const PathChoice path = choosePath(options.present);
+  const PathChoice path = choosePath(options.present, probe);
+  ownProbe.reset();
   if (!path.gpu && options.presentRate == PresentRate::Host) {
     std::cerr << "tarmelin: --present-rate host needs the GPU path, and this machine's GL is not "
                  "hardware ("

@@ -8,13 +8,20 @@ KeySchedule::KeySchedule(const std::vector<ScheduledKey>& keys) {
   for (const auto& k : keys) byFlip_.emplace(k.flip, k.code);
 }
 
-int KeySchedule::press(std::uint64_t flip, platform::Bios& bios) const {
-  int lost = 0;
+int KeySchedule::press(std::uint64_t flip, platform::Bios& bios) {
   const auto [first, last] = byFlip_.equal_range(flip);
-  for (auto it = first; it != last; ++it) {
-    if (!bios.pushKey(it->second)) ++lost;
+  for (auto it = first; it != last; ++it) held_.push_back(it->second);
+  pressHeld(bios);
+  return held();
+}
+
+bool KeySchedule::pressHeld(platform::Bios& bios) {
+  bool entered = false;
+  while (!held_.empty() && bios.pushKey(held_.front())) {
+    held_.pop_front();
+    entered = true;
   }
-  return lost;
+  return entered;
 }
 
 }  // namespace tar::host

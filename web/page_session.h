@@ -38,7 +38,7 @@ class PageSession : public host::PrintedReports, public platform::AudioSink {
 
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
-  bool onKeyWait(platform::Machine&) override { return true; }
+  bool onKeyWait(platform::Machine& machine) override;
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> samples) override;
 

@@ -132,6 +132,12 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
        "--dump-flips in a run without a window needs an end"},
       {{"--headless", "--png-dir", "p", "--png-every", "9"}, "--png-dir in a run"},
       {{"--record", "x.mp4", "--wav", "a.wav", "--keys", "9:enter"}, "--wav in a run"},
+      {{"--record", "x.mp4", "--keys", "9:enter"}, "--record needs an end"},
+      // An end beyond any run's reach is none.
+      {{"--headless", "--wav", "a.wav", "--keys", "10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      {{"--headless", "--png-dir", "p", "--png-every", "9", "--stop-after-flips", "10000001"},
+       "--png-dir in a run"},
       {{"--no-such-flag"}, "no-such-flag"},
   };
   for (const auto& c : cases) {
@@ -149,7 +155,9 @@ TEST(Options, RunsThatWriteAndEndOrHaveAWindowAreTaken) {
            {"--headless", "--wav", "a.wav", "--duration", "5"},
            {"--record", "x.mp4", "--png-dir", "p", "--png-every", "9", "--keys", "0:1,900:esc"},
            {"--png-dir", "p", "--png-every", "9"},  // the window: closing it ends the run
-           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"}}) {
+           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"},
+           {"--headless", "--wav", "a.wav", "--keys", "10000000:esc"},
+           {"--record", "x.mkv", "--stop-after-flips", "10000000"}}) {
     SCOPED_TRACE(args[1]);
     const auto p = parse(args);
     EXPECT_FALSE(p.exit) << p.err;

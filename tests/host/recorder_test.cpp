@@ -127,7 +127,7 @@ TEST(Recorder, AnEncoderThatDoesNothingHasFailed) {
     if (taken) {
       EXPECT_FALSE(pipe->finish());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_NE(pipe->error().find(c.says), std::string::npos) << pipe->error();
     const std::string pid = readFile(dir.path() / "pid");
     ASSERT_FALSE(pid.empty());

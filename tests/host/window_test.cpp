@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "png_read.h"
@@ -112,9 +114,10 @@ class WindowTest : public testing::Test {
   // Starts tarmelin and waits for its window. Once in a long while, on a
   // heavily loaded machine, a start shows no window at all; that start is told
   // (with what the program said) and made once more.
-  std::unique_ptr<Process> startWithWindow(std::string& window) {
+  std::unique_ptr<Process> startWithWindow(std::string& window,
+                                           const std::vector<std::string>& args = {}) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      auto tarmelin = startTarmelin();
+      auto tarmelin = startTarmelin(args);
       window = findWindow();
       if (!window.empty()) return tarmelin;
       ::kill(tarmelin->pid(), SIGKILL);
@@ -267,8 +270,10 @@ TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
   std::string window;
   auto tarmelin = startWithWindow(window);
   ASSERT_TRUE(tarmelin);
-  // On a loaded machine a key may come before the window takes keys: it is
-  // pressed again until a picture is saved.
+  // Once the window shows the show (a key before may go unseen on a loaded
+  // machine, and is pressed again until a picture is saved).
+  Box seen;
+  waitForPicture([](const Box& b) { return b.width() > 0; }, seen);
   bool saved = false;
   for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
@@ -367,8 +372,9 @@ TEST_F(WindowTest, TheTerminalClosedOrTheDisplayLostFinishesTheFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_ / "a.wav");
-    auto tarmelin = startTarmelin({"--wav", "a.wav"});
-    ASSERT_FALSE(findWindow().empty()) << tarmelin->errorsSoFar();
+    std::string window;
+    auto tarmelin = startWithWindow(window, {"--wav", "a.wav"});
+    ASSERT_TRUE(tarmelin);
     if (c.loseDisplay) {
       ::kill(xvfb_->pid(), SIGTERM);
     } else {
@@ -426,6 +432,30 @@ TEST_F(WindowTest, GpuPathsShowPictures) {
     const int presents = std::atoi(r.err.c_str() + r.err.find("): ", at) + 3);
     EXPECT_GT(presents, 10) << r.err;
   }
+}
+
+// --present auto on this display, whose GL is software: the window draws on
+// the CPU, and nothing of the GL driver that answered the question is left
+// in its process (the question was asked in a child process, now ended).
+TEST_F(WindowTest, AutoOnSoftwareGlDrawsOnTheCpuWithNoGlLoaded) {
+  Process tarmelin({builtTarmelin().string(), "--present", "auto", "--verbose"}, dir_.path(),
+                   env());
+  ASSERT_FALSE(findWindow().empty()) << tarmelin.errorsSoFar();
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin.errorsSoFar().find("draws on the CPU") != std::string::npos;
+  })) << tarmelin.errorsSoFar();
+  EXPECT_NE(tarmelin.errorsSoFar().find(", software)"), std::string::npos)
+      << tarmelin.errorsSoFar();
+  std::ifstream maps("/proc/" + std::to_string(tarmelin.pid()) + "/maps");
+  ASSERT_TRUE(maps);
+  std::string line, gl;
+  while (std::getline(maps, line)) {
+    for (const char* part : {"libGL", "_dri.so", "libLLVM", "libgallium"}) {
+      if (line.find(part) != std::string::npos) gl += line + "\n";
+    }
+  }
+  EXPECT_EQ(gl, "");
+  EXPECT_TRUE(tarmelin.running()) << tarmelin.errorsSoFar();
 }
 
 // Alt+Enter into fullscreen and back, with no window manager to answer

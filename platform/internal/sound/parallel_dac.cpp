@@ -8,6 +8,7 @@
 namespace tar::platform::sound {
 
 ParallelDacs::ParallelDacs(const MachineSettings& settings) {
+  dacs_.reserve(5);  // no DAC (and its track) is moved
   for (std::uint16_t port : {port::kParallelPrimary, port::kParallelSecondary,
                              port::kParallelMonochrome, settings.lpt1, settings.lpt2}) {
     if (port == 0 || find(port) != nullptr) continue;
