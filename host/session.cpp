@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "host/interrupt_signals.h"
 #include "host/pacer.h"
@@ -25,22 +26,17 @@ std::optional<std::int64_t> endOf(const Options& o) {
 
 }  // namespace
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, SessionParts parts)
     : options_(options),
+      window_(parts.window),
+      recorder_(parts.recorder),
+      signals_(parts.signals),
       keys_(options.keys),
+      dump_(std::move(parts.flipDump)),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
   for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
-}
-
-Session::~Session() = default;
-
-void Session::open() {
-  if (!options_.dumpFlips.empty()) {
-    dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
-    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": cannot create the flip dump");
-  }
   if (!options_.pngDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.pngDir, ec);
@@ -51,11 +47,12 @@ void Session::open() {
   }
 }
 
+Session::~Session() = default;
+
 void Session::powerOn(platform::Machine& machine) {
   keys_.press(0, machine.bios());
   // Flip 0 is power-on: its screenshot is the first refresh.
-  const auto [shot, end] = shots_.equal_range(0);
-  for (auto it = shot; it != end; ++it) pendingShots_.push_back(it->second);
+  takeShotsOf(0);
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -80,8 +77,8 @@ void Session::onRefresh(platform::Machine& machine) {
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
   if (!pendingShots_.empty() || series || recorder_) {
     const platform::Picture& picture = vga.renderNow();
-    for (const auto& file : pendingShots_) writePicture(file, picture);
-    pendingShots_.clear();
+    // Each is taken once, even when one of them cannot be written.
+    for (const auto& file : std::exchange(pendingShots_, {})) writePicture(file, picture);
     if (series) {
       char name[40];
       std::snprintf(name, sizeof name, "refresh-%07llu.png",
@@ -102,27 +99,48 @@ void Session::onRefresh(platform::Machine& machine) {
 
 void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
   const std::uint64_t flip = machine.flipCount();
-  if (dump_.is_open()) {
+  if (dump_) {
     const auto window = machine.videoWindow();
     if (pageOffset + kPageBytes > window.size()) {
       throw HostFailure{"flip " + std::to_string(flip) + " shows a page outside the video window"};
     }
-    dump_.write(reinterpret_cast<const char*>(window.data() + pageOffset), kPageBytes);
     const auto& dac = machine.vga().dac();
-    dump_.write(reinterpret_cast<const char*>(dac.data()),
-                static_cast<std::streamsize>(dac.size()));
-    if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
+    if (!dump_->write(window.subspan(pageOffset, kPageBytes)) ||
+        !dump_->write({dac.data(), dac.size()})) {
+      // Told once, when the run is finished (the dump is then not put in place).
+      throw EndRun{1};
+    }
   }
   keys_.press(flip, machine.bios());
-  {
-    const auto [first, last] = shots_.equal_range(flip);
-    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
-  }
+  lastFlip_ = flip;
+  takeShotsOf(flip);
   if (options_.stopAfterFlips && flip >= *options_.stopAfterFlips) {
     // A screenshot of this flip is taken in the refresh that shows it.
     if (pendingShots_.empty()) throw EndRun{0};
     stopAtRefresh_ = true;
   }
+}
+
+void Session::takeShotsOf(std::uint64_t flip) {
+  const auto [first, last] = shots_.equal_range(flip);
+  for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+  shots_.erase(first, last);
+}
+
+void Session::requireScreenshotsTaken() const {
+  // Those of flips never reached, and of a flip whose refresh never came.
+  std::vector<std::pair<std::uint64_t, std::filesystem::path>> missed;
+  for (const auto& file : pendingShots_) missed.emplace_back(lastFlip_, file);
+  for (const auto& [flip, file] : shots_) missed.emplace_back(flip, file);
+  if (missed.empty()) return;
+  std::string text = missed.front().second.string() + ": the screenshot of flip " +
+                     std::to_string(missed.front().first) +
+                     " was never taken: the run ended at flip " + std::to_string(lastFlip_);
+  if (missed.size() > 1) {
+    text += " (and " + std::to_string(missed.size() - 1) + " more screenshot" +
+            (missed.size() > 2 ? "s" : "") + " after it)";
+  }
+  throw HostFailure(text);
 }
 
 bool Session::onKeyWait(platform::Machine& machine) {
@@ -133,10 +151,7 @@ bool Session::onKeyWait(platform::Machine& machine) {
 
 void Session::finish() {
   progress_.done();
-  if (dump_.is_open()) {
-    dump_.close();
-    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": write failed");
-  }
+  if (dump_) dump_->commit();
 }
 
 }  // namespace tar::host

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "host/frame_scaler.h"
 #include "host/host_failure.h"
 #include "host/options.h"
+#include "host/output_file.h"
 #include "host/progress.h"
 #include "hostkit/key_schedule.h"
 #include "hostkit/printed_reports.h"
@@ -36,17 +36,24 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
+// What a session works with besides the options, each made before it and
+// outliving it; null where the run has none.
+struct SessionParts {
+  std::unique_ptr<OutputFile> flipDump;  // made first, before anything starts; the session's own
+  Window* window = nullptr;
+  Recorder* recorder = nullptr;
+  const InterruptSignals* signals =
+      nullptr;  // a signal noted there ends the run at the next refresh
+};
+
 class Session : public PrintedReports {
  public:
-  explicit Session(const Options& options);
+  // Makes the folder of --png-dir; throws HostFailure.
+  Session(const Options& options, SessionParts parts);
   ~Session() override;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
-  // Opens the outputs the options name; throws HostFailure.
-  void open();
-  void attachWindow(Window* window) { window_ = window; }
-  void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
-  // A signal noted there ends the run at the next refresh.
-  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
   // The keys of flip 0, before the program starts.
   void powerOn(platform::Machine& machine);
 
@@ -54,20 +61,25 @@ class Session : public PrintedReports {
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
 
-  // Closes the outputs; ends the progress line. Throws HostFailure.
+  // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
+  // Throws HostFailure naming the first --screenshot the run ended before.
+  void requireScreenshotsTaken() const;
 
  private:
+  // Those of flip `flip` are taken in the refresh that shows it.
+  void takeShotsOf(std::uint64_t flip);
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
-  Window* window_ = nullptr;
-  Recorder* recorder_ = nullptr;
-  const InterruptSignals* signals_ = nullptr;
+  Window* const window_;
+  Recorder* const recorder_;
+  const InterruptSignals* const signals_;
   KeySchedule keys_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
-  std::ofstream dump_;
+  std::uint64_t lastFlip_ = 0;
+  std::unique_ptr<OutputFile> dump_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
   ProgressLine progress_;

@@ -323,22 +323,34 @@ void Window::saveScreenshot(platform::Machine& machine) {
   std::error_code ec;
   fs::create_directories(picturesFolder_, ec);
   const fs::path folder = fs::absolute(picturesFolder_, ec).lexically_normal();
-  for (int n = 1; n < 10000; ++n) {
+  auto nameOf = [&folder](int n) {
     char name[32];
     std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);
-    const fs::path file = folder / name;
-    if (fs::exists(file, ec)) continue;
-    Image image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.rgb = picture.rgb;
-    // A picture that cannot be saved is told; the show goes on.
-    try {
-      writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
-      std::cerr << "tarmelin: saved the picture to " << file.string() << "\n";
-    } catch (const HostFailure& failure) {
-      std::cerr << "tarmelin: " << failure.what() << "\n";
+    return folder / name;
+  };
+  // The first number free; a name taken meanwhile (or any entry of that
+  // name, a link even when dangling) passes to the next, and nothing is
+  // ever made through a link. A picture that cannot be saved is told; the
+  // show goes on.
+  int n = 1;
+  while (n < 10000 && fs::symlink_status(nameOf(n), ec).type() != fs::file_type::not_found) ++n;
+  try {
+    if (n < 10000) {
+      Image image;
+      image.width = picture.width;
+      image.height = picture.height;
+      image.rgb = picture.rgb;
+      OutputFile file(nameOf(n));
+      encodePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
+      for (; n < 10000; ++n) {
+        if (file.commitAs(nameOf(n))) {
+          std::cerr << "tarmelin: saved the picture to " << nameOf(n).string() << "\n";
+          return;
+        }
+      }
     }
+  } catch (const HostFailure& failure) {
+    std::cerr << "tarmelin: " << failure.what() << "\n";
     return;
   }
   std::cerr << "tarmelin: no free name for a screenshot in " << folder.string() << "\n";

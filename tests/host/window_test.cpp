@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -248,6 +249,86 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
   EXPECT_NE(r.err.find("saved the picture to " + shot.string()), std::string::npos) << r.err;
   for (const auto& stretch : creditsStretches())
     EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
+}
+
+// F12 takes the first number that nothing in the folder has: a link there,
+// even a dangling one, is passed over, and nothing is made through it.
+TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_ / "sub");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> take;
+  } taken[] = {
+      {"tarmelin-0001.png", [](const fs::path& p) { fs::create_symlink("through.png", p); }},
+      {"tarmelin-0002.png",
+       [this](const fs::path& p) { fs::create_symlink(dir_ / "sub" / "through.png", p); }},
+      {"tarmelin-0003.png", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
+  };
+  for (const auto& t : taken) t.take(dir_ / t.name);
+
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
+  // Once the window shows the show (a key before may go unseen on a loaded
+  // machine, and is pressed again until a picture is saved).
+  Box seen;
+  waitForPicture([](const Box& b) { return b.width() > 0; }, seen);
+  bool saved = false;
+  for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "F12"}));
+    saved = waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to ") != std::string::npos;
+    });
+  }
+  const auto shot = dir_ / "tarmelin-0004.png";
+  EXPECT_NE(tarmelin->errorsSoFar().find("saved the picture to " + shot.string() + "\n"),
+            std::string::npos)
+      << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGINT);
+  tarmelin->wait(10);
+  EXPECT_TRUE(readPng(shot).ok);
+  EXPECT_FALSE(fs::exists(dir_ / "through.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "sub" / "through.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0001.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0002.png"));
+  EXPECT_EQ(readFile(dir_ / "tarmelin-0003.png"), "earlier");
+}
+
+// One run waits at the device prompt for its answer; another started in the
+// same folder meanwhile leaves that run's intro.cfg to it (and says why it
+// does not go on), and the first keeps the answer it is given.
+TEST_F(WindowTest, TwoRunsInOneFolderLeaveEachOthersAnswerAlone) {
+  namespace fs = std::filesystem;
+  const std::vector<std::vector<std::string>> others = {
+      {"--headless", "--keys", "0:3,1:esc"}, {"--mute"},  // with a window of its own
+  };
+  fs::remove(dir_ / "intro.cfg");
+  std::string window;
+  auto first = startWithWindow(window);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitFor(20, [&] {
+    return first->outputSoFar().find("Please select output device") != std::string::npos;
+  })) << first->errorsSoFar();
+  for (const auto& args : others) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> command = args;
+    command.insert(command.begin(), builtTarmelin().string());
+    const auto r = runProcess(command, dir_.path(), 60, env());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tarmelin: intro.cfg: another tarmelin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir_ / "intro.cfg"));
+    EXPECT_EQ(readFile(dir_ / "intro.cfg"), "");
+  }
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "1"}));
+  EXPECT_TRUE(waitFor(10, [&] { return readFile(dir_ / "intro.cfg") == "\x01"; }));
+  ASSERT_TRUE(first->running()) << first->errorsSoFar();
+  ::kill(first->pid(), SIGINT);
+  first->wait(10);
+  EXPECT_EQ(readFile(dir_ / "intro.cfg"), "\x01");
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
