@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/internal/sound/band_limited_step.h"
+#include "platform/internal/sound_hardware/band_limited_step.h"
 
 namespace tar::platform::sound {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/internal/sound/level_track.h"
+#include "platform/internal/sound_hardware/level_track.h"
 #include "platform/settings.h"
 
 namespace tar::platform {

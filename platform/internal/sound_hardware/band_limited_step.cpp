@@ -1,4 +1,4 @@
-#include "platform/internal/sound/band_limited_step.h"
+#include "platform/internal/sound_hardware/band_limited_step.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/internal/sound/level_track.h"
+#include "platform/internal/sound_hardware/level_track.h"
 #include "platform/ports.h"
 
 namespace tar::platform {

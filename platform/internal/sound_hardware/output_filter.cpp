@@ -1,4 +1,4 @@
-#include "platform/internal/sound/output_filter.h"
+#include "platform/internal/sound_hardware/output_filter.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <span>
 
-#include "platform/internal/sound/level_track.h"
+#include "platform/internal/sound_hardware/level_track.h"
 
 namespace tar::platform {
 class PortMap;

@@ -1,4 +1,4 @@
-#include "platform/internal/sound/parallel_dac.h"
+#include "platform/internal/sound_hardware/parallel_dac.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/internal/port_map.h"
-#include "platform/internal/sound/output_filter.h"
-#include "platform/internal/sound/parallel_dac.h"
-#include "platform/internal/sound/pc_speaker.h"
-#include "platform/internal/sound/sound_blaster.h"
+#include "platform/internal/sound_hardware/output_filter.h"
+#include "platform/internal/sound_hardware/parallel_dac.h"
+#include "platform/internal/sound_hardware/pc_speaker.h"
+#include "platform/internal/sound_hardware/sound_blaster.h"
 
 namespace tar::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/internal/sound/pc_speaker.h"
+#include "platform/internal/sound_hardware/pc_speaker.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/internal/sound/sound_blaster.h"
+#include "platform/internal/sound_hardware/sound_blaster.h"
 
 #include <array>
 

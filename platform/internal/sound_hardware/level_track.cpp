@@ -1,4 +1,4 @@
-#include "platform/internal/sound/level_track.h"
+#include "platform/internal/sound_hardware/level_track.h"
 
 #include <algorithm>
 
