@@ -21,7 +21,9 @@
 #include "platform/host_hooks.h"
 #include "platform/lower_case.h"
 #include "platform/machine.h"
+#include "platform/machine_view.h"
 #include "show/program.h"
+#include "show/show_probe.h"
 
 namespace {
 
@@ -105,17 +107,26 @@ int run(int argc, char** argv) {
   if (!options.record.empty()) {
     host::EncoderSettings encoder;
     encoder.output = options.record;
-    encoder.frameSize = options.recordSize;
     encoder.preset = options.preset;
     encoder.signals = &signals;
+    encoder.lossless = options.lossless;
     const auto container = host::containerFor(encoder.output);
+    std::optional<host::LosslessPixels> exact;
+    if (container && host::losslessVideo(*container, options.lossless)) {
+      exact = *container == host::Container::Gif ? host::LosslessPixels::Pal8
+                                                 : host::LosslessPixels::Rgb24;
+    }
+    // A lossless clip is at mode 13h's own size unless asked for another.
+    encoder.frameSize = exact && !options.recordSizeGiven
+                            ? host::Size{platform::kGraphicsWidth, platform::kGraphicsHeight}
+                            : options.recordSize;
     if (options.verbose && container) {
       std::cerr << "tarmelin: encoder:";
       for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
       std::cerr << "\n";
     }
-    recorder =
-        std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), options.recordSize);
+    recorder = std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), encoder.frameSize,
+                                                exact);
     session.attachRecorder(recorder.get());
   }
 
@@ -138,6 +149,12 @@ int run(int argc, char** argv) {
   }
   audio.add(recorder.get());
 
+  // What only the show knows (the page it draws), for the page exports.
+  show::ShowProbe probe;
+  session.attachDrawnPage([&probe]() -> std::optional<std::uint32_t> {
+    if (!probe.attached()) return std::nullopt;
+    return probe.read().drawnOffset;
+  });
   machine.setHostHooks(&session);
   if (!audio.empty()) machine.setAudioSink(&audio);
   session.powerOn(machine);
@@ -158,7 +175,7 @@ int run(int argc, char** argv) {
     }
   };
   try {
-    show::RunProgram(machine);
+    show::RunProgram(machine, nullptr, &probe);
   } catch (const platform::ProcessExit& exit) {
     status = exit.status;
     ended = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,11 @@ class Session : public PrintedReports {
   void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
   // A signal noted there ends the run at the next refresh.
   void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
+  // Where the show draws (a video-window offset), for --export-pages; the
+  // other page when it cannot say.
+  void attachDrawnPage(std::function<std::optional<std::uint32_t>()> drawnPage) {
+    drawnPage_ = std::move(drawnPage);
+  }
   // The keys of flip 0, before the program starts.
   void powerOn(platform::Machine& machine);
 
@@ -58,6 +64,8 @@ class Session : public PrintedReports {
   void finish();
 
  private:
+  // The palettes and pages --export-palette and --export-pages ask of `flip`.
+  void exportAt(platform::Machine& machine, std::uint64_t flip);
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
@@ -67,6 +75,8 @@ class Session : public PrintedReports {
   KeySchedule keys_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
   std::vector<std::filesystem::path> pendingShots_;
+  std::multimap<std::uint64_t, std::filesystem::path> paletteExports_, pageExports_;  // by flip
+  std::function<std::optional<std::uint32_t>()> drawnPage_;
   std::ofstream dump_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
