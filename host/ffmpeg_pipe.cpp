@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -75,6 +76,13 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       "-map", "0:v",
   };
   // clang-format on
+  if (exact) {
+    // Frames ahead of the sound wait in ffmpeg's queue of the video input;
+    // at its default of 8 the encoder can wait for sound that is not
+    // made until it takes more frames.
+    const auto input = std::find(a.begin(), a.end(), "-f");
+    a.insert(input, {"-thread_queue_size", "64"});
+  }
   if (holdsSound(container)) a.insert(a.end(), {"-map", "1:a"});
   if (!exact) {
     // clang-format off

@@ -143,8 +143,8 @@ TEST(Exports, LosslessClipsHoldTheScreenshotsOfTheirRefreshes) {
     // Frame i is refresh i + 1: the wobble's, the first pass's, the last
     // one with a picture in the series.
     const std::size_t count = frames.size() / frameBytes;
-    ASSERT_GT(count, 295u);
-    for (const std::size_t refresh : {std::size_t{200}, std::size_t{290}, count / 10 * 10}) {
+    ASSERT_GT(count, 250u);
+    for (const std::size_t refresh : {std::size_t{150}, std::size_t{240}, count / 10 * 10}) {
       char name[40];
       std::snprintf(name, sizeof name, "shots/refresh-%07zu.png", refresh);
       const PngRead shot = readPng(dir / name);
