@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/machine_view.h"
 #include "platform/refresh_rate.h"
 #include "platform/timer.h"
+#include "platform/vga.h"
 #include "show/program.h"
 #include "show/show_probe.h"
 
@@ -35,22 +37,51 @@ struct Seen {
 struct Watcher final : platform::HostHooks {
   explicit Watcher(const show::ShowProbe& p) : probe(p) {}
   void onRefresh(platform::Machine& machine) override {
+    if (!reading) {
+      if (machine.vga().refreshCount() == lastRefresh) {
+        end.emplace(Copy(machine.view()));
+        throw Done{};
+      }
+      return;
+    }
     const platform::MachineView v = machine.view();
     seen.push_back({v.refresh,
                     v,
                     {v.dacWrittenLastRefresh.begin(), v.dacWrittenLastRefresh.end()},
                     probe.read()});
     if (v.refresh == nAt) machine.bios().pushKey(platform::key::forChar('n'));
-    if (v.refresh == lastRefresh) throw Done{};
+    if (v.refresh == lastRefresh) {
+      end.emplace(Copy(v));
+      throw Done{};
+    }
+  }
+  // What the run has made by its end: the window, the DAC, time and counts.
+  struct End {
+    std::vector<std::uint8_t> window, dac;
+    std::int64_t nowNs;
+    std::uint64_t irqs;
+    std::array<std::uint64_t, 3> samples;
+    friend bool operator==(const End&, const End&) = default;
+  };
+  static End Copy(const platform::MachineView& v) {
+    return {{v.videoWindow.begin(), v.videoWindow.end()},
+            {v.dac.begin(), v.dac.end()},
+            v.nowNs,
+            v.irq0Count,
+            v.samplesReceived};
   }
   struct Done {};
+  bool reading = true;
+  std::optional<End> end;
   const show::ShowProbe& probe;
   std::uint64_t nAt = 0, lastRefresh = 900;
   std::vector<Seen> seen;  // seen[i]: refresh i + 1
 };
 
-// A run of the shipped program with output device `device` (intro.cfg).
-std::vector<Seen> Watch(char device, std::uint64_t nAt = 0) {
+// A run of the shipped program with output device `device` (intro.cfg),
+// read at every refresh (or, without `reading`, only at its end).
+std::vector<Seen> Watch(char device, std::uint64_t nAt = 0, bool reading = true,
+                        std::optional<Watcher::End>* end = nullptr) {
   const fs::path dir = fs::temp_directory_path() /
                        ("view-" + std::to_string(::getpid()) + "-" + std::to_string(int{device}));
   fs::remove_all(dir);
@@ -63,6 +94,7 @@ std::vector<Seen> Watch(char device, std::uint64_t nAt = 0) {
   show::ShowProbe probe;
   Watcher watcher(probe);
   watcher.nAt = nAt;
+  watcher.reading = reading;
   machine.setHostHooks(&watcher);
   try {
     show::RunProgram(machine, nullptr, &probe);
@@ -71,6 +103,7 @@ std::vector<Seen> Watch(char device, std::uint64_t nAt = 0) {
   machine.setHostHooks(nullptr);
   EXPECT_FALSE(probe.attached());  // let go as the program unwound
   fs::remove_all(dir);
+  if (end) *end = watcher.end;
   return std::move(watcher.seen);
 }
 
@@ -122,6 +155,16 @@ TEST(ShowView, TimerRateSoundDeviceAndModuleForEachOutput) {
   }
   // The same tracker time on every device, whatever its mixing rate.
   for (int rows : rowsAt800) EXPECT_NEAR(rows, rowsAt800[0], 1);
+}
+
+TEST(ShowView, ReadingAtEveryRefreshChangesNothingOfTheRun) {
+  if (!fs::exists(fs::path(TAR_BUILD_DIR) / "tarmelin.exe")) GTEST_SKIP() << "no tarmelin.exe";
+  std::optional<Watcher::End> read, unread;
+  Watch(3, 0, true, &read);
+  Watch(3, 0, false, &unread);
+  ASSERT_TRUE(read && unread);
+  EXPECT_TRUE(*read == *unread);
+  EXPECT_GT(read->samples[1], 0u);  // the music played through the Sound Blaster
 }
 
 TEST(ShowView, DacMarksOfAFadeAndOfTheBandAndTheSyncBitsAfterN) {
