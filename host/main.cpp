@@ -27,7 +27,9 @@
 #include "platform/host_hooks.h"
 #include "platform/lower_case.h"
 #include "platform/machine.h"
+#include "platform/machine_view.h"
 #include "show/program.h"
+#include "show/show_probe.h"
 
 namespace {
 
@@ -132,6 +134,12 @@ void refuseOverlappingFiles(const host::Options& options, const platform::Machin
   if (!options.wav.empty()) outputs.push_back({"--wav", options.wav});
   if (!options.record.empty()) outputs.push_back({"--record", options.record});
   for (const auto& shot : options.screenshots) outputs.push_back({"--screenshot", shot.file});
+  for (const auto& e : options.paletteExports) outputs.push_back({"--export-palette", e.file});
+  for (const auto& e : options.pageExports) {
+    for (const char* page : {"-shown.png", "-drawn.png"}) {
+      outputs.push_back({"--export-pages", e.file.string() + page});
+    }
+  }
   host::refuseOverlappingFiles(inputs, outputs);
 }
 
@@ -143,16 +151,26 @@ std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
   if (!file) return nullptr;
   host::EncoderSettings encoder;
   encoder.output = file->writtenPath();
-  encoder.frameSize = options.recordSize;
   encoder.preset = options.preset;
   encoder.signals = &signals;
+  encoder.lossless = options.lossless;
   const auto container = host::containerFor(encoder.output);
+  std::optional<host::LosslessPixels> exact;
+  if (container && host::losslessVideo(*container, options.lossless)) {
+    exact = *container == host::Container::Gif ? host::LosslessPixels::Pal8
+                                               : host::LosslessPixels::Rgb24;
+  }
+  // A lossless clip is at mode 13h's own size unless asked for another.
+  encoder.frameSize = exact && !options.recordSizeGiven
+                          ? host::Size{platform::kGraphicsWidth, platform::kGraphicsHeight}
+                          : options.recordSize;
   if (options.verbose && container) {
     std::cerr << "tarmelin: encoder:";
     for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
     std::cerr << "\n";
   }
-  return std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), options.recordSize);
+  return std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), encoder.frameSize,
+                                          exact);
 }
 
 // How the program's run came to an end.
@@ -236,7 +254,12 @@ class Run {
     }
     session_ = std::make_unique<host::Session>(
         options,
-        host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(), &signals_});
+        host::SessionParts{std::move(flipDump), window_.get(), recorder_.get(), &signals_,
+                           // What only the show knows (the page it draws), for the page exports.
+                           [this]() -> std::optional<std::uint32_t> {
+                             if (!probe_.attached()) return std::nullopt;
+                             return probe_.read().drawnOffset;
+                           }});
     if (window_ && !options.mute) {
       speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
       audio_.add(speaker_.get());
@@ -252,7 +275,7 @@ class Run {
   Outcome runProgram() {
     Outcome outcome;
     try {
-      show::RunProgram(machine_);
+      show::RunProgram(machine_, nullptr, &probe_);
     } catch (const platform::ProcessExit& exit) {
       outcome.status = exit.status;
       outcome.exited = true;
@@ -346,6 +369,7 @@ class Run {
   // The signals that ask for an end end the run between refreshes so that
   // every file is finished; with a window, Ctrl+C and SIGTERM are its close.
   host::InterruptSignals signals_;
+  show::ShowProbe probe_;
   std::unique_ptr<host::OutputFile> recording_;  // where the encoder writes until it is done
   std::unique_ptr<host::Recorder> recorder_;
   std::unique_ptr<host::Window> window_;

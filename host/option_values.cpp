@@ -39,16 +39,49 @@ OptionValue<ScaleMode> parseScaleValue(std::string_view text) {
   return {std::nullopt, "--scale: \"" + std::string(text) + "\" is neither crisp nor nearest"};
 }
 
-OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
+namespace {
+// "F:REST": the flip and REST, or nothing.
+std::optional<Screenshot> parseFlipAndFile(std::string_view text) {
   const std::size_t colon = text.find(':');
   std::uint64_t flip = 0;
   const char* end = text.data() + (colon == std::string_view::npos ? 0 : colon);
   const auto [stop, ec] = std::from_chars(text.data(), end, flip);
   if (colon == std::string_view::npos || colon == 0 || ec != std::errc() || stop != end ||
       colon + 1 == text.size()) {
+    return std::nullopt;
+  }
+  return Screenshot{flip, std::filesystem::path(text.substr(colon + 1))};
+}
+}  // namespace
+
+OptionValue<Screenshot> parsePaletteExportValue(std::string_view text) {
+  auto value = parseFlipAndFile(text);
+  if (!value) {
+    return {std::nullopt, "--export-palette: \"" + std::string(text) + "\" is not F:FILE.gpl"};
+  }
+  const std::string ext = platform::lowerCase(value->file.extension().string());
+  if (ext != ".gpl" && ext != ".pal") {
+    return {std::nullopt, "--export-palette: " + value->file.string() +
+                              ": give the name an ending of .gpl (GIMP) or .pal (JASC)"};
+  }
+  return {std::move(value), {}};
+}
+
+OptionValue<Screenshot> parsePagesExportValue(std::string_view text) {
+  auto value = parseFlipAndFile(text);
+  if (!value) {
+    return {std::nullopt, "--export-pages: \"" + std::string(text) + "\" is not F:NAME"};
+  }
+  return {std::move(value), {}};
+}
+
+OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
+  auto parsed = parseFlipAndFile(text);
+  if (!parsed) {
     return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
   }
-  std::filesystem::path file(text.substr(colon + 1));
+  std::filesystem::path file = std::move(parsed->file);
+  const std::uint64_t flip = parsed->flip;
   if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
@@ -65,8 +98,9 @@ OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {
 std::string recordNameError(const std::filesystem::path& file) {
   if (file.empty()) return "--record: the name of the video file is empty";
   const std::string ext = platform::lowerCase(file.extension().string());
-  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv") return {};
-  return "--record: " + file.string() + ": the name must end in .mp4, .webm or .mkv";
+  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv" || ext == ".apng" || ext == ".gif")
+    return {};
+  return "--record: " + file.string() + ": the name must end in .mp4, .webm, .mkv, .apng or .gif";
 }
 
 }  // namespace tar::host

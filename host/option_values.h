@@ -18,6 +18,7 @@ namespace tar::host {
 
 enum class ScaleMode { Crisp, Nearest };
 
+// A file to write at a flip (screenshots and exports).
 struct Screenshot {
   std::uint64_t flip = 0;
   std::filesystem::path file;
@@ -38,10 +39,14 @@ OptionValue<Size> parseSizeValue(std::string_view flag, std::string_view text, b
 OptionValue<ScaleMode> parseScaleValue(std::string_view text);
 // --screenshot: "F:FILE.png" (the name ending in .png, in any case).
 OptionValue<Screenshot> parseScreenshotValue(std::string_view text);
+// --export-palette: "F:FILE.gpl" or "F:FILE.pal" (any case).
+OptionValue<Screenshot> parsePaletteExportValue(std::string_view text);
+// --export-pages: "F:NAME" (NAME-shown.png and NAME-drawn.png are written).
+OptionValue<Screenshot> parsePagesExportValue(std::string_view text);
 // --keys: "F:KEY,...".
 OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text);
 // --record: the message when the file's name is empty or not one of a known
-// video kind (.mp4, .webm, .mkv, in any case); empty when it is fine.
+// video kind (.mp4, .webm, .mkv, .apng, .gif, in any case); empty when it is fine.
 std::string recordNameError(const std::filesystem::path& file);
 
 }  // namespace tar::host

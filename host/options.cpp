@@ -12,6 +12,7 @@
 
 #include "host/ffmpeg_pipe.h"
 #include "platform/bios.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
@@ -82,7 +83,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
 
   std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp", present = "auto",
                                                                   presentRate = "show";
-  std::vector<std::string> screenshots;
+  std::vector<std::string> screenshots, paletteExports, pageExports;
 
   app.add_flag("--headless", o.headless,
                "No window and no audio device; runs as fast as the host allows");
@@ -122,8 +123,11 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   capture
       ->add_option("--record", o.record,
                    "Record video and sound to FILE (.mp4 H.264+AAC, .webm VP9+Opus, .mkv "
-                   "H.264+FLAC) through ffmpeg; runs headless")
+                   "H.264+FLAC; lossless pictures only: .apng, .gif) through ffmpeg; runs headless")
       ->type_name("FILE");
+  capture->add_flag("--lossless", o.lossless,
+                    "Record .mkv as FFV1+FLAC: every pixel the colour the show put there, at the "
+                    "picture's own size unless --record-size asks (.apng and .gif always are)");
   capture->add_option("--record-size", recordSize, "Video frame size (default 1280x960)")
       ->type_name("WxH");
   capture->add_option("--preset", o.preset, "x264 preset for .mp4 and .mkv (default fast)")
@@ -137,6 +141,16 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->add_option("--screenshot", screenshots,
                    "Write the refresh that shows flip F as a PNG (repeatable)")
       ->type_name("F:FILE.png");
+  capture
+      ->add_option("--export-palette", paletteExports,
+                   "Write the DAC as flip F left it as a palette: .gpl (GIMP) or .pal (JASC) "
+                   "(repeatable)")
+      ->type_name("F:FILE.gpl");
+  capture
+      ->add_option("--export-pages", pageExports,
+                   "Write both video pages as flip F left them, NAME-shown.png and "
+                   "NAME-drawn.png, at their own size (repeatable)")
+      ->type_name("F:NAME");
   capture->add_option("--png-dir", o.pngDir, "Write a PNG every K refreshes into DIR")
       ->type_name("DIR");
   capture->add_option("--png-every", o.pngEvery, "K for --png-dir")
@@ -190,6 +204,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       if (!text->empty()) *target = valueOrThrow(parsePortValue(*text));
     }
     if (!recordSize.empty()) {
+      o.recordSizeGiven = true;
       o.recordSize = valueOrThrow(parseSizeValue("--record-size", recordSize, true));
       if (!encoderTakesFrame(o.recordSize)) {
         throw BadArgument{"--record-size: " + recordSize +
@@ -226,11 +241,25 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     for (const auto& text : screenshots) {
       o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
     }
+    for (const auto& text : paletteExports) {
+      o.paletteExports.push_back(valueOrThrow(parsePaletteExportValue(text)));
+    }
+    for (const auto& text : pageExports) {
+      o.pageExports.push_back(valueOrThrow(parsePagesExportValue(text)));
+    }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }
     if (!o.record.empty() || app.count("--record")) {
       if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
+    }
+    if (o.lossless) {
+      const std::string ext = platform::lowerCase(o.record.extension().string());
+      if (o.record.empty()) throw BadArgument{"--lossless goes with --record FILE.mkv"};
+      if (ext == ".mp4" || ext == ".webm") {
+        throw BadArgument{"--lossless: " + o.record.string() +
+                          ": that kind holds no lossless video; give .mkv, .apng or .gif"};
+      }
     }
     // The show never ends by itself: a headless run that writes for every
     // flip or refresh must be told where to stop, or it fills the disk. An

@@ -39,9 +39,15 @@ struct Options {
   // Capture.
   std::filesystem::path record;
   Size recordSize{1280, 960};
+  bool recordSizeGiven = false;  // a lossless recording is 320x200 unless asked
   std::string preset = "fast";
   std::optional<double> durationSeconds;
   std::vector<Screenshot> screenshots;
+  std::vector<Screenshot> paletteExports;  // the DAC at a flip, .gpl or .pal
+  std::vector<Screenshot> pageExports;     // both pages at a flip, NAME-shown/-drawn.png
+  // A recording of the pictures as the show made them: .mkv in FFV1 (with
+  // FLAC); .apng and .gif always are.
+  bool lossless = false;
   std::filesystem::path pngDir;
   std::uint64_t pngEvery = 0;
   std::optional<Size> pngScale;

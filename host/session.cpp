@@ -6,11 +6,14 @@
 
 #include "host/interrupt_signals.h"
 #include "host/pacer.h"
+#include "host/page_export.h"
+#include "host/palette_file.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/window.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/machine_view.h"
 #include "platform/refresh_rate.h"
 #include "platform/vga.h"
 
@@ -18,6 +21,8 @@ namespace tar::host {
 namespace {
 
 constexpr std::size_t kPageBytes = 64000;
+// Where the second page stands in the window (start address 3ED0h).
+constexpr std::uint32_t kOtherPageOffset = 0x3ED0 * 4;
 
 std::optional<std::int64_t> endOf(const Options& o) {
   if (!o.durationSeconds) return std::nullopt;
@@ -33,9 +38,12 @@ Session::Session(const Options& options, SessionParts parts)
       signals_(parts.signals),
       keys_(options.keys),
       dump_(std::move(parts.flipDump)),
+      drawnPage_(std::move(parts.drawnPage)),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
   for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
+  for (const auto& s : options.paletteExports) paletteExports_.emplace(s.flip, s.file);
+  for (const auto& s : options.pageExports) pageExports_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
   if (!options_.pngDir.empty()) {
     std::error_code ec;
@@ -53,6 +61,23 @@ void Session::powerOn(platform::Machine& machine) {
   keys_.press(0, machine.bios());
   // Flip 0 is power-on: its screenshot is the first refresh.
   takeShotsOf(0);
+  exportAt(machine, 0);
+}
+
+void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
+  {
+    const auto [first, last] = paletteExports_.equal_range(flip);
+    for (auto it = first; it != last; ++it) {
+      writePaletteFile(it->second, machine.view().dac, "tarmelin flip " + std::to_string(flip));
+    }
+  }
+  const auto [first, last] = pageExports_.equal_range(flip);
+  if (first == last) return;
+  const platform::MachineView view = machine.view();
+  const std::optional<std::uint32_t> drawn = drawnPage_ ? drawnPage_() : std::nullopt;
+  // Without the show's word, the other of the two pages.
+  const std::uint32_t other = view.shownOffset == 0 ? kOtherPageOffset : 0;
+  for (auto it = first; it != last; ++it) exportPages(it->second, machine, drawn.value_or(other));
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -111,6 +136,7 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
       throw EndRun{1};
     }
   }
+  exportAt(machine, flip);
   keys_.press(flip, machine.bios());
   lastFlip_ = flip;
   takeShotsOf(flip);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ struct SessionParts {
   Recorder* recorder = nullptr;
   const InterruptSignals* signals =
       nullptr;  // a signal noted there ends the run at the next refresh
+  // Where the show draws (a video-window offset), for --export-pages; the
+  // other page when it cannot say.
+  std::function<std::optional<std::uint32_t>()> drawnPage;
 };
 
 class Session : public PrintedReports {
@@ -69,6 +73,8 @@ class Session : public PrintedReports {
  private:
   // Those of flip `flip` are taken in the refresh that shows it.
   void takeShotsOf(std::uint64_t flip);
+  // The palettes and pages --export-palette and --export-pages ask of `flip`.
+  void exportAt(platform::Machine& machine, std::uint64_t flip);
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
@@ -80,6 +86,8 @@ class Session : public PrintedReports {
   std::vector<std::filesystem::path> pendingShots_;
   std::uint64_t lastFlip_ = 0;
   std::unique_ptr<OutputFile> dump_;
+  std::multimap<std::uint64_t, std::filesystem::path> paletteExports_, pageExports_;  // by flip
+  std::function<std::optional<std::uint32_t>()> drawnPage_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
   ProgressLine progress_;

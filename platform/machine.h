@@ -32,6 +32,7 @@ class Timer;
 class Interrupts;
 class SoundDevices;
 class TextScreen;
+struct MachineView;
 
 // Emulated nanoseconds since power-on.
 using Nanos = std::int64_t;
@@ -124,6 +125,10 @@ class Machine {
   // anything else than the flip's own CRTC and DAC writes. The count
   // includes a flip not yet told.
   std::uint64_t flipCount() const;
+
+  // What the hardware holds now (platform/machine_view.h), read without
+  // spending time or settling a flip: nothing of the run changes.
+  MachineView view() const;
 
   // A record of port writes, for tests. Off unless enabled.
   struct PortWrite {
