@@ -18,6 +18,7 @@
 #include "host/wav_writer.h"
 #include "host/window.h"
 #include "hostkit/lower_case.h"
+#include "hostkit/playback.h"
 #include "platform/dos.h"
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
@@ -127,9 +128,12 @@ class Run {
     }
     audio_.add(recorder_.get());
 
-    machine.setHostHooks(session_.get());
-    if (!audio_.empty()) machine.setAudioSink(&audio_);
-    session_->powerOn(machine);
+    // The playback gives the keys and replays the run up to --start-at; the
+    // session and the sinks hear it from there.
+    playback_ = std::make_unique<host::Playback>(
+        machine, [](platform::Machine& m) { show::RunProgram(m); }, options.keys);
+    playback_->setLive(session_.get(), audio_.empty() ? nullptr : &audio_);
+    if (options.startAt) playback_->startAt(*options.startAt);
   }
   ~Run() {
     machine_.setHostHooks(nullptr);
@@ -164,10 +168,14 @@ class Run {
   Outcome runProgram() {
     Outcome outcome;
     try {
-      show::RunProgram(machine_);
+      playback_->run();
     } catch (const platform::ProcessExit& exit) {
       outcome.status = exit.status;
       outcome.exited = true;
+      if (!playback_->live()) {
+        std::cerr << "tarmelin: the program ended at refresh " << playback_->refresh()
+                  << ", before --start-at; nothing was shown or written\n";
+      }
     } catch (const host::EndRun& end) {
       outcome.status = end.status;
       outcome.signal = end.signal;
@@ -242,6 +250,7 @@ class Run {
   std::unique_ptr<host::Recorder> recorder_;
   std::unique_ptr<host::Window> window_;
   std::unique_ptr<host::Session> session_;
+  std::unique_ptr<host::Playback> playback_;
   std::unique_ptr<host::SdlAudio> speaker_;
   std::unique_ptr<host::WavWriter> wav_;
   host::AudioFanout audio_;

@@ -41,19 +41,26 @@ OptionValue<ScaleMode> parseScaleValue(std::string_view text) {
 
 OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
   const std::size_t colon = text.find(':');
-  std::uint64_t flip = 0;
-  const char* end = text.data() + (colon == std::string_view::npos ? 0 : colon);
-  const auto [stop, ec] = std::from_chars(text.data(), end, flip);
-  if (colon == std::string_view::npos || colon == 0 || ec != std::errc() || stop != end ||
-      colon + 1 == text.size()) {
-    return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
+  const std::optional<Moment> when =
+      colon == std::string_view::npos ? std::nullopt : parseFlipOrRefresh(text.substr(0, colon));
+  if (!when || colon + 1 == text.size()) {
+    return {std::nullopt,
+            "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png nor rN:FILE.png"};
   }
   std::filesystem::path file(text.substr(colon + 1));
   if (lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }
-  return {Screenshot{flip, std::move(file)}, {}};
+  if (when->clock == Moment::Clock::Refresh)
+    return {Screenshot{0, std::move(file), when->count}, {}};
+  return {Screenshot{when->count, std::move(file), std::nullopt}, {}};
+}
+
+OptionValue<Moment> parseStartValue(std::string_view text) {
+  auto parsed = parseMoment(text);
+  if (!parsed.moment) return {std::nullopt, "--start-at: " + parsed.error};
+  return {*parsed.moment, {}};
 }
 
 OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {

@@ -73,8 +73,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       "tarmelin"};
   app.get_formatter()->column_width(34);
 
-  std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp", present = "auto",
-                                                                  presentRate = "show";
+  std::string keys, startAt, lpt1, lpt2, recordSize, pngScale, windowSize,
+      scale = "crisp", present = "auto", presentRate = "show";
   std::vector<std::string> screenshots;
 
   app.add_flag("--headless", o.headless,
@@ -86,9 +86,14 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-         "power-on); KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or "
-         "one printable character")
+         "power-on), or with rN at the start of refresh N; KEY is esc, enter, space, tab, "
+         "backspace, up, down, left, right, f1..f12, one printable character or #hhhh")
       ->type_name("F:KEY,...");
+  app.add_option("--start-at", startAt,
+                 "Begin to show, play and write at this moment, the run before it replayed "
+                 "unseen: a refresh rN, a flip N (the refresh that shows it) or a time m:ss[.mmm]; "
+                 "flip and refresh numbers of every option count from power-on")
+      ->type_name("MOMENT");
   app.add_option(
          "--dump-flips", o.dumpFlips,
          "For every page flip: the 64,000 bytes of the page it shows, then the 768 DAC bytes")
@@ -122,12 +127,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->type_name("NAME");
   capture
       ->add_option("--duration", o.durationSeconds,
-                   "End (status 0) once this much emulated time has passed")
+                   "End (status 0) once this much emulated time has passed since the start")
       ->type_name("SECONDS")
       ->check(seconds(1e6));
   capture
       ->add_option("--screenshot", screenshots,
-                   "Write the refresh that shows flip F as a PNG (repeatable)")
+                   "Write the refresh that shows flip F (or refresh N: rN) as a PNG (repeatable)")
       ->type_name("F:FILE.png");
   capture->add_option("--png-dir", o.pngDir, "Write a PNG every K refreshes into DIR")
       ->type_name("DIR");
@@ -174,6 +179,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     app.parse(static_cast<int>(argv.size()), argv.data());
 
     if (!keys.empty() || app.count("--keys")) o.keys = valueOrThrow(parseKeysValue(keys));
+    if (app.count("--start-at")) o.startAt = valueOrThrow(parseStartValue(startAt));
     for (auto [text, target] : {std::pair{&lpt1, &o.lpt1}, std::pair{&lpt2, &o.lpt2}}) {
       if (!text->empty()) *target = valueOrThrow(parsePortValue(*text));
     }
@@ -208,6 +214,14 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     for (const auto& text : screenshots) {
       o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
+      // A picture from before the start is never shown, so never taken.
+      const Screenshot& shot = o.screenshots.back();
+      const Moment at = shot.refresh ? Moment::refresh(*shot.refresh) : Moment::flip(shot.flip);
+      if (o.startAt && at.clock == o.startAt->clock && at.count < o.startAt->count) {
+        throw BadArgument{"--screenshot " + text + ": " + formatMoment(at) +
+                          " comes before --start-at " + formatMoment(*o.startAt) +
+                          ", where the run begins to show"};
+      }
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};

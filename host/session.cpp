@@ -1,8 +1,8 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include "host/interrupt_signals.h"
 #include "host/pacer.h"
@@ -31,10 +31,15 @@ Session::Session(const Options& options, SessionParts parts)
       window_(parts.window),
       recorder_(parts.recorder),
       signals_(parts.signals),
-      keys_(options.keys),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
-  for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
+  for (const auto& s : options.screenshots) {
+    if (s.refresh) {
+      refreshShots_.emplace(*s.refresh, s.file);
+    } else {
+      shots_.emplace(s.flip, s.file);
+    }
+  }
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
   if (!options_.dumpFlips.empty()) {
     dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
@@ -52,11 +57,24 @@ Session::Session(const Options& options, SessionParts parts)
 
 Session::~Session() = default;
 
-void Session::powerOn(platform::Machine& machine) {
-  keys_.press(0, machine.bios());
-  // Flip 0 is power-on: its screenshot is the first refresh.
-  const auto [shot, end] = shots_.equal_range(0);
+void Session::onLive(platform::Machine& machine, const LiveStart& start) {
+  if (start.afterSeek) return;
+  // The first refresh reported is number 1: a run from power-on counts its
+  // time from there, as a recording's first frame does.
+  startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);
+  if (const auto duration = endOf(options_)) endNs_ = startNs_ + *duration;
+  if (recorder_) recorder_->soundBeginsAt(start.firstSample);
+  // The flip shown at the start is taken in the start's refresh (flip 0,
+  // power-on, in the first refresh).
+  const auto [shot, end] = shots_.equal_range(start.flip);
   for (auto it = shot; it != end; ++it) pendingShots_.push_back(it->second);
+  if (start.refresh == 0) {
+    // The picture of power-on itself is there before any refresh is reported.
+    const auto [first, last] = refreshShots_.equal_range(0);
+    for (auto it = first; it != last; ++it) writePicture(it->second, machine.vga().renderNow());
+  } else if (options_.stopAfterFlips && start.flip >= *options_.stopAfterFlips) {
+    stopAtRefresh_ = true;
+  }
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -78,6 +96,10 @@ void Session::onRefresh(platform::Machine& machine) {
   }
   const std::uint64_t refresh = vga.refreshCount();
   if (endNs_ && platform::refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
+  {
+    const auto [first, last] = refreshShots_.equal_range(refresh);
+    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+  }
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
   if (!pendingShots_.empty() || series || recorder_) {
     const platform::Picture& picture = vga.renderNow();
@@ -97,7 +119,7 @@ void Session::onRefresh(platform::Machine& machine) {
   if (window_) {
     window_->onRefresh(machine);
   } else {
-    progress_.update(machine.now(), monotonicNs());
+    progress_.update(machine.now() - startNs_, monotonicNs());
   }
 }
 
@@ -113,10 +135,6 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
     dump_.write(reinterpret_cast<const char*>(dac.data()),
                 static_cast<std::streamsize>(dac.size()));
     if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
-  }
-  for (int lost = keys_.press(flip, machine.bios()); lost > 0; --lost) {
-    std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
-              << "; a key of --keys is lost\n";
   }
   {
     const auto [first, last] = shots_.equal_range(flip);

@@ -1,6 +1,7 @@
-// One run of the emulated PC as the command line asks for it: keys at
-// flips, flip dumps, screenshots, recording, the end of the run, and the
-// window when there is one. It is the machine's HostHooks.
+// One run of the emulated PC as the command line asks for it: flip dumps,
+// screenshots, recording, the end of the run, and the window when there is
+// one. It hears the machine's hooks through the playback (hostkit/), from
+// the moment the run goes live; the playback gives the keys.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,7 @@
 #include "host/host_failure.h"
 #include "host/options.h"
 #include "host/progress.h"
-#include "hostkit/key_schedule.h"
-#include "platform/host_hooks.h"
+#include "hostkit/playback.h"
 
 namespace tar::platform {
 struct Picture;
@@ -44,7 +44,7 @@ struct SessionParts {
       nullptr;  // a signal noted there ends the run at the next refresh
 };
 
-class Session : public platform::HostHooks {
+class Session : public LiveHooks {
  public:
   // Opens the outputs the options name; throws HostFailure.
   Session(const Options& options, SessionParts parts);
@@ -52,9 +52,9 @@ class Session : public platform::HostHooks {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The keys of flip 0, before the program starts.
-  void powerOn(platform::Machine& machine);
-
+  // Where the run goes live: the pictures of that moment are pending, and
+  // --duration and the recording's sound count from there.
+  void onLive(platform::Machine& machine, const LiveStart& start) override;
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
@@ -69,12 +69,13 @@ class Session : public platform::HostHooks {
   Window* const window_;
   Recorder* const recorder_;
   const InterruptSignals* const signals_;
-  KeySchedule keys_;
-  std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
+  std::multimap<std::uint64_t, std::filesystem::path> shots_;         // by flip
+  std::multimap<std::uint64_t, std::filesystem::path> refreshShots_;  // by refresh
   std::vector<std::filesystem::path> pendingShots_;
   std::ofstream dump_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
+  std::int64_t startNs_ = 0;  // emulated time of the start, which --duration counts from
   ProgressLine progress_;
   bool stopAtRefresh_ = false;
 };

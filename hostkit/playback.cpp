@@ -1,0 +1,348 @@
+#include "hostkit/playback.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/bios.h"
+#include "platform/machine.h"
+#include "platform/refresh_rate.h"
+#include "platform/vga.h"
+
+namespace tar::host {
+namespace {
+
+// Thrown out of the program's run by a seek back; caught by Playback::run
+// alone.
+struct PowerOnAgain {};
+
+// The headless pre-run of chaptersUntil: the history's keys at their flips
+// and refreshes, the chapters noted, and an end at the bound.
+class ChapterScout final : public platform::HostHooks {
+ public:
+  struct Stop {};
+
+  ChapterScout(const std::vector<ScheduledKey>& keys, std::uint64_t untilRefresh)
+      : keys_(keys), until_(untilRefresh) {}
+
+  void powerOn(platform::Machine& machine) { press(machine, 0, true); }
+  void onRefresh(platform::Machine& machine) override {
+    const std::uint64_t refresh = machine.vga().refreshCount();
+    if (refresh > until_) throw Stop{};
+    press(machine, refresh, false);
+  }
+  void onFlip(platform::Machine& machine, std::uint32_t) override {
+    for (const ScheduledKey& k : keys_) {
+      if (!k.refresh && k.flip == machine.flipCount()) machine.bios().pushKey(k.code);
+    }
+  }
+  bool onKeyWait(platform::Machine& machine) override {
+    // Time goes on while a key of a refresh is still to come (no flip comes
+    // while the program waits).
+    const std::uint64_t refresh = machine.vga().refreshCount();
+    return std::any_of(keys_.begin(), keys_.end(),
+                       [&](const ScheduledKey& k) { return k.refresh && *k.refresh > refresh; });
+  }
+  void onConsoleOutput(std::string_view) override {}
+  void onWarning(std::string_view) override {}
+  void onErrorOutput(std::string_view) override {}
+  void onChapter(platform::Machine& machine, std::string_view name) override {
+    const std::uint64_t refresh = machine.vga().refreshCount() + 1;
+    if (refresh <= until_) chapters.push_back({std::string(name), refresh, machine.flipCount()});
+  }
+
+  std::vector<Chapter> chapters;
+
+ private:
+  void press(platform::Machine& machine, std::uint64_t refresh, bool powerOn) {
+    for (const ScheduledKey& k : keys_) {
+      const bool due = k.refresh ? *k.refresh == refresh : powerOn && k.flip == 0;
+      if (due) machine.bios().pushKey(k.code);
+    }
+  }
+
+  const std::vector<ScheduledKey>& keys_;
+  std::uint64_t until_;
+};
+
+}  // namespace
+
+Playback::Playback(platform::Machine& machine, Program program, std::vector<ScheduledKey> history)
+    : machine_(machine), program_(std::move(program)) {
+  for (ScheduledKey& k : history) history_.push_back({std::move(k), std::nullopt});
+}
+
+Playback::~Playback() {
+  if (machine_.hostHooks() == this) machine_.setHostHooks(nullptr);
+  machine_.setAudioSink(nullptr);
+}
+
+void Playback::setLive(LiveHooks* hooks, platform::AudioSink* sink) {
+  liveHooks_ = hooks;
+  liveSink_ = sink;
+}
+
+void Playback::startAt(Moment moment) {
+  target_ = moment;
+  targetRefresh_.reset();
+  if (moment.clock == Moment::Clock::Refresh) targetRefresh_ = moment.count;
+  if (moment.clock == Moment::Clock::Flip && moment.count == 0) targetRefresh_ = 0;
+}
+
+std::uint64_t Playback::refresh() const { return machine_.vga().refreshCount(); }
+std::uint64_t Playback::flip() const { return flipsTold_; }
+
+std::vector<ScheduledKey> Playback::history() const {
+  std::vector<ScheduledKey> keys;
+  for (const Key& k : history_) keys.push_back(k.key);
+  return keys;
+}
+
+void Playback::run() {
+  running_ = true;
+  struct NotRunning {
+    bool& flag;
+    ~NotRunning() { flag = false; }
+  } notRunning{running_};
+  for (;;) {
+    try {
+      powerOn();
+      program_(machine_);
+      return;
+    } catch (const PowerOnAgain&) {
+      unwinding_ = false;
+    }
+  }
+}
+
+void Playback::powerOn() {
+  if (powerOns_ > 0) {
+    const platform::MachineSettings settings = machine_.settings();
+    machine_.powerCycle(settings);
+  }
+  ++powerOns_;
+  live_ = false;
+  flipsTold_ = 0;
+  flipRefresh_.assign(1, 0);
+  samplesSeen_ = 0;
+  chapters_.clear();
+  queued_.clear();
+  for (Key& k : history_) k.enteredAt.reset();
+  machine_.setHostHooks(this);
+  attachSound();
+  pressDue(std::uint64_t{0}, 0);
+  if (targetRefresh_ == 0u) goLive();
+}
+
+// The one place that decides what the sound devices do while the run is
+// replayed. Rendering during a replay is what keeps the samples from the
+// live moment on exact: the devices' state (levels, filters, band-limited
+// steps in flight) carries from block to block. With a live sink the
+// playback itself listens from power-on and drops what comes before the
+// live moment; without one, nothing listens at all (the devices still step
+// through their state, as they do in any run without a sink).
+void Playback::attachSound() { machine_.setAudioSink(liveSink_ != nullptr ? this : nullptr); }
+
+void Playback::pressDue(std::optional<std::uint64_t> flip, std::uint64_t refresh) {
+  platform::Bios& bios = machine_.bios();
+  for (Key& k : history_) {
+    if (k.enteredAt) continue;
+    const bool due =
+        k.key.refresh ? !flip && *k.key.refresh == refresh : flip && k.key.flip == *flip;
+    // Flip 0 is power-on, and so is refresh 0.
+    const bool atPowerOn = flip == 0u && refresh == 0 && k.key.refresh == 0u;
+    if (!due && !atPowerOn) continue;
+    k.enteredAt = refresh;
+    if (bios.pushKey(k.key.code)) continue;
+    if (live_ || powerOns_ == 1) {
+      const std::string at = k.key.refresh ? "refresh " + std::to_string(refresh)
+                                           : "flip " + std::to_string(k.key.flip);
+      onWarning("tarmelin: the keyboard buffer is full at " + at + "; a key is lost");
+    }
+  }
+}
+
+void Playback::goLive() {
+  live_ = true;
+  const std::uint64_t refresh = machine_.vga().refreshCount();
+  if (afterSeek_) {
+    // The future is whatever happens next: keys not yet given are dropped.
+    std::erase_if(history_, [](const Key& k) { return !k.enteredAt; });
+  }
+  liveFirstSample_ =
+      std::max(platform::firstTickOfRefresh(refresh, platform::kAudioRate), samplesSeen_);
+  const LiveStart start{refresh, flipsTold_, liveFirstSample_, afterSeek_};
+  afterSeek_ = false;
+  if (liveHooks_ != nullptr) {
+    liveHooks_->onLive(machine_, start);
+    afterLiveCall();
+  }
+}
+
+void Playback::afterLiveCall() {
+  if (!pendingSeek_) return;
+  const Moment moment = *pendingSeek_;
+  pendingSeek_.reset();
+  beginSeek(moment);
+}
+
+std::uint64_t Playback::refreshShowingFlip(std::uint64_t flip) const {
+  return flip == 0 ? 0 : flipRefresh_[flip] + 1;
+}
+
+void Playback::seekTo(Moment moment) {
+  if (!running_) {
+    startAt(moment);
+    return;
+  }
+  pendingSeek_ = moment;
+}
+
+void Playback::beginSeek(Moment moment) {
+  const std::uint64_t now = machine_.vga().refreshCount();
+  const bool ahead =
+      moment.clock == Moment::Clock::Refresh ? moment.count > now : moment.count > flipsTold_;
+  afterSeek_ = true;
+  if (ahead) {
+    // On from here, replaying.
+    live_ = false;
+    startAt(moment);
+    return;
+  }
+  // Back: the keys entered up to the moment stay, and the PC starts again.
+  const std::uint64_t target =
+      moment.clock == Moment::Clock::Refresh ? moment.count : refreshShowingFlip(moment.count);
+  std::erase_if(history_, [target](const Key& k) {
+    if (!k.enteredAt) return true;
+    // A key of a refresh enters at its start; one of a flip inside the
+    // refresh in progress, after that refresh's picture.
+    return k.key.refresh ? *k.enteredAt > target : *k.enteredAt >= target;
+  });
+  startAt(Moment::refresh(target));
+  unwinding_ = true;
+  live_ = false;
+  throw PowerOnAgain{};
+}
+
+void Playback::onRefresh(platform::Machine& machine) {
+  if (unwinding_) return;
+  const std::uint64_t refresh = machine.vga().refreshCount();
+  pressDue(std::nullopt, refresh);
+  for (const std::uint16_t code : queued_) {
+    if (machine.bios().pushKey(code)) history_.push_back({{0, code, refresh}, refresh});
+  }
+  queued_.clear();
+  if (!live_) {
+    if (!targetRefresh_ || refresh < *targetRefresh_) return;
+    goLive();
+  }
+  if (liveHooks_ == nullptr) return;
+  inLiveCall_ = LiveCall::Refresh;
+  liveHooks_->onRefresh(machine);
+  inLiveCall_ = LiveCall::None;
+  afterLiveCall();
+}
+
+void Playback::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
+  if (unwinding_) return;
+  flipsTold_ = machine.flipCount();
+  const std::uint64_t refresh = machine.vga().refreshCount();
+  if (flipRefresh_.size() <= flipsTold_) flipRefresh_.resize(flipsTold_ + 1, refresh);
+  flipRefresh_[flipsTold_] = refresh;
+  pressDue(flipsTold_, refresh);
+  if (!live_) {
+    if (target_.clock == Moment::Clock::Flip && !targetRefresh_ && flipsTold_ >= target_.count) {
+      targetRefresh_ = refresh + 1;
+    }
+    return;
+  }
+  if (liveHooks_ == nullptr) return;
+  inLiveCall_ = LiveCall::Flip;
+  liveHooks_->onFlip(machine, pageOffset);
+  inLiveCall_ = LiveCall::None;
+  afterLiveCall();
+}
+
+void Playback::onStartAddressWritten(platform::Machine& machine) {
+  if (unwinding_ || !live_ || liveHooks_ == nullptr) return;
+  liveHooks_->onStartAddressWritten(machine);
+  afterLiveCall();
+}
+
+bool Playback::onKeyWait(platform::Machine& machine) {
+  if (unwinding_) return false;
+  if (!live_) {
+    // While a key of a refresh is still to come, or the start is a refresh
+    // (it comes with time), the replay goes on; a flip that cannot come
+    // without a key the history lacks makes this the live moment.
+    const bool keyAhead = std::any_of(history_.begin(), history_.end(),
+                                      [](const Key& k) { return !k.enteredAt && k.key.refresh; });
+    if (keyAhead || targetRefresh_) return true;
+    goLive();
+  }
+  if (liveHooks_ == nullptr) return false;
+  const bool goOn = liveHooks_->onKeyWait(machine);
+  afterLiveCall();
+  return goOn;
+}
+
+void Playback::onConsoleOutput(std::string_view utf8) {
+  if (live_ && liveHooks_ != nullptr) liveHooks_->onConsoleOutput(utf8);
+}
+
+void Playback::onWarning(std::string_view text) {
+  // A warning about the run is told once: in the first power-on's run.
+  if ((live_ || powerOns_ == 1) && liveHooks_ != nullptr) liveHooks_->onWarning(text);
+}
+
+void Playback::onErrorOutput(std::string_view utf8) {
+  if (live_ && liveHooks_ != nullptr) liveHooks_->onErrorOutput(utf8);
+}
+
+void Playback::onChapter(platform::Machine& machine, std::string_view name) {
+  if (unwinding_) return;
+  chapters_.push_back({std::string(name), machine.vga().refreshCount() + 1, machine.flipCount()});
+  if (live_ && liveHooks_ != nullptr) liveHooks_->onChapter(machine, name);
+}
+
+void Playback::onAudio(std::span<const std::int16_t> samples) {
+  const std::int64_t first = samplesSeen_;
+  samplesSeen_ += static_cast<std::int64_t>(samples.size());
+  if (!live_ || unwinding_ || liveSink_ == nullptr || samplesSeen_ <= liveFirstSample_) return;
+  const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(liveFirstSample_ - first, 0));
+  liveSink_->onAudio(samples.subspan(skip));
+}
+
+bool Playback::press(std::uint16_t code) {
+  const std::uint64_t refresh = machine_.vga().refreshCount();
+  switch (inLiveCall_) {
+    case LiveCall::Refresh:
+      if (!machine_.bios().pushKey(code)) return false;
+      history_.push_back({{0, code, refresh}, refresh});
+      return true;
+    case LiveCall::Flip:
+      if (!machine_.bios().pushKey(code)) return false;
+      history_.push_back({{flipsTold_, code, std::nullopt}, refresh});
+      return true;
+    case LiveCall::None:
+      queued_.push_back(code);
+      return true;
+  }
+  return false;
+}
+
+std::vector<Chapter> Playback::chaptersUntil(std::uint64_t untilRefresh) const {
+  platform::Machine scout(machine_.settings());
+  ChapterScout hooks(history(), untilRefresh);
+  scout.setHostHooks(&hooks);
+  hooks.powerOn(scout);
+  try {
+    program_(scout);
+  } catch (const ChapterScout::Stop&) {
+  } catch (const platform::ProcessExit&) {
+  } catch (const platform::NoMoreInput&) {
+  }
+  scout.setHostHooks(nullptr);
+  return std::move(hooks.chapters);
+}
+
+}  // namespace tar::host
