@@ -21,8 +21,8 @@ class ChapterScout final : public platform::HostHooks {
  public:
   struct Stop {};
 
-  ChapterScout(const std::vector<ScheduledKey>& keys, std::uint64_t untilRefresh)
-      : keys_(keys), until_(untilRefresh) {}
+  ChapterScout(std::vector<ScheduledKey> keys, std::uint64_t untilRefresh)
+      : keys_(std::move(keys)), until_(untilRefresh) {}
 
   void powerOn(platform::Machine& machine) { press(machine, 0, true); }
   void onRefresh(platform::Machine& machine) override {
@@ -60,7 +60,7 @@ class ChapterScout final : public platform::HostHooks {
     }
   }
 
-  const std::vector<ScheduledKey>& keys_;
+  std::vector<ScheduledKey> keys_;
   std::uint64_t until_;
 };
 

@@ -216,5 +216,68 @@ TEST(Playback, EachSeekShowsTheFreshRunsPictureAndSound) {
   }
 }
 
+// Runs the playback live until refresh `until` (or the program's end).
+struct RunUntil final : LiveHooks {
+  struct Done {};
+  explicit RunUntil(std::uint64_t refresh) : until(refresh) {}
+  void onRefresh(platform::Machine& m) override {
+    if (m.vga().refreshCount() == until) throw Done{};
+  }
+  void onConsoleOutput(std::string_view) override {}
+  std::uint64_t until;
+};
+
+std::vector<Chapter> chaptersOfRun(const char* keys, std::uint64_t until) {
+  platform::Machine machine(settingsFor(0));
+  Playback playback(machine, runShow,
+                    keys ? parseKeySchedule(keys).keys : std::vector<ScheduledKey>{});
+  RunUntil live(until);
+  playback.setLive(&live, nullptr);
+  try {
+    playback.run();
+  } catch (const RunUntil::Done&) {
+  } catch (const platform::ProcessExit&) {
+  }
+  // The pre-run with the same history names the same chapters.
+  EXPECT_EQ(playback.chaptersUntil(until), playback.chapters());
+  return playback.chapters();
+}
+
+TEST(Playback, ChaptersComeFromTheShowInOrderAndAnEscChangesThoseAhead) {
+  if (!haveProgramFile()) GTEST_SKIP() << "no built tarmelin.exe";
+  const std::uint64_t twoPasses = 11000;
+  const auto plain = chaptersOfRun(nullptr, twoPasses);
+  std::vector<std::string> names;
+  for (const Chapter& c : plain) names.push_back(c.name);
+  std::vector<std::string> expected{std::string(show::kOpeningChapter)};
+  for (int pass = 1; pass <= 2; ++pass) {
+    for (int phase = 1; phase <= 16; ++phase) expected.push_back(show::PhaseChapter(pass, phase));
+  }
+  names.resize(std::min(names.size(), expected.size()));
+  EXPECT_EQ(names, expected);
+  for (std::size_t i = 1; i < plain.size(); ++i) {
+    EXPECT_LT(plain[i - 1].refresh, plain[i].refresh) << plain[i].name;
+    EXPECT_LE(plain[i - 1].flip, plain[i].flip) << plain[i].name;
+  }
+  // The opening begins with its first flip: the picture before it is the
+  // start-up's.
+  EXPECT_EQ(plain.front().flip, 0u);
+
+  // An ESC in phase 3 of the first pass: the chapters before it stay, the
+  // finale and the credits follow phase 3, and nothing after.
+  const auto phase3 = std::find_if(plain.begin(), plain.end(), [](const Chapter& c) {
+    return c.name == show::PhaseChapter(1, 3);
+  });
+  ASSERT_NE(phase3, plain.end());
+  const std::uint64_t escAt = phase3->refresh + 20;
+  const std::string keys = "r" + std::to_string(escAt) + ":esc";
+  const auto withEsc = chaptersOfRun(keys.c_str(), twoPasses);
+  ASSERT_EQ(withEsc.size(), static_cast<std::size_t>(phase3 - plain.begin()) + 3);
+  EXPECT_TRUE(std::equal(plain.begin(), phase3 + 1, withEsc.begin()));
+  EXPECT_EQ(withEsc[withEsc.size() - 2].name, show::kFinaleChapter);
+  EXPECT_GT(withEsc[withEsc.size() - 2].refresh, escAt);
+  EXPECT_EQ(withEsc.back().name, show::kCreditsChapter);
+}
+
 }  // namespace
 }  // namespace tar::host
