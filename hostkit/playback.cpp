@@ -66,8 +66,20 @@ class ChapterScout final : public platform::HostHooks {
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<platform::DosFolder> currentFolder(const platform::MachineSettings& settings) {
+  if (settings.files) return settings.files;
+  return platform::makeHostFolder(settings.currentDirectory.string());
+}
+
+}  // namespace
+
 Playback::Playback(platform::Machine& machine, Program program, std::vector<ScheduledKey> history)
-    : machine_(machine), program_(std::move(program)) {
+    : machine_(machine),
+      program_(std::move(program)),
+      settings_(machine.settings()),
+      files_(currentFolder(settings_)) {
   for (ScheduledKey& k : history) history_.push_back({std::move(k), std::nullopt});
 }
 
@@ -114,10 +126,19 @@ void Playback::run() {
   }
 }
 
+platform::MachineSettings Playback::replaySettings() const {
+  platform::MachineSettings settings = settings_;
+  settings.files = files_.replay();
+  return settings;
+}
+
 void Playback::powerOn() {
-  if (powerOns_ > 0) {
-    const platform::MachineSettings settings = machine_.settings();
+  if (powerOns_ == 0) {
+    platform::MachineSettings settings = settings_;
+    settings.files = files_.firstRun();
     machine_.powerCycle(settings);
+  } else {
+    machine_.powerCycle(replaySettings());
   }
   ++powerOns_;
   live_ = false;
@@ -331,7 +352,7 @@ bool Playback::press(std::uint16_t code) {
 }
 
 std::vector<Chapter> Playback::chaptersUntil(std::uint64_t untilRefresh) const {
-  platform::Machine scout(machine_.settings());
+  platform::Machine scout(replaySettings());
   ChapterScout hooks(history(), untilRefresh);
   scout.setHostHooks(&hooks);
   hooks.powerOn(scout);

@@ -17,8 +17,10 @@
 
 #include "hostkit/key_names.h"
 #include "hostkit/moment.h"
+#include "hostkit/power_on_files.h"
 #include "platform/audio_sink.h"
 #include "platform/host_hooks.h"
+#include "platform/settings.h"
 
 namespace tar::platform {
 class Machine;
@@ -59,10 +61,11 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
  public:
   using Program = std::function<void(platform::Machine&)>;
 
-  // `machine` is run as it is for the first power-on and switched off and on
-  // again with the same settings for each replay; `program` runs on it (the
-  // show: show::RunProgram). `history` is the input history to begin with,
-  // as --keys gives it.
+  // `machine` is switched off and on again with its settings for each
+  // power-on, the first included; `program` runs on it (the show:
+  // show::RunProgram). The first run works on the machine's current folder;
+  // each replay on that folder as the first run found it (PowerOnFiles). `history` is the input
+  // history to begin with, as --keys gives it.
   Playback(platform::Machine& machine, Program program, std::vector<ScheduledKey> history = {});
   ~Playback() override;
   Playback(const Playback&) = delete;
@@ -139,9 +142,12 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   void beginSeek(Moment moment);
   std::uint64_t refreshShowingFlip(std::uint64_t flip) const;
   void attachSound();
+  platform::MachineSettings replaySettings() const;
 
   platform::Machine& machine_;
   Program program_;
+  platform::MachineSettings settings_;  // as the machine was made, but its files
+  PowerOnFiles files_;
   std::vector<Key> history_;
   std::vector<std::uint16_t> queued_;  // keys for the start of the next refresh
   LiveHooks* liveHooks_ = nullptr;

@@ -24,11 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSoundBlaster = 3;
+constexpr char kNoAnswer = -1;  // no intro.cfg: the program asks for the device
 
 platform::MachineSettings settingsFor(char device) {
   platform::MachineSettings s;
   auto files = std::make_shared<platform::MemoryFolder>();
-  files->put("intro.cfg", platform::MemoryFolder::Bytes{static_cast<std::uint8_t>(device)});
+  if (device != kNoAnswer) {
+    files->put("intro.cfg", platform::MemoryFolder::Bytes{static_cast<std::uint8_t>(device)});
+  }
   s.files = files;
   s.programDirectory = TAR_BUILD_DIR;
   s.mirrorConsole = false;
@@ -56,6 +59,7 @@ struct FreshRun final : platform::HostHooks, platform::AudioSink {
     schedule.press(m.flipCount(), m.bios());
     flipRefresh.push_back(m.vga().refreshCount() + 1);
   }
+  bool onKeyWait(platform::Machine&) override { return true; }
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> s) override {
     samples.insert(samples.end(), s.begin(), s.end());
@@ -126,6 +130,7 @@ struct Probe final : LiveHooks, platform::AudioSink {
       ASSERT_TRUE(playback->press(a.code));
     }
   }
+  bool onKeyWait(platform::Machine&) override { return true; }
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> s) override {
     if (!shown.empty()) shown.back().samples.insert(shown.back().samples.end(), s.begin(), s.end());
@@ -175,6 +180,10 @@ TEST(Playback, EachSeekShowsTheFreshRunsPictureAndSound) {
        nullptr,
        {{1000, Action::Press, {}, esc}, {1100, Action::Seek, Moment::refresh(1050)}}},
       {"back to power-on", kSoundBlaster, nullptr, {{400, Action::Seek, Moment::refresh(0)}}},
+      // The first run writes the answer into intro.cfg; a replay finds the
+      // folder as it was at power-on.
+      {"back to the device prompt", kNoAnswer, "r50:3", {{300, Action::Seek, Moment::refresh(40)}}},
+      {"back to after the answer", kNoAnswer, "r50:3", {{400, Action::Seek, Moment::refresh(200)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
