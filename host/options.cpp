@@ -223,6 +223,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                           ", where the run begins to show"};
       }
     }
+    if (o.startAt && o.startAt->clock == Moment::Clock::Flip && o.stopAfterFlips &&
+        *o.stopAfterFlips < o.startAt->count) {
+      throw BadArgument{"--stop-after-flips " + std::to_string(*o.stopAfterFlips) +
+                        " comes before --start-at " + formatMoment(*o.startAt) +
+                        " (flip numbers count from power-on)"};
+    }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }

@@ -152,6 +152,8 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
        "--screenshot 899:a.png: 899 comes before --start-at 900"},
       {{"--start-at", "0:10", "--screenshot", "r699:a.png"}, "r699 comes before --start-at r700"},
       {{"--screenshot", "x9:a.png"}, "is not F:FILE.png nor rN:FILE.png"},
+      {{"--start-at", "900", "--stop-after-flips", "500"},
+       "--stop-after-flips 500 comes before --start-at 900 (flip numbers count from power-on)"},
       {{"--keys", "rx:esc"}, "nor a refresh"},
   };
   for (const auto& c : cases) {
