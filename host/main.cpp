@@ -134,6 +134,8 @@ class Run {
         machine, [](platform::Machine& m) { show::RunProgram(m); }, options.keys);
     playback_->setLive(session_.get(), audio_.empty() ? nullptr : &audio_);
     if (options.startAt) playback_->startAt(*options.startAt);
+    if (window_)
+      window_->setKeyInput([p = playback_.get()](std::uint16_t code) { p->press(code); });
   }
   ~Run() {
     machine_.setHostHooks(nullptr);

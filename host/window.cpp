@@ -133,6 +133,14 @@ Window::~Window() {
   // driver's own allocations (which it keeps for the process) from ours.
 }
 
+void Window::giveKey(platform::Machine& machine, std::uint16_t code) {
+  if (press_) {
+    press_(code);
+  } else {
+    machine.bios().pushKey(code);
+  }
+}
+
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   bool key = false;
   SDL_Event e;
@@ -172,13 +180,13 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         }
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       }
       case SDL_TEXTINPUT:
         if (const auto code = biosCodeForText(e.text.text)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       default:

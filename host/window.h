@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class Window {
   // After the program has ended: keep its last screen up until a key, a
   // close or ten seconds.
   void linger(platform::Machine& machine);
+  // Where the keys typed in the window go (the playback, which keeps them in
+  // the run's input history); straight into the BIOS when none is set.
+  void setKeyInput(std::function<void(std::uint16_t)> press) { press_ = std::move(press); }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -58,6 +62,7 @@ class Window {
   // Handles waiting events; returns true when one of them was a key press
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
+  void giveKey(platform::Machine& machine, std::uint16_t code);
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
@@ -73,6 +78,7 @@ class Window {
   platform::Picture shown_;                  // the picture last presented
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
+  std::function<void(std::uint16_t)> press_;
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;
