@@ -104,8 +104,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   bool live() const { return live_; }
   // Power-ons so far: 1 for the first run, one more for each seek back.
   int powerOns() const { return powerOns_; }
-  // The input history: every key given, with its flip or refresh, in the
-  // order entered (formatKeySchedule makes it one string).
+  // The input history: the keys it began with as given, then each key given
+  // since, each with its flip or refresh (formatKeySchedule makes it one
+  // string; keys of the same moment enter in this order).
   std::vector<ScheduledKey> history() const;
   // The chapters begun so far in this power-on's run, in order.
   const std::vector<Chapter>& chapters() const { return chapters_; }
