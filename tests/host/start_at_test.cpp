@@ -70,6 +70,35 @@ TEST_F(StartAt, TheSoundAndTheDurationCountFromTheStart) {
       << "the sound from the start differs from the run from power-on";
 }
 
+TEST_F(StartAt, ARecordingFromTheStartHasItsFramesAndSound) {
+  if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  ProgramDir dir(true, 3);
+  ASSERT_EQ(dir.run({"--headless", "--duration", "12", "--wav", "all.wav"}).status, 0);
+  // .mkv keeps the sound losslessly (FLAC).
+  const auto r = dir.run({"--record", "clip.mkv", "--start-at", "0:10", "--duration", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto frames =
+      runProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-count_frames",
+                  "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "clip.mkv"},
+                 dir.path());
+  EXPECT_EQ(frames.out, "71\n");  // refreshes 700 to 770: one second from the start
+  ASSERT_EQ(runProcess({"ffmpeg", "-v", "error", "-y", "-i", "clip.mkv", "-map", "0:a", "-f",
+                        "s16le", "clip.raw"},
+                       dir.path())
+                .status,
+            0);
+  const std::string sound = readFile(dir / "clip.raw");
+  const std::string all = readFile(dir / "all.wav");
+  const auto first =
+      static_cast<std::size_t>(platform::firstTickOfRefresh(700, platform::kAudioRate));
+  // The recording's sound starts with the first sample of its first refresh
+  // (its very end is the recorder's padding).
+  const std::size_t compared = 47000;
+  ASSERT_GE(sound.size(), compared * 2);
+  EXPECT_TRUE(sound.compare(0, compared * 2, all, kWavHeader + first * 2, compared * 2) == 0)
+      << "the recording's sound is not the run's from the start on";
+}
+
 TEST_F(StartAt, AStartThatIsNeverReachedIsTold) {
   ProgramDir dir;
   const auto r = dir.run({"--headless", "--keys", "0:esc", "--start-at", "r99999"});
