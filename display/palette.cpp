@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "display/ports.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::display {
+
+namespace port = platform::port;
 
 namespace {
 constexpr unsigned kEntries = 256;

@@ -2,18 +2,27 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "display/ports.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::display {
 
+namespace port = platform::port;
+using platform::Bios;
+
+namespace {
+// Graphics controller register 6 = 0x01, written as one word: graphics, the
+// memory map A0000h..BFFFFh.
+constexpr std::uint16_t kMiscGraphics128K = 0x01 << 8 | port::kGraphicsMisc;
+}  // namespace
+
 void Display::EnterGraphicsMode() {
-  machine_.bios().setVideoMode(port::kModeGraphics);
-  machine_.outw(port::kGraphicsIndex, port::kMiscGraphics128K);
+  machine_.bios().setVideoMode(Bios::kGraphicsMode);
+  machine_.outw(port::kGraphicsIndex, kMiscGraphics128K);
 }
 
-void Display::LeaveGraphicsMode() { machine_.bios().setVideoMode(port::kModeText); }
+void Display::LeaveGraphicsMode() { machine_.bios().setVideoMode(Bios::kTextMode); }
 
 void Display::ClearDrawPage() { std::memset(DrawPage(), 0, kPageBytes); }
 

@@ -1,9 +1,11 @@
 // The waits on the display's blanking, through input status 1.
 #include "display/display.h"
-#include "display/ports.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::display {
+
+namespace port = platform::port;
 
 // Returns once a vertical retrace is seen (at once if one is in progress),
 // and then the display blanked.

@@ -12,8 +12,7 @@ namespace tar::formats::layout {
 inline constexpr std::size_t kPageSize = 512;
 inline constexpr std::uint16_t kLoadImagePages = 29;
 inline constexpr std::uint16_t kLoadImageLastPageBytes = 247;
-inline constexpr std::size_t kLoadImageSize = 14583;     // (29 - 1) * 512 + 247
-inline constexpr std::size_t kLoadImageHeaderWords = 3;  // signature, last page, pages
+inline constexpr std::size_t kLoadImageSize = 14583;  // (29 - 1) * 512 + 247
 
 // Length of the load image from the two header fields; a last-page count of
 // 0 stands for a full page.
@@ -21,6 +20,7 @@ constexpr std::size_t LoadImageLength(std::uint16_t last_page_bytes, std::uint16
   return (static_cast<std::size_t>(pages) - 1) * kPageSize +
          (last_page_bytes == 0 ? kPageSize : last_page_bytes);
 }
+static_assert(LoadImageLength(kLoadImageLastPageBytes, kLoadImagePages) == kLoadImageSize);
 
 // Sections, in stream order.
 inline constexpr std::size_t kPlayerImageSize = 22684;
@@ -29,7 +29,7 @@ inline constexpr int kFaceRecords = 6;
 inline constexpr std::size_t kFaceRecordSize = 67;
 inline constexpr std::size_t kFaceReservedOffset = 31;
 inline constexpr std::size_t kFaceReservedSize = 36;
-inline constexpr std::uint8_t kTriangleCount = 3;
+static_assert(kFaceReservedOffset + kFaceReservedSize == kFaceRecordSize);
 
 inline constexpr int kSineEntries = 360;
 

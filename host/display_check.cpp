@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/host_failure.h"
 
@@ -47,13 +49,24 @@ void requireDisplay() {
   if (!video.started()) {
     const std::string why =
         noServerNamed ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : SDL_GetError();
-    noWindow("no display to open a window on (" + why + ")");
+    noDisplay(why);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && showsNothing(driver) && !(asked && std::strstr(asked, driver))) {
-    noWindow(std::string("no display to open a window on (SDL finds only its ") + driver +
-             " driver, which shows nothing)");
+    // SDL falls back to a driver that shows nothing when the display named
+    // cannot be opened: that display is the one to blame.
+    std::vector<std::string> named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      if (set(variable))
+        named.push_back(std::string(variable) + " names (\"" + std::getenv(variable) + "\")");
+    }
+    if (named.empty()) {
+      noDisplay(std::string("SDL finds only its ") + driver + " driver, which shows nothing");
+    }
+    noDisplay(named.size() == 1 ? "the display " + named[0] + " cannot be opened"
+                                : "neither the display " + named[0] + " nor the one " + named[1] +
+                                      " can be opened");
   }
 }
 
@@ -62,5 +75,7 @@ void noWindow(const std::string& why) {
                     "; to run without one use --headless (with --keys, --stop-after-flips, "
                     "--dump-flips, --screenshot) or --record FILE");
 }
+
+void noDisplay(const std::string& why) { noWindow("no display to open a window on (" + why + ")"); }
 
 }  // namespace tar::host

@@ -14,5 +14,7 @@ void requireDisplay();
 // Throws HostFailure: no window can be had for the reason `why`, and how to
 // run without one.
 [[noreturn]] void noWindow(const std::string& why);
+// Likewise when the reason is that there is no display, as `why` tells.
+[[noreturn]] void noDisplay(const std::string& why);
 
 }  // namespace tar::host

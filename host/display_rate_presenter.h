@@ -16,6 +16,8 @@
 
 namespace tar::host {
 
+class GpuPresenter;
+
 class DisplayRatePresenter : public Presenter {
  public:
   // `window` and `stats` (may be null) are not owned and outlive this.
@@ -33,11 +35,15 @@ class DisplayRatePresenter : public Presenter {
   // Nothing to do here: the thread presents. False once it has failed.
   bool present() override;
   void invalidate() override;
-  std::string name() const override;
+  std::string name() const override { return nameFor(mode_); }
+  // The name of one that scales by `mode` (for the stats, made before it).
+  static std::string nameFor(ScaleMode mode);
   bool presentsByItself() const override { return true; }
 
  private:
   void run();
+  // Shows the pictures handed over until stopped or drawing fails.
+  void show(GpuPresenter& gpu);
 
   SDL_Window* window_;
   ScaleMode mode_;

@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 #include "host/host_failure.h"
-#include "hostkit/lower_case.h"
+#include "host/interrupt_signals.h"
+#include "platform/lower_case.h"
 #include "platform/refresh_rate.h"
 
 extern char** environ;
@@ -19,7 +23,7 @@ extern char** environ;
 namespace tar::host {
 
 std::optional<Container> containerFor(const std::filesystem::path& output) {
-  const std::string ext = lowerCase(output.extension().string());
+  const std::string ext = platform::lowerCase(output.extension().string());
   if (ext == ".mp4") return Container::Mp4;
   if (ext == ".webm") return Container::WebM;
   if (ext == ".mkv") return Container::Matroska;
@@ -31,6 +35,13 @@ int vp9TileColumnsLog2(int width) {
   int log2 = 0;
   while (log2 < 6 && (256 << (log2 + 1)) <= width) ++log2;
   return log2;
+}
+
+bool encoderTakesFrame(Size frame) {
+  constexpr std::uint64_t kLimit = 0x7FFF'FFFF / 8;
+  return static_cast<std::uint64_t>(frame.width + 128) *
+             static_cast<std::uint64_t>(frame.height + 128) <
+         kLimit;
 }
 
 std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container container) {
@@ -46,7 +57,7 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size", size,
       "-framerate", platform::refreshRateFraction(), "-i", "pipe:" + std::to_string(kVideoFd),
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
-      "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "1",
+      "-f", "s16le", "-ar", std::to_string(s.audioRateHz), "-ac", "1",
       "-i", "pipe:" + std::to_string(kAudioFd),
       "-map", "0:v", "-map", "1:a",
       // The frames come converted (see yuv_frame.h); this only labels them.
@@ -87,7 +98,8 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
   }
   add({"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a",
        "+bitexact"});
-  a.push_back(s.output.string());
+  // A name such as tcp://host/x.mkv or -.mp4 is a file here too.
+  a.push_back("file:" + std::filesystem::absolute(s.output).lexically_normal().string());
   return a;
 }
 
@@ -166,48 +178,214 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   }
   std::unique_ptr<FfmpegPipe> p(new FfmpegPipe);
   p->child_ = pid;
+  p->group_ = pid;
+  p->settings_ = settings;
+  p->lastTicks_ = p->cpuTicks();
   p->videoFd_ = std::move(video->writeEnd);
   p->audioFd_ = std::move(audio->writeEnd);
   return p;
 }
 
+namespace {
+
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// After a signal: the encoder's time to take what is queued and end while
+// it works, and while it does nothing.
+constexpr std::int64_t kAfterSignalNs = 20'000'000'000;
+constexpr std::int64_t kIdleAfterSignalNs = 1'500'000'000;
+// How long a child that has stopped reading (its pipes closed) has to end.
+constexpr std::int64_t kEndingNs = 2'000'000'000;
+constexpr int kPollMs = 50;
+// A disk with less free than this is full for a recording; an encoder idle
+// this long beside one has failed.
+constexpr std::uint64_t kFullBelowBytes = 1u << 20;
+constexpr std::int64_t kIdleOnFullDiskNs = 2'000'000'000;
+
+// "12 s", or "0.3 s" below a second.
+std::string secondsText(std::int64_t ns) {
+  const std::int64_t tenths = ns / 100'000'000;
+  return (tenths >= 10 ? std::to_string(tenths / 10) : "0." + std::to_string(tenths)) + " s";
+}
+
+}  // namespace
+
 FfmpegPipe::~FfmpegPipe() {
-  // The pipes close before the child is waited for.
+  // The pipes close before the child is stopped.
   videoFd_.reset();
   audioFd_.reset();
-  if (child_ > 0) {
-    kill(child_, SIGTERM);
-    int status = 0;
-    waitpid(child_, &status, 0);
+  if (child_ > 0 || group_ > 0) stopChild();
+}
+
+long FfmpegPipe::cpuTicks() const {
+  if (child_ <= 0) return -1;
+  std::ifstream in("/proc/" + std::to_string(child_) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return -1;
+  // After the name in parentheses: state, then fields 4 to 13, then utime
+  // and stime (fields 14 and 15).
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::size_t at = close + 1;
+  long ticks = 0;
+  for (int field = 3; field <= 15; ++field) {
+    const std::size_t begin = line.find_first_not_of(' ', at);
+    if (begin == std::string::npos) return -1;
+    const std::size_t end = line.find(' ', begin);
+    if (field >= 14) ticks += std::atol(line.c_str() + begin);
+    at = end == std::string::npos ? line.size() : end;
   }
+  return ticks;
+}
+
+std::int64_t FfmpegPipe::idleNs() {
+  const long ticks = cpuTicks();
+  const std::int64_t now = nowNs();
+  if (ticks != lastTicks_) {
+    lastTicks_ = ticks;
+    progressNs_ = now;
+  }
+  return now - progressNs_;
+}
+
+bool FfmpegPipe::cutShort(std::int64_t idle) {
+  const InterruptSignals* signals = settings_.signals;
+  if (!signals || signals->count() == 0) return false;
+  if (signalSeenNs_ < 0) signalSeenNs_ = nowNs();
+  return signals->count() > 1 || nowNs() - signalSeenNs_ > kAfterSignalNs ||
+         idle > kIdleAfterSignalNs;
+}
+
+bool FfmpegPipe::reaped() {
+  if (child_ <= 0) return true;
+  int status = 0;
+  const pid_t r = waitpid(child_, &status, WNOHANG);
+  if (r == child_ || (r < 0 && errno == ECHILD)) {
+    status_ = r == child_ ? status : -1;
+    child_ = -1;
+    return true;
+  }
+  return false;
+}
+
+void FfmpegPipe::stopChild() {
+  // The whole group: what a wrapper script started holds the pipes too.
+  if (group_ > 0) kill(-group_, SIGTERM);
+  const std::int64_t until = nowNs() + 1'000'000'000;
+  while (!reaped() && nowNs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (group_ > 0) kill(-group_, SIGKILL);
+  group_ = -1;
+  if (child_ > 0) {
+    while (waitpid(child_, &status_, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+  }
+}
+
+std::string FfmpegPipe::howItEnded() const {
+  if (status_ == -1) return "";
+  if (WIFEXITED(status_)) {
+    return WEXITSTATUS(status_) == 0
+               ? "ffmpeg ended before the recording was complete"
+               : "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status_));
+  }
+  return "ffmpeg ended by signal " + std::to_string(WTERMSIG(status_));
+}
+
+bool FfmpegPipe::fail(const std::string& what) {
+  videoFd_.reset();
+  audioFd_.reset();
+  if (!error_.empty()) return false;
+  // A child that has stopped reading is ending: its status says why.
+  const std::int64_t until = nowNs() + kEndingNs;
+  while (!reaped() && nowNs() < until && !cutShort(0)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const bool stopped = child_ > 0;
+  stopChild();
+  const std::string ended = stopped ? "it was stopped" : howItEnded();
+  if (what.empty()) {
+    error_ = stopped ? "ffmpeg stopped reading before the recording was complete; it was stopped"
+                     : ended;
+  } else {
+    error_ = ended.empty() ? what : what + "; " + ended;
+  }
+  if (error_.empty()) error_ = "ffmpeg ended before the recording was complete";
+  // What ffmpeg says of a full disk is in its own line above; this names it.
+  if (diskFull()) error_ = "the disk is full; " + error_;
+  return false;
+}
+
+bool FfmpegPipe::diskFull() const {
+  struct statvfs disk {};
+  const std::filesystem::path folder =
+      std::filesystem::absolute(settings_.output).lexically_normal().parent_path();
+  return statvfs(folder.c_str(), &disk) == 0 &&
+         static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < kFullBelowBytes;
 }
 
 // Both pipes are written without blocking, whichever the encoder is ready
 // to read: while it takes in one input it may wait for the other, so a
 // blocking write into the first could wait for ever. Up to kQueuedFrames
-// frames wait here so that the sound can run ahead of the pictures.
-bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
+// frames wait here so that the sound can run ahead of the pictures. A wait
+// wakes every kPollMs to see whether the child lives, works, or a signal
+// came.
+FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
+  bool waiting = false;
   while (true) {
     const bool videoDue = videoQueued_ > maxVideoBytes;
-    if (!videoDue && audio_.empty()) return true;
-    if (!videoFd_ || !audioFd_) return false;
+    if (!videoDue && audio_.empty()) return Pumped::Done;
+    if (!videoFd_ || !audioFd_) return Pumped::Failed;
+    const bool wait = videoDue || drain;
+    if (wait && !waiting) {
+      waiting = true;
+      progressNs_ = nowNs();
+      lastTicks_ = cpuTicks();
+    }
     pollfd fds[2] = {{videoFd_.get(), static_cast<short>(videoQueued_ > 0 ? POLLOUT : 0), 0},
                      {audioFd_.get(), static_cast<short>(!audio_.empty() ? POLLOUT : 0), 0}};
     // Only waits while a frame is over the limit (or everything is to go);
     // otherwise sound is sent as far as the pipe takes it now.
-    const int ready = ::poll(fds, 2, videoDue || drain ? -1 : 0);
+    const int ready = ::poll(fds, 2, wait ? kPollMs : 0);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return fail("poll");
+      return fail(std::string("cannot wait for ffmpeg (") + std::strerror(errno) + ")"),
+             Pumped::Failed;
     }
-    if (ready == 0) return true;
-    if (fds[0].revents & (POLLERR | POLLHUP)) return fail("video");
-    if (fds[1].revents & (POLLERR | POLLHUP)) return fail("audio");
+    if (ready == 0) {
+      if (!wait) return Pumped::Done;
+      if (reaped()) return fail(""), Pumped::Failed;
+      const std::int64_t idle = idleNs();
+      // Not waited for after a signal: the run ends at the next refresh,
+      // and finish() gives what is queued its time.
+      if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
+        return Pumped::Cut;
+      }
+      // An encoder idle beside a full disk is not waiting for anything.
+      if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
+          (idle > kIdleOnFullDiskNs && diskFull())) {
+        return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
+      }
+      continue;
+    }
+    if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP)) {
+      return fail(""), Pumped::Failed;
+    }
     if (fds[1].revents & POLLOUT) {
       const ssize_t n =
           ::write(audioFd_.get(), audio_.data() + audioSent_, audio_.size() - audioSent_);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("audio");
-      if (n > 0) audioSent_ += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        return fail(std::string("cannot write to ffmpeg (") + std::strerror(errno) + ")"),
+               Pumped::Failed;
+      }
+      if (n > 0) {
+        audioSent_ += static_cast<std::size_t>(n);
+        progressNs_ = nowNs();
+      }
       if (audioSent_ == audio_.size()) {
         audio_.clear();
         audioSent_ = 0;
@@ -217,10 +395,14 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
       std::vector<std::uint8_t>& frame = video_.front();
       const ssize_t n =
           ::write(videoFd_.get(), frame.data() + videoSent_, frame.size() - videoSent_);
-      if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("video");
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        return fail(std::string("cannot write to ffmpeg (") + std::strerror(errno) + ")"),
+               Pumped::Failed;
+      }
       if (n > 0) {
         videoSent_ += static_cast<std::size_t>(n);
         videoQueued_ -= static_cast<std::size_t>(n);
+        progressNs_ = nowNs();
       }
       if (videoSent_ == frame.size()) {
         spare_ = std::move(frame);
@@ -229,14 +411,6 @@ bool FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
       }
     }
   }
-}
-
-bool FfmpegPipe::fail(const char* what) {
-  if (error_.empty())
-    error_ = std::string("ffmpeg stopped taking ") + what + " (" + std::strerror(errno) + ")";
-  videoFd_.reset();
-  audioFd_.reset();
-  return false;
 }
 
 bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
@@ -251,19 +425,21 @@ bool FfmpegPipe::writeVideo(std::span<const std::uint8_t> yuv) {
         yuv = yuv.subspan(static_cast<std::size_t>(n));
       } else if (n < 0 && errno == EINTR) {
         continue;
+      } else if (n < 0 && errno == EPIPE) {
+        return fail("");
       } else if (n < 0 && errno != EAGAIN) {
-        return fail("video");
+        return fail(std::string("cannot write to ffmpeg (") + std::strerror(errno) + ")");
       } else {
         break;
       }
     }
-    if (yuv.empty()) return pump(kQueuedFrames * frameBytes_);
+    if (yuv.empty()) return pump(kQueuedFrames * frameBytes_) != Pumped::Failed;
   }
   std::vector<std::uint8_t> frame = std::move(spare_);
   frame.assign(yuv.begin(), yuv.end());
   videoQueued_ += frame.size();
   video_.push_back(std::move(frame));
-  return pump(kQueuedFrames * frameBytes_);
+  return pump(kQueuedFrames * frameBytes_) != Pumped::Failed;
 }
 
 bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
@@ -272,24 +448,41 @@ bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
   static_assert(std::endian::native == std::endian::little);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
   audio_.insert(audio_.end(), bytes, bytes + samples.size_bytes());
-  return pump(kQueuedFrames * frameBytes_);
+  return pump(kQueuedFrames * frameBytes_) != Pumped::Failed;
 }
 
 bool FfmpegPipe::finish() {
-  if (videoFd_ && audioFd_) pump(0, true);
+  bool cut = false;
+  if (videoFd_ && audioFd_) cut = pump(0, true) == Pumped::Cut;
+  if (!error_.empty()) return false;
   videoFd_.reset();
   audioFd_.reset();
-  if (child_ <= 0) return false;
-  int status = 0;
-  while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  // Its input has ended: it encodes what it holds and writes the file's end.
+  progressNs_ = nowNs();
+  lastTicks_ = cpuTicks();
+  while (!cut && !reaped()) {
+    const std::int64_t idle = idleNs();
+    if (cutShort(idle)) {
+      cut = true;
+    } else if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
+               (idle > kIdleOnFullDiskNs && diskFull())) {
+      return fail("ffmpeg did nothing for " + secondsText(idle) + " after its input ended");
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs / 5));
+    }
   }
-  child_ = -1;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return error_.empty();
-  if (error_.empty()) {
-    error_ = WIFEXITED(status) ? "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status))
-                               : "ffmpeg ended by signal " + std::to_string(WTERMSIG(status));
+  if (cut) {
+    stopChild();
+    error_ = "ffmpeg had not finished when the run was ended by " +
+             std::string(signalName(settings_.signals->received())) +
+             " and was stopped; the recording is incomplete";
+    return false;
   }
-  return false;
+  if (WIFEXITED(status_) && WEXITSTATUS(status_) == 0) {
+    group_ = -1;  // ended well, and nothing of it is left
+    return true;
+  }
+  return fail("");
 }
 
 }  // namespace tar::host

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -19,13 +20,20 @@
 
 namespace tar::host {
 
+class InterruptSignals;
+
 struct EncoderSettings {
   std::filesystem::path output;
   Size frameSize{1280, 960};
   std::string preset = "fast";  // x264 preset (mp4, mkv)
   int crf = 18;
-  int audioRate = 48000;  // mono signed 16-bit samples
+  int audioRateHz = 48000;  // mono signed 16-bit samples
   std::string program = "ffmpeg";
+  // An encoder that takes nothing and does nothing (no processor time) for
+  // this long, while there is something for it, has failed.
+  std::chrono::milliseconds stallLimit{10'000};
+  // A signal noted there ends every wait for the encoder (see finish()).
+  const InterruptSignals* signals = nullptr;
 };
 
 enum class Container { Mp4, WebM, Matroska };
@@ -42,7 +50,12 @@ inline constexpr int kAudioFd = 4;
 // the count): as many as fit at 256 pixels or more each.
 int vp9TileColumnsLog2(int width);
 
-// The argument list (program name first). Video: yuv420p frames at
+// The largest frame ffmpeg takes: its picture checks want (width + 128) *
+// (height + 128) below 2^31 / 8 (16,254 square; 16384x16128).
+bool encoderTakesFrame(Size frame);
+
+// The argument list (program name first); the output as a file: URL of its
+// absolute path, so that no name is taken as an address or an option. Video: yuv420p frames at
 // 25,175,000 / 359,200 frames a second (the display's refresh, exactly);
 // audio: s16le mono. Everything that could make two runs differ (encoder
 // threads, metadata, version tags) is fixed.
@@ -53,27 +66,55 @@ class FfmpegPipe {
   // Starts the child. Throws HostFailure with one line for the user
   // (ffmpeg missing, pipes or process unavailable).
   static std::unique_ptr<FfmpegPipe> start(const EncoderSettings& settings);
-  ~FfmpegPipe();  // kills the child if finish() was not called
+  ~FfmpegPipe();  // stops the child (and its process group) if finish() was not called
   FfmpegPipe(const FfmpegPipe&) = delete;
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
   // One yuv420p frame (width * height * 3 / 2 bytes). False when the
-  // encoder has gone (error() then says so).
+  // encoder has failed: ended, stopped reading, or stalled (error() then
+  // says so, once, and the child is gone). After a signal nothing waits:
+  // what the pipes do not take stays queued for finish().
   bool writeVideo(std::span<const std::uint8_t> frame);
   bool writeAudio(std::span<const std::int16_t> samples);
-  // Closes both pipes and waits for the child. True when it ended well.
+  // Sends what is queued, closes both pipes and waits for the child. True
+  // when it ended well. After a signal the encoder has a few seconds while
+  // it works (and less once it idles); then, or at a second signal, it is
+  // stopped and the recording is incomplete.
   bool finish();
   const std::string& error() const { return error_; }
 
  private:
   static constexpr std::size_t kQueuedFrames = 8;
+  enum class Pumped { Done, Failed, Cut };  // Cut: a signal ended the wait
   FfmpegPipe() = default;
   // Writes what the pipes take, waiting until no more than `maxVideoBytes`
   // of frames are left queued (and, with `drain`, until all sound is sent).
-  bool pump(std::size_t maxVideoBytes, bool drain = false);
-  bool fail(const char* what);
+  Pumped pump(std::size_t maxVideoBytes, bool drain = false);
+  // Whether waiting for the child should end now: a second signal, or the
+  // time after the first is up (or it idles then).
+  bool cutShort(std::int64_t idleNs);
+  // Processor time the child has used, in clock ticks (-1: unknown).
+  long cpuTicks() const;
+  // Time since the child last took bytes or used the processor.
+  std::int64_t idleNs();
+  // Reaps the child if it has ended; true then.
+  bool reaped();
+  // Ends the child's process group (SIGTERM, then SIGKILL) and reaps it.
+  void stopChild();
+  // Closes the pipes, lets the child end (or stops it), and sets error_
+  // from `what` and how it ended. Always false.
+  bool fail(const std::string& what);
+  std::string howItEnded() const;
+  // Whether the output's disk has next to nothing free.
+  bool diskFull() const;
 
-  pid_t child_ = -1;
+  pid_t child_ = -1;  // until reaped
+  pid_t group_ = -1;  // its process group, until stopped
+  int status_ = -1;   // its wait status once reaped
+  EncoderSettings settings_;
+  std::int64_t progressNs_ = 0;  // when it last took bytes or used the processor
+  long lastTicks_ = -1;
+  std::int64_t signalSeenNs_ = -1;
   UniqueFd videoFd_;
   UniqueFd audioFd_;
   std::string error_;

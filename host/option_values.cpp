@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 
@@ -48,7 +48,7 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
             "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png nor rN:FILE.png"};
   }
   std::filesystem::path file(text.substr(colon + 1));
-  if (lowerCase(file.extension().string()) != ".png") {
+  if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }
@@ -70,11 +70,9 @@ OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {
 }
 
 std::string recordNameError(const std::filesystem::path& file) {
-  const std::string ext = file.extension().string();
-  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv" || ext == ".MP4" || ext == ".WEBM" ||
-      ext == ".MKV") {
-    return {};
-  }
+  if (file.empty()) return "--record: the name of the video file is empty";
+  const std::string ext = platform::lowerCase(file.extension().string());
+  if (ext == ".mp4" || ext == ".webm" || ext == ".mkv") return {};
   return "--record: " + file.string() + ": the name must end in .mp4, .webm or .mkv";
 }
 

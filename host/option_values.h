@@ -47,8 +47,8 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text);
 OptionValue<Moment> parseStartValue(std::string_view text);
 // --keys: "F:KEY,..." (or rN:KEY).
 OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text);
-// --record: the message when the file's name is not one of a known video
-// kind (.mp4, .webm, .mkv); empty when it is.
+// --record: the message when the file's name is empty or not one of a known
+// video kind (.mp4, .webm, .mkv, in any case); empty when it is fine.
 std::string recordNameError(const std::filesystem::path& file);
 
 }  // namespace tar::host

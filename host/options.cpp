@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
+#include "host/ffmpeg_pipe.h"
 #include "platform/bios.h"
 
 namespace tar::host {
@@ -59,6 +61,11 @@ CLI::Validator seconds(double high) {
       "");
 }
 
+// The furthest flip an end of a run without a window may be at, about four
+// thousand passes of the show (a pass is 2,355 flips); an end beyond it is
+// none in practice.
+constexpr std::uint64_t kFurthestEndFlip = 10'000'000;
+
 // The largest conventional memory a PC has: 640 KB.
 constexpr std::uint64_t kMostFreeMemory = 640 * 1024;
 
@@ -86,8 +93,9 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-         "power-on), or with rN at the start of refresh N; KEY is esc, enter, space, tab, "
-         "backspace, up, down, left, right, f1..f12, one printable character or #hhhh")
+         "power-on), or with rN at the start of refresh N; a key the 15-key keyboard buffer "
+         "cannot take waits for the first later flip that finds room; KEY is esc, enter, space, "
+         "tab, backspace, up, down, left, right, f1..f12, one printable character or #hhhh")
       ->type_name("F:KEY,...");
   app.add_option("--start-at", startAt,
                  "Begin to show, play and write at this moment, the run before it replayed "
@@ -185,6 +193,11 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     if (!recordSize.empty()) {
       o.recordSize = valueOrThrow(parseSizeValue("--record-size", recordSize, true));
+      if (!encoderTakesFrame(o.recordSize)) {
+        throw BadArgument{"--record-size: " + recordSize +
+                          " is more than ffmpeg takes in a frame ((width + 128) x (height + 128) "
+                          "must stay below 268,435,455: 16254x16254 or 16384x16128 at most)"};
+      }
     }
     if (!windowSize.empty()) {
       o.windowSize = valueOrThrow(parseSizeValue("--window-size", windowSize, false));
@@ -232,26 +245,37 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }
-    if (!o.record.empty()) {
+    if (!o.record.empty() || app.count("--record")) {
       if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
     }
     // The show never ends by itself: a headless run that writes for every
-    // flip or refresh must be told where to stop, or it fills the disk.
-    const bool escGiven = std::any_of(o.keys.begin(), o.keys.end(), [](const ScheduledKey& k) {
-      return k.code == platform::key::kEsc;
-    });
-    if (o.windowless() && !o.stopAfterFlips && !o.durationSeconds && !escGiven) {
+    // flip or refresh must be told where to stop, or it fills the disk. An
+    // esc of --keys always enters the keyboard buffer (a full one holds it
+    // back, never drops it), but only one by a flip within reach is an end.
+    // From --start-at the reach counts from the start: its flip, or its
+    // refresh (no more flips than refreshes come before it). A key of a
+    // refresh comes no later than the flip of the same number.
+    const std::uint64_t furthest = kFurthestEndFlip + (o.startAt ? o.startAt->count : 0);
+    const bool escGiven =
+        std::any_of(o.keys.begin(), o.keys.end(), [furthest](const ScheduledKey& k) {
+          return k.code == platform::key::kEsc && k.refresh.value_or(k.flip) <= furthest;
+        });
+    const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= furthest;
+    if (o.windowless() && !stopGiven && !o.durationSeconds && !escGiven) {
       for (const auto& [flag, given] :
            {std::pair{"--dump-flips", !o.dumpFlips.empty()},
-            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()}}) {
+            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()},
+            std::pair{"--record", !o.record.empty()}}) {
         if (given) {
-          throw BadArgument{std::string(flag) +
-                            " in a run without a window needs an end: --stop-after-flips N, "
-                            "--duration SECONDS, or esc in --keys (the show never ends by itself)"};
+          const bool record = std::string_view(flag) == "--record";
+          throw BadArgument{std::string(flag) + (record ? "" : " in a run without a window") +
+                            " needs an end: --stop-after-flips N, --duration SECONDS, or esc "
+                            "in --keys, by flip " +
+                            std::to_string(furthest) + " (the show never ends by itself)"};
         }
       }
     }
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
   } catch (const CLI::ParseError& e) {

@@ -20,15 +20,14 @@ class PresentStats {
   // Tells the second that has passed by `wallNs`, if one has.
   void tick(std::int64_t wallNs);
 
+ private:
   struct Second {
     int presents = 0;
     double meanMs = 0, sdMs = 0, maxMs = 0;  // the intervals between presents
     double cpuPercent = 0;                   // of one core, the whole process
   };
-  // The figures of the second so far (for tests).
+  // The figures of the second so far.
   Second current(std::int64_t wallNs, std::int64_t cpuNs) const;
-
- private:
   void tickLocked(std::int64_t wallNs);
 
   std::mutex mutex_;

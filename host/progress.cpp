@@ -27,15 +27,15 @@ std::string progressText(std::int64_t emulatedNs, std::int64_t wallNs,
 
 ProgressLine::ProgressLine(std::optional<std::int64_t> endNs, std::int64_t wallStartNs)
     : enabled_(isatty(STDERR_FILENO) == 1),
-      end_(endNs),
-      wallStart_(wallStartNs),
-      lastWrite_(wallStartNs) {}
+      endNs_(endNs),
+      wallStartNs_(wallStartNs),
+      lastWriteNs_(wallStartNs) {}
 
 void ProgressLine::update(std::int64_t emulatedNs, std::int64_t wallNowNs) {
-  if (!enabled_ || wallNowNs - lastWrite_ < 250'000'000) return;
-  lastWrite_ = wallNowNs;
+  if (!enabled_ || wallNowNs - lastWriteNs_ < 250'000'000) return;
+  lastWriteNs_ = wallNowNs;
   std::fprintf(stderr, "\r%s\x1b[K",
-               progressText(emulatedNs, wallNowNs - wallStart_, end_).c_str());
+               progressText(emulatedNs, wallNowNs - wallStartNs_, endNs_).c_str());
   std::fflush(stderr);
   written_ = true;
 }

@@ -23,9 +23,9 @@ class ProgressLine {
 
  private:
   bool enabled_;
-  std::optional<std::int64_t> end_;
-  std::int64_t wallStart_;
-  std::int64_t lastWrite_;
+  std::optional<std::int64_t> endNs_;
+  std::int64_t wallStartNs_;
+  std::int64_t lastWriteNs_;
   bool written_ = false;
 };
 

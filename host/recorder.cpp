@@ -8,7 +8,7 @@ namespace tar::host {
 
 std::int64_t firstSampleOfRefresh(std::uint64_t refresh) {
   // The first sample whose start is not before the refresh's start.
-  return platform::firstTickOfRefresh(refresh, platform::kAudioRate);
+  return platform::firstTickOfRefresh(refresh, platform::kAudioRateHz);
 }
 
 Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame)

@@ -34,6 +34,8 @@ class Recorder : public platform::AudioSink {
   // have not got that far) and waits for the encoder.
   bool finish();
   const std::string& error() const;
+  // True once addFrame() has failed (its error already told).
+  bool failed() const { return failed_; }
   std::uint64_t frames() const { return frames_; }
 
  private:

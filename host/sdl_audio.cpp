@@ -4,11 +4,23 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hostkit/printed_reports.h"
+
 namespace tar::host {
+
+namespace {
+
+// No sound output can be had, for the reason SDL gives: said once, and the
+// show goes on without it.
+void goOnSilent(std::string_view what = "no audio") {
+  printMessage(std::string(what) + " (" + SDL_GetError() + "); the show goes on silent");
+}
+
+}  // namespace
 
 // SDL's audio subsystem, the device and the stream feeding it, given back
 // in the reverse order they were taken (the device first: its callback
@@ -31,11 +43,11 @@ struct SdlAudio::Output {
 SdlAudio::SdlAudio(Options options) : options_(options) {
   auto output = std::make_unique<Output>();
   if (!output->subsystem) {
-    std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
+    goOnSilent();
     return;
   }
   SDL_AudioSpec want{};
-  want.freq = platform::kAudioRate;
+  want.freq = platform::kAudioRateHz;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 512;
@@ -47,14 +59,13 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
                               SDL_AUDIO_ALLOW_FORMAT_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (output->device == 0) {
-    std::cerr << "warning: no audio device opens (" << SDL_GetError()
-              << "); the show goes on silent\n";
+    goOnSilent("no audio device opens");
     return;
   }
-  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRate, have.format,
+  output->stream = SDL_NewAudioStream(AUDIO_S16SYS, 1, platform::kAudioRateHz, have.format,
                                       have.channels, have.freq);
   if (output->stream == nullptr) {
-    std::cerr << "warning: no audio (" << SDL_GetError() << "); the show goes on silent\n";
+    goOnSilent();
     return;
   }
   // The dummy and disk drivers take audio on a timer of their own: no one
@@ -70,8 +81,8 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
 
 SdlAudio::~SdlAudio() {
   if (output_ && audible_ && underruns_.load() != 0) {
-    std::cerr << "audio: the sound output ran dry " << underruns_.load()
-              << " times; a larger --latency-ms may help\n";
+    printMessage("the sound output ran dry " + std::to_string(underruns_.load()) +
+                 " times; a larger --latency-ms may help");
   }
 }
 
@@ -106,9 +117,7 @@ void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
   if (!priming_ && available > 3 * latencyBytes_ + hostRate_ / 10 * frameBytes_) {
     // The machine ran well ahead of the device: keep the latency, drop the rest.
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(available - latencyBytes_));
-    const int dropped =
-        SDL_AudioStreamGet(output_->stream, scratch.data(), static_cast<int>(scratch.size()));
-    dropped_ += static_cast<std::uint64_t>(std::max(0, dropped) / frameBytes_);
+    SDL_AudioStreamGet(output_->stream, scratch.data(), static_cast<int>(scratch.size()));
   }
   SDL_UnlockAudioDevice(output_->device);
   if (!started_ && !priming_) {

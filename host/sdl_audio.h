@@ -1,7 +1,7 @@
 // An audio sink that plays through the host's sound output with SDL2: the
 // machine's 48 kHz mono samples are resampled to the device's own rate and
 // format by an SDL audio stream and played with a set latency. When no audio
-// device opens, the show goes on silent after one warning on stderr.
+// device opens, the show goes on silent after one message on stderr.
 #pragma once
 
 #include <atomic>
@@ -27,12 +27,9 @@ class SdlAudio final : public platform::AudioSink {
   void onAudio(std::span<const std::int16_t> samples) override;
 
   bool opened() const { return output_ != nullptr; }
-  int hostRate() const { return hostRate_; }
   // Device callbacks that found too little audio while the machine was
   // still sending (the silence after the last audio does not count).
   std::uint64_t underruns() const { return underruns_.load(); }
-  // Audio thrown away because the machine ran ahead of the device.
-  std::uint64_t droppedFrames() const { return dropped_; }
 
  private:
   static void callback(void* self, std::uint8_t* out, int bytes);
@@ -47,7 +44,6 @@ class SdlAudio final : public platform::AudioSink {
   bool priming_ = true;  // filling up to the latency before playing (device locked)
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> dryCallbacks_{0};  // since the last audio came
-  std::uint64_t dropped_ = 0;
   // Last, so that it goes first: the device stops calling back before the
   // rest is gone. Null when no device opened.
   struct Output;

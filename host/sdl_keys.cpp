@@ -17,9 +17,9 @@ std::optional<std::uint16_t> biosCodeForKey(SDL_Keycode sym, std::uint16_t modif
     case SDLK_KP_ENTER:
       return key::kEnter;
     case SDLK_BACKSPACE:
-      return 0x0E08;
+      return key::kBackspace;
     case SDLK_TAB:
-      return 0x0F09;
+      return key::kTab;
     case SDLK_UP:
       return key::kUp;
     case SDLK_DOWN:
@@ -34,7 +34,7 @@ std::optional<std::uint16_t> biosCodeForKey(SDL_Keycode sym, std::uint16_t modif
       break;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F10) {
-    return static_cast<std::uint16_t>(key::kF1 + ((sym - SDLK_F1) << 8));
+    return key::function(static_cast<int>(sym - SDLK_F1) + 1);
   }
   return std::nullopt;
 }

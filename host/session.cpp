@@ -26,11 +26,8 @@ std::optional<std::int64_t> endOf(const Options& o) {
 
 }  // namespace
 
-Session::Session(const Options& options, SessionParts parts)
+Session::Session(const Options& options)
     : options_(options),
-      window_(parts.window),
-      recorder_(parts.recorder),
-      signals_(parts.signals),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
   for (const auto& s : options.screenshots) {
@@ -41,6 +38,11 @@ Session::Session(const Options& options, SessionParts parts)
     }
   }
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
+}
+
+Session::~Session() = default;
+
+void Session::open() {
   if (!options_.dumpFlips.empty()) {
     dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
     if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": cannot create the flip dump");
@@ -54,8 +56,6 @@ Session::Session(const Options& options, SessionParts parts)
     }
   }
 }
-
-Session::~Session() = default;
 
 void Session::onLive(platform::Machine& machine, const LiveStart& start) {
   if (start.afterSeek) return;

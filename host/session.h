@@ -1,7 +1,8 @@
 // One run of the emulated PC as the command line asks for it: flip dumps,
 // screenshots, recording, the end of the run, and the window when there is
 // one. It hears the machine's hooks through the playback (hostkit/), from
-// the moment the run goes live; the playback gives the keys.
+// the moment the run goes live, and prints what the machine reports then
+// (PrintedReports); the playback gives the keys.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "host/options.h"
 #include "host/progress.h"
 #include "hostkit/playback.h"
+#include "hostkit/printed_reports.h"
 
 namespace tar::platform {
 struct Picture;
@@ -35,22 +37,19 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
-// What a session works with besides the options, each made before it and
-// outliving it; null where the run has none.
-struct SessionParts {
-  Window* window = nullptr;
-  Recorder* recorder = nullptr;
-  const InterruptSignals* signals =
-      nullptr;  // a signal noted there ends the run at the next refresh
-};
-
 class Session : public LiveHooks {
  public:
-  // Opens the outputs the options name; throws HostFailure.
-  Session(const Options& options, SessionParts parts);
+  explicit Session(const Options& options);
   ~Session() override;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // Opens the outputs the options name; throws HostFailure.
+  void open();
+  void attachWindow(Window* window) { window_ = window; }
+  void attachRecorder(Recorder* recorder) { recorder_ = recorder; }
+  // A signal noted there ends the run at the next refresh.
+  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
 
   // Where the run goes live: the pictures of that moment are pending, and
   // --duration and the recording's sound count from there.
@@ -58,6 +57,9 @@ class Session : public LiveHooks {
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
+  void onConsoleOutput(std::string_view utf8) override { reports_.onConsoleOutput(utf8); }
+  void onWarning(std::string_view text) override { reports_.onWarning(text); }
+  void onErrorOutput(std::string_view utf8) override { reports_.onErrorOutput(utf8); }
 
   // Closes the outputs; ends the progress line. Throws HostFailure.
   void finish();
@@ -66,9 +68,10 @@ class Session : public LiveHooks {
   void writePicture(const std::filesystem::path& file, const platform::Picture& picture);
 
   const Options& options_;
-  Window* const window_;
-  Recorder* const recorder_;
-  const InterruptSignals* const signals_;
+  Window* window_ = nullptr;
+  Recorder* recorder_ = nullptr;
+  const InterruptSignals* signals_ = nullptr;
+  PrintedReports reports_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;         // by flip
   std::multimap<std::uint64_t, std::filesystem::path> refreshShots_;  // by refresh
   std::vector<std::filesystem::path> pendingShots_;

@@ -49,8 +49,8 @@ void WavWriter::writeHeader() {
   put32(&h[16], 16);
   put16(&h[20], 1);  // PCM
   put16(&h[22], 1);  // mono
-  put32(&h[24], platform::kAudioRate);
-  put32(&h[28], platform::kAudioRate * 2);
+  put32(&h[24], platform::kAudioRateHz);
+  put32(&h[28], platform::kAudioRateHz * 2);
   put16(&h[32], 2);
   put16(&h[34], 16);
   tag(36, "data");

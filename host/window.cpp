@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "host/cpu_presenter.h"
 #include "host/display_check.h"
@@ -34,10 +35,10 @@ struct PathChoice {
   std::string why;
 };
 
-PathChoice choosePath(PresentPath asked) {
+PathChoice choosePath(PresentPath asked, GlProbe* probe) {
   if (asked == PresentPath::Cpu) return {false, "asked for"};
   if (asked == PresentPath::Gpu) return {true, "asked for"};
-  const auto renderer = glRendererName();
+  const auto renderer = probe->answer();
   if (!renderer) return {false, "no GL"};
   const bool software = isSoftwareRenderer(*renderer);
   return {!software, "GL renderer " + *renderer + (software ? ", software" : ", hardware")};
@@ -50,12 +51,19 @@ PathChoice choosePath(PresentPath asked) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, GlProbe* probe) {
+  // The GL question is asked in a child process, started before SDL's
+  // video starts here (the child must not share this process's connection
+  // to the display): a window that then draws on the CPU keeps nothing of
+  // the GL driver.
+  std::optional<GlProbe> ownProbe;
+  if (options.present == PresentPath::Auto && !probe) probe = &ownProbe.emplace();
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    noWindow(std::string("no display to open a window on (") + SDL_GetError() + ")");
+    noDisplay(SDL_GetError());
   }
-  const PathChoice path = choosePath(options.present);
+  const PathChoice path = choosePath(options.present, probe);
+  ownProbe.reset();
   if (!path.gpu && options.presentRate == PresentRate::Host) {
     std::cerr << "tarmelin: --present-rate host needs the GPU path, and this machine's GL is not "
                  "hardware ("
@@ -73,7 +81,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   if (!window) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    noWindow("no display to open a window on (" + why + ")");
+    noDisplay(why);
   }
   SdlRendererPtr renderer;
   std::unique_ptr<Presenter> presenter;
@@ -83,8 +91,7 @@ std::unique_ptr<Window> Window::open(const Options& options) {
   };
   std::string rendererName;
   if (path.gpu && options.presentRate == PresentRate::Host) {
-    makeStats(options.scale == ScaleMode::Crisp ? "gpu, crisp, at the display's rate"
-                                                : "gpu, nearest, at the display's rate");
+    makeStats(DisplayRatePresenter::nameFor(options.scale));
     auto threaded = std::make_unique<DisplayRatePresenter>(window.get(), options.scale,
                                                            options.squarePixels, stats.get());
     try {
@@ -124,9 +131,22 @@ Window::Window(const Options& options, SdlWindowPtr window, SdlRendererPtr rende
       window_(std::move(window)),
       renderer_(std::move(renderer)),
       stats_(std::move(stats)),
-      presenter_(std::move(presenter)) {}
+      presenter_(std::move(presenter)) {
+  // A presenter on a thread of its own meets the broken connection where
+  // this thread cannot see it, and the display would then go unnoticed:
+  // there Xlib's own answer stays.
+  if (!presenter_->presentsByItself()) displayLoss_ = std::make_unique<DisplayLoss>(window_.get());
+}
 
 Window::~Window() {
+  if (displayLoss_ && displayLoss_->lost()) {
+    // Taking a window down waits for the display's answer, which cannot
+    // come: what SDL holds of it is left to the end of the process.
+    presenter_.reset();
+    static_cast<void>(renderer_.release());
+    static_cast<void>(window_.release());
+    return;
+  }
   SDL_StopTextInput();
   // The video subsystem stays up until the process ends: shutting it down
   // unloads the GL driver, and a leak checker can then no longer tell the
@@ -193,6 +213,9 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         break;
     }
   }
+  if (displayLoss_ && displayLoss_->lost()) {
+    throw HostFailure{"the display was lost (its X server ended, or the connection to it broke)"};
+  }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;
 }
@@ -257,7 +280,7 @@ void Window::onRefresh(platform::Machine& machine) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
     bool unchanged = false;
-    if (machine.bios().videoMode() == 0x03) {
+    if (machine.bios().videoMode() == platform::Bios::kTextMode) {
       auto signature = textSignature(machine);
       unchanged = !redraw_ && signature == textSignature_;
       if (!unchanged) textSignature_ = std::move(signature);

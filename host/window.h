@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "host/display_loss.h"
 #include "host/options.h"
 #include "host/pacer.h"
 #include "host/present_stats.h"
 #include "host/presenter.h"
+#include "host/sdl_handles.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
@@ -24,20 +26,15 @@ class Machine;
 
 namespace tar::host {
 
-struct SdlWindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+class GlProbe;
 
 class Window {
  public:
   // Opens the window. Throws HostFailure saying why (and how to run without
-  // one) when there is no display, or SDL cannot make a window on it.
-  static std::unique_ptr<Window> open(const Options& options);
+  // one) when there is no display, or SDL cannot make a window on it. With
+  // --present auto, `probe` (started early, before SDL's video) answers
+  // which path draws; without one, the window asks itself.
+  static std::unique_ptr<Window> open(const Options& options, GlProbe* probe = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -71,8 +68,9 @@ class Window {
 
   const Options& options_;
   SdlWindowPtr window_;
-  SdlRendererPtr renderer_;              // the GPU path's (unless on its own thread)
-  std::unique_ptr<PresentStats> stats_;  // with --stats; outlives the presenter's thread
+  std::unique_ptr<DisplayLoss> displayLoss_;  // goes after what draws, before the window
+  SdlRendererPtr renderer_;                   // the GPU path's (unless on its own thread)
+  std::unique_ptr<PresentStats> stats_;       // with --stats; outlives the presenter's thread
   std::unique_ptr<Presenter> presenter_;
   std::unique_ptr<Pacer> pacer_;
   platform::Picture shown_;                  // the picture last presented

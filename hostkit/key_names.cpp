@@ -5,23 +5,39 @@
 #include <charconv>
 #include <utility>
 
-#include "hostkit/lower_case.h"
 #include "hostkit/moment.h"
 #include "platform/bios.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
 
 namespace key = platform::key;
 
-constexpr std::array<std::pair<std::string_view, std::uint16_t>, 21> kNamedKeys{{
-    {"esc", key::kEsc},       {"escape", key::kEsc},    {"enter", key::kEnter},
-    {"return", key::kEnter},  {"space", key::kSpace},   {"tab", 0x0F09},
-    {"backspace", 0x0E08},    {"up", key::kUp},         {"down", key::kDown},
-    {"left", key::kLeft},     {"right", key::kRight},   {"f1", key::kF1},
-    {"f2", key::kF1 + 0x100}, {"f3", key::kF1 + 0x200}, {"f4", key::kF1 + 0x300},
-    {"f5", key::kF1 + 0x400}, {"f6", key::kF1 + 0x500}, {"f7", key::kF1 + 0x600},
-    {"f8", key::kF1 + 0x700}, {"f9", key::kF1 + 0x800}, {"f10", key::kF1 + 0x900},
+constexpr std::array<std::pair<std::string_view, std::uint16_t>, 23> kNamedKeys{{
+    {"esc", key::kEsc},
+    {"escape", key::kEsc},
+    {"enter", key::kEnter},
+    {"return", key::kEnter},
+    {"space", key::kSpace},
+    {"tab", key::kTab},
+    {"backspace", key::kBackspace},
+    {"up", key::kUp},
+    {"down", key::kDown},
+    {"left", key::kLeft},
+    {"right", key::kRight},
+    {"f1", key::function(1)},
+    {"f2", key::function(2)},
+    {"f3", key::function(3)},
+    {"f4", key::function(4)},
+    {"f5", key::function(5)},
+    {"f6", key::function(6)},
+    {"f7", key::function(7)},
+    {"f8", key::function(8)},
+    {"f9", key::function(9)},
+    {"f10", key::function(10)},
+    {"f11", key::function(11)},
+    {"f12", key::function(12)},
 }};
 
 constexpr char kHexDigits[] = "0123456789abcdef";
@@ -34,15 +50,13 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     return key::forChar(static_cast<char>(c));
   }
-  const std::string wanted = lowerCase(name);
+  const std::string wanted = platform::lowerCase(name);
   if (wanted.size() == 5 && wanted[0] == '#') {
     std::uint16_t code = 0;
     const auto [end, ec] = std::from_chars(wanted.data() + 1, wanted.data() + 5, code, 16);
     if (ec == std::errc() && end == wanted.data() + 5) return code;
     return std::nullopt;
   }
-  if (wanted == "f11") return key::kF11;
-  if (wanted == "f12") return key::kF12;
   for (const auto& [keyName, code] : kNamedKeys) {
     if (keyName == wanted) return code;
   }

@@ -3,19 +3,6 @@
 #include "platform/bios.h"
 
 namespace tar::host {
-namespace {
-
-int pushAll(const std::multimap<std::uint64_t, std::uint16_t>& keys, std::uint64_t at,
-            platform::Bios& bios) {
-  int lost = 0;
-  const auto [first, last] = keys.equal_range(at);
-  for (auto it = first; it != last; ++it) {
-    if (!bios.pushKey(it->second)) ++lost;
-  }
-  return lost;
-}
-
-}  // namespace
 
 KeySchedule::KeySchedule(const std::vector<ScheduledKey>& keys) {
   for (const auto& k : keys) {
@@ -27,12 +14,28 @@ KeySchedule::KeySchedule(const std::vector<ScheduledKey>& keys) {
   }
 }
 
-int KeySchedule::press(std::uint64_t flip, platform::Bios& bios) const {
-  return pushAll(byFlip_, flip, bios);
+int KeySchedule::press(std::uint64_t flip, platform::Bios& bios) {
+  const auto [first, last] = byFlip_.equal_range(flip);
+  for (auto it = first; it != last; ++it) held_.push_back(it->second);
+  pressHeld(bios);
+  return held();
 }
 
-int KeySchedule::pressAtRefresh(std::uint64_t refresh, platform::Bios& bios) const {
-  return pushAll(byRefresh_, refresh, bios);
+int KeySchedule::pressAtRefresh(std::uint64_t refresh, platform::Bios& bios) {
+  const auto [first, last] = byRefresh_.equal_range(refresh);
+  if (first == last) return held();
+  for (auto it = first; it != last; ++it) held_.push_back(it->second);
+  pressHeld(bios);
+  return held();
+}
+
+bool KeySchedule::pressHeld(platform::Bios& bios) {
+  bool entered = false;
+  while (!held_.empty() && bios.pushKey(held_.front())) {
+    held_.pop_front();
+    entered = true;
+  }
+  return entered;
 }
 
 }  // namespace tar::host

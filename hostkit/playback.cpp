@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "hostkit/key_schedule.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/refresh_rate.h"
@@ -22,20 +23,22 @@ class ChapterScout final : public platform::HostHooks {
   struct Stop {};
 
   ChapterScout(std::vector<ScheduledKey> keys, std::uint64_t untilRefresh)
-      : keys_(std::move(keys)), until_(untilRefresh) {}
+      : keys_(std::move(keys)), schedule_(keys_), until_(untilRefresh) {}
 
-  void powerOn(platform::Machine& machine) { press(machine, 0, true); }
+  void powerOn(platform::Machine& machine) {
+    schedule_.press(0, machine.bios());
+    schedule_.pressAtRefresh(0, machine.bios());
+  }
   void onRefresh(platform::Machine& machine) override {
     const std::uint64_t refresh = machine.vga().refreshCount();
     if (refresh > until_) throw Stop{};
-    press(machine, refresh, false);
+    schedule_.pressAtRefresh(refresh, machine.bios());
   }
   void onFlip(platform::Machine& machine, std::uint32_t) override {
-    for (const ScheduledKey& k : keys_) {
-      if (!k.refresh && k.flip == machine.flipCount()) machine.bios().pushKey(k.code);
-    }
+    schedule_.press(machine.flipCount(), machine.bios());
   }
   bool onKeyWait(platform::Machine& machine) override {
+    if (schedule_.pressHeld(machine.bios())) return true;
     // Time goes on while a key of a refresh is still to come (no flip comes
     // while the program waits).
     const std::uint64_t refresh = machine.vga().refreshCount();
@@ -53,14 +56,8 @@ class ChapterScout final : public platform::HostHooks {
   std::vector<Chapter> chapters;
 
  private:
-  void press(platform::Machine& machine, std::uint64_t refresh, bool powerOn) {
-    for (const ScheduledKey& k : keys_) {
-      const bool due = k.refresh ? *k.refresh == refresh : powerOn && k.flip == 0;
-      if (due) machine.bios().pushKey(k.code);
-    }
-  }
-
   std::vector<ScheduledKey> keys_;
+  KeySchedule schedule_;
   std::uint64_t until_;
 };
 
@@ -147,10 +144,12 @@ void Playback::powerOn() {
   samplesSeen_ = 0;
   chapters_.clear();
   queued_.clear();
+  held_.clear();
   for (Key& k : history_) k.enteredAt.reset();
   machine_.setHostHooks(this);
   attachSound();
-  pressDue(std::uint64_t{0}, 0);
+  takeDue(std::uint64_t{0}, 0);
+  pressHeld();
   if (targetRefresh_ == 0u) goLive();
 }
 
@@ -163,8 +162,11 @@ void Playback::powerOn() {
 // through their state, as they do in any run without a sink).
 void Playback::attachSound() { machine_.setAudioSink(liveSink_ != nullptr ? this : nullptr); }
 
-void Playback::pressDue(std::optional<std::uint64_t> flip, std::uint64_t refresh) {
-  platform::Bios& bios = machine_.bios();
+// The keys of the history due at a flip (flip 0: power-on) or at the start
+// of a refresh go behind those held back, in the history's order; true when
+// there were any.
+bool Playback::takeDue(std::optional<std::uint64_t> flip, std::uint64_t refresh) {
+  bool any = false;
   for (Key& k : history_) {
     if (k.enteredAt) continue;
     const bool due =
@@ -173,13 +175,21 @@ void Playback::pressDue(std::optional<std::uint64_t> flip, std::uint64_t refresh
     const bool atPowerOn = flip == 0u && refresh == 0 && k.key.refresh == 0u;
     if (!due && !atPowerOn) continue;
     k.enteredAt = refresh;
-    if (bios.pushKey(k.key.code)) continue;
-    if (live_ || powerOns_ == 1) {
-      const std::string at = k.key.refresh ? "refresh " + std::to_string(refresh)
-                                           : "flip " + std::to_string(k.key.flip);
-      onWarning("tarmelin: the keyboard buffer is full at " + at + "; a key is lost");
-    }
+    held_.push_back(k.key.code);
+    any = true;
   }
+  return any;
+}
+
+// What is held back enters as far as the keyboard buffer takes it; true
+// when anything entered.
+bool Playback::pressHeld() {
+  bool entered = false;
+  while (!held_.empty() && machine_.bios().pushKey(held_.front())) {
+    held_.pop_front();
+    entered = true;
+  }
+  return entered;
 }
 
 void Playback::goLive() {
@@ -190,7 +200,7 @@ void Playback::goLive() {
     std::erase_if(history_, [](const Key& k) { return !k.enteredAt; });
   }
   liveFirstSample_ =
-      std::max(platform::firstTickOfRefresh(refresh, platform::kAudioRate), samplesSeen_);
+      std::max(platform::firstTickOfRefresh(refresh, platform::kAudioRateHz), samplesSeen_);
   const LiveStart start{refresh, flipsTold_, liveFirstSample_, afterSeek_};
   afterSeek_ = false;
   if (liveHooks_ != nullptr) {
@@ -247,11 +257,15 @@ void Playback::beginSeek(Moment moment) {
 void Playback::onRefresh(platform::Machine& machine) {
   if (unwinding_) return;
   const std::uint64_t refresh = machine.vga().refreshCount();
-  pressDue(std::nullopt, refresh);
+  // Held keys wait for a flip, unless this refresh has keys of its own.
+  bool due = takeDue(std::nullopt, refresh);
   for (const std::uint16_t code : queued_) {
-    if (machine.bios().pushKey(code)) history_.push_back({{0, code, refresh}, refresh});
+    history_.push_back({{0, code, refresh}, refresh});
+    held_.push_back(code);
+    due = true;
   }
   queued_.clear();
+  if (due) pressHeld();
   if (!live_) {
     if (!targetRefresh_ || refresh < *targetRefresh_) return;
     goLive();
@@ -269,7 +283,8 @@ void Playback::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
   const std::uint64_t refresh = machine.vga().refreshCount();
   if (flipRefresh_.size() <= flipsTold_) flipRefresh_.resize(flipsTold_ + 1, refresh);
   flipRefresh_[flipsTold_] = refresh;
-  pressDue(flipsTold_, refresh);
+  takeDue(flipsTold_, refresh);
+  pressHeld();
   if (!live_) {
     if (target_.clock == Moment::Clock::Flip && !targetRefresh_ && flipsTold_ >= target_.count) {
       targetRefresh_ = refresh + 1;
@@ -291,6 +306,8 @@ void Playback::onStartAddressWritten(platform::Machine& machine) {
 
 bool Playback::onKeyWait(platform::Machine& machine) {
   if (unwinding_) return false;
+  // Keys held back by a full buffer come first, in a replay as live.
+  if (pressHeld()) return true;
   if (!live_) {
     // While a key of a refresh is still to come, or the start is a refresh
     // (it comes with time), the replay goes on; a flip that cannot come
@@ -333,22 +350,21 @@ void Playback::onAudio(std::span<const std::int16_t> samples) {
   liveSink_->onAudio(samples.subspan(skip));
 }
 
-bool Playback::press(std::uint16_t code) {
+void Playback::press(std::uint16_t code) {
   const std::uint64_t refresh = machine_.vga().refreshCount();
   switch (inLiveCall_) {
     case LiveCall::Refresh:
-      if (!machine_.bios().pushKey(code)) return false;
       history_.push_back({{0, code, refresh}, refresh});
-      return true;
+      break;
     case LiveCall::Flip:
-      if (!machine_.bios().pushKey(code)) return false;
       history_.push_back({{flipsTold_, code, std::nullopt}, refresh});
-      return true;
+      break;
     case LiveCall::None:
       queued_.push_back(code);
-      return true;
+      return;
   }
-  return false;
+  held_.push_back(code);
+  pressHeld();
 }
 
 std::vector<Chapter> Playback::chaptersUntil(std::uint64_t untilRefresh) const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -94,9 +95,10 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   // A key the host gives, into the BIOS and into the history: at once when
   // asked from a live onRefresh (at that refresh) or onFlip (at that flip),
   // otherwise at the start of the next refresh, so that a replay gives it at
-  // the very same point. False when the keyboard buffer was full and the
-  // key is lost (it is then not kept).
-  bool press(std::uint16_t code);
+  // the very same point. A key the keyboard buffer cannot take then is held
+  // back, in order, for the first later flip (or wait for a key) that finds
+  // room, as the keys of --keys are; a replay holds it back alike.
+  void press(std::uint16_t code);
 
   // The run as it stands.
   std::uint64_t refresh() const;  // refreshes begun since power-on
@@ -121,7 +123,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
  private:
   struct Key {
     ScheduledKey key;
-    std::optional<std::uint64_t> enteredAt;  // the refresh in progress when it entered
+    // The refresh in progress when it was due (it entered then, or was held
+    // back for room).
+    std::optional<std::uint64_t> enteredAt;
   };
 
   // HostHooks.
@@ -137,7 +141,8 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   void onAudio(std::span<const std::int16_t> samples) override;
 
   void powerOn();
-  void pressDue(std::optional<std::uint64_t> flip, std::uint64_t refresh);
+  bool takeDue(std::optional<std::uint64_t> flip, std::uint64_t refresh);
+  bool pressHeld();
   void goLive();
   void afterLiveCall();
   void beginSeek(Moment moment);
@@ -151,6 +156,7 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   PowerOnFiles files_;
   std::vector<Key> history_;
   std::vector<std::uint16_t> queued_;  // keys for the start of the next refresh
+  std::deque<std::uint16_t> held_;     // due, but the keyboard buffer was full
   LiveHooks* liveHooks_ = nullptr;
   platform::AudioSink* liveSink_ = nullptr;
 

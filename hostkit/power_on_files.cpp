@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "hostkit/lower_case.h"
+#include "platform/lower_case.h"
 #include "platform/memory_folder.h"
 
 namespace tar::host {
@@ -21,7 +21,7 @@ class PowerOnFiles::Watching final : public platform::DosFolder {
     const bool first = note(name);
     Opened opened = owner_.folder_->createNew(name, readOnly);
     if (first && !opened.file) {
-      owner_.found_[lowerCase(name)].createFailed =
+      owner_.found_[platform::lowerCase(name)].createFailed =
           Found::Failure{opened.error, opened.path, opened.reason};
     }
     return opened;
@@ -39,7 +39,7 @@ class PowerOnFiles::Watching final : public platform::DosFolder {
  private:
   // True the first time `name` is seen.
   bool note(const std::string& name) {
-    const std::string key = lowerCase(name);
+    const std::string key = platform::lowerCase(name);
     if (owner_.found_.count(key)) return false;
     Found found;
     Opened opened = owner_.folder_->open(name, 0);
@@ -77,25 +77,26 @@ class PowerOnFiles::Replaying final : public platform::DosFolder {
   }
 
   Opened createNew(const std::string& name, bool readOnly) override {
-    const auto it = found_.find(lowerCase(name));
+    const auto it = found_.find(platform::lowerCase(name));
     if (it != found_.end() && it->second.createFailed && !createTried_.count(it->first)) {
       createTried_[it->first] = true;
       const Found::Failure& f = *it->second.createFailed;
       return {nullptr, f.error, f.path, f.reason};
     }
-    return memory_.createNew(lowerCase(name), readOnly);
+    return memory_.createNew(platform::lowerCase(name), readOnly);
   }
   Opened open(const std::string& name, std::uint8_t mode) override {
-    if (found_.count(lowerCase(name))) return memory_.open(lowerCase(name), mode);
+    if (found_.count(platform::lowerCase(name)))
+      return memory_.open(platform::lowerCase(name), mode);
     if (mode == 0) {
       Opened opened = folder_->open(name, 0);
       if (opened.file || opened.error != kFileNotFound) return opened;
     }
-    return memory_.open(lowerCase(name), mode);
+    return memory_.open(platform::lowerCase(name), mode);
   }
   std::string where() const override { return folder_->where(); }
   bool removeIfEmpty(const std::string& name, const platform::DosFile* only) override {
-    return memory_.removeIfEmpty(lowerCase(name), only);
+    return memory_.removeIfEmpty(platform::lowerCase(name), only);
   }
 
  private:

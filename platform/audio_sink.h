@@ -9,8 +9,8 @@ namespace tar::platform {
 // The sound devices render their combined level as signed 16-bit mono samples
 // at this fixed rate, band-limited to below half of it and sample-exact with
 // emulated time: sample k is the output at emulated time
-// (k - kAudioDelaySamples) / kAudioRate seconds, the delay of the low-pass.
-inline constexpr int kAudioRate = 48000;
+// (k - kAudioDelaySamples) / kAudioRateHz seconds, the delay of the low-pass.
+inline constexpr int kAudioRateHz = 48000;
 inline constexpr int kAudioDelaySamples = 40;
 
 class AudioSink {

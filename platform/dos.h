@@ -18,8 +18,8 @@ class Dos {
   static constexpr std::uint16_t kInsufficientMemory = 8;
   static constexpr std::uint16_t kFileExists = 80;
   // The standard handles a program writes text to: both are the console;
-  // the host mirrors the first to its standard output, the second to its
-  // standard error.
+  // the host is handed the first as console output, the second as the
+  // program's standard error (HostHooks), and prints them where it likes.
   static constexpr Handle kStandardOutput = 1;
   static constexpr Handle kStandardError = 2;
 

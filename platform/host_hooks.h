@@ -1,4 +1,6 @@
 // What the host side (window, headless runner, recorder) hears from the machine.
+// The machine reports and the host prints: nothing of the machine writes to
+// the host's standard streams, and by default every report is dropped.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +32,16 @@ class HostHooks {
   // The program begins a named part of its run (Machine::markChapter): told
   // at once, at no cost of emulated time, with nothing delivered on the way.
   virtual void onChapter(Machine&, std::string_view /*name*/) {}
-  // Console output, already turned from code page 437 into UTF-8.
-  virtual void onConsoleOutput(std::string_view utf8);
+  // Console output, already turned from code page 437 into UTF-8 (when
+  // MachineSettings::mirrorConsole).
+  virtual void onConsoleOutput(std::string_view /*utf8*/) {}
   // A warning about the run that the program itself does not print (a module
-  // that cannot be played). By default one line on standard error.
-  virtual void onWarning(std::string_view text);
+  // that cannot be played, a console font that cannot be read): one line of
+  // text without a line end, for the host to print as its own message.
+  virtual void onWarning(std::string_view /*text*/) {}
   // What the program writes to its standard error (also on the console),
   // likewise in UTF-8.
-  virtual void onErrorOutput(std::string_view utf8);
+  virtual void onErrorOutput(std::string_view /*utf8*/) {}
 };
 
 // Thrown when the program waits for a key that can never come.

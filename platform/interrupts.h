@@ -36,7 +36,7 @@ class Interrupts {
   virtual bool enabled() const = 0;
   // True while a hardware interrupt handler runs.
   virtual bool inHandler() const = 0;
-  // Non-specific end of interrupt to the PIC (one port write, 0x20 to port 0x20).
+  // Non-specific end of interrupt to the PIC (one port write: kEndOfInterrupt to kPicCommand).
   virtual void endOfInterrupt() = 0;
 };
 

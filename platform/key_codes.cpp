@@ -29,8 +29,8 @@ constexpr std::array<KeyCaps, 48> kKeys = {{
 
 std::uint16_t forChar(char c) {
   const auto code = static_cast<std::uint8_t>(c);
-  if (c == '\r') return kEnter;
-  if (code == 0x1B) return kEsc;
+  if (code == character(kEnter)) return kEnter;
+  if (code == character(kEsc)) return kEsc;
   for (const KeyCaps& k : kKeys) {
     if (k.plain == c || k.shifted == c) return static_cast<std::uint16_t>(k.scan << 8 | code);
   }

@@ -5,6 +5,7 @@
 
 #include "platform/internal/display_timing.h"
 #include "platform/internal/machine_impl.h"
+#include "platform/ports.h"
 #include "platform/refresh_rate.h"
 
 namespace tar::platform {
@@ -18,6 +19,13 @@ constexpr std::size_t kVideoWindowAddress = 0xA0000;
 [[gnu::noinline, gnu::cold]] void Record(Machine::Impl& m, const Machine::PortWrite& write) {
   m.writes.push_back(write);
 }
+
+// The writes of a flip after its start address (the CRTC, and the DAC band
+// behind it) leave it pending.
+constexpr bool partOfFlip(std::uint16_t port) {
+  return port == port::kDacData || port == port::kDacWriteIndex || port == port::kCrtcIndex ||
+         port == port::kCrtcData;
+}
 }  // namespace
 
 Machine::Impl::Impl(Machine& m, const MachineSettings& s, ZeroedBytes zeroed)
@@ -25,11 +33,16 @@ Machine::Impl::Impl(Machine& m, const MachineSettings& s, ZeroedBytes zeroed)
       settings(s),
       readSpacing(std::max<Nanos>(s.portNs, 1)),
       memory(std::move(zeroed)),
-      vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile),
+      vga(memory.data() + kVideoWindowAddress, &now, text, settings.fontFile,
+          [this](std::string_view line) {
+            if (hooks != nullptr) hooks->onWarning(line);
+          }),
       interrupts(m, memory.data()),
       dos(m, settings, text),
       bios(m),
-      sound(makeSoundHardware(settings)) {}
+      sound(makeSoundHardware(settings)) {
+  claimPorts();
+}
 
 void Machine::Impl::powerOn() {
   interrupts.powerOn();
@@ -82,40 +95,37 @@ std::uint8_t Machine::in(std::uint16_t port) {
 
 void Machine::out(std::uint16_t port, std::uint8_t value) {
   Impl& m = *impl_;
-  // A flip's own writes (CRTC, and the DAC band behind it) leave it pending.
-  if (port != 0x3C9 && port != 0x3C8 && port != 0x3D4 && port != 0x3D5) m.settleFlip();
+  if (!partOfFlip(port)) m.settleFlip();
   if (m.recording) [[unlikely]]
     Record(m, PortWrite{m.now, port, value, false});
-  if (port == 0x3C9) {
+  // The DAC's ports, the busiest of all, go straight to the card (the VGA
+  // claims them first, whatever the settings).
+  if (port == port::kDacData) {
     m.vga.writeDacData(value);
-  } else if (port == 0x3C8) {
+  } else if (port == port::kDacWriteIndex) {
     m.vga.writeDacIndex(value);
-  } else if (port == 0x3D4 || port == 0x3D5) {
-    m.writeCrtc([&] { m.writePort(m.now, port, value); });
   } else {
-    m.writePort(m.now, port, value);
+    m.writeWatchingStartAddress([&] { m.writePort(m.now, port, value); });
   }
   m.advance(m.settings.portNs);
-  if (port == 0x21) m.interruptsMayRun();
+  if (port == port::kPicMask) m.interruptsMayRun();
 }
 
 void Machine::outw(std::uint16_t port, std::uint16_t value) {
   Impl& m = *impl_;
-  if (port != 0x3D4 && port != 0x3C8) m.settleFlip();
+  const auto high = static_cast<std::uint16_t>(port + 1);
+  if (!partOfFlip(port) || !partOfFlip(high)) m.settleFlip();
   if (m.recording) [[unlikely]]
     Record(m, PortWrite{m.now, port, value, true});
-  const auto write = [&] {
+  m.writeWatchingStartAddress([&] {
     m.writePort(m.now, port, static_cast<std::uint8_t>(value));
-    m.writePort(m.now, static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
-  };
-  if (port == 0x3D4) {
-    m.writeCrtc(write);
-  } else {
-    write();
-  }
+    m.writePort(m.now, high, static_cast<std::uint8_t>(value >> 8));
+  });
   m.advance(m.settings.portNs);
-  if (port == 0x20 || port == 0x21) m.interruptsMayRun();
+  if (port == port::kPicMask || high == port::kPicMask) m.interruptsMayRun();
 }
+
+PortDevice Machine::portDevice(std::uint16_t port) const { return impl_->ports.deviceAt(port); }
 
 std::span<std::uint8_t> Machine::memory() { return impl_->memory; }
 

@@ -21,6 +21,7 @@
 
 #include "platform/audio_sink.h"
 #include "platform/host_hooks.h"
+#include "platform/ports.h"
 #include "platform/settings.h"
 
 namespace tar::platform {
@@ -67,6 +68,9 @@ class Machine {
   void out(std::uint16_t port, std::uint8_t value);
   // One 16-bit write: low byte to `port`, high byte to `port + 1` (one bus time).
   void outw(std::uint16_t port, std::uint16_t value);
+  // Which device answers `port` (claimed by the devices as the machine is
+  // built; PortDevice::None: reads give 0xFF, writes are lost).
+  PortDevice portDevice(std::uint16_t port) const;
 
   // Polling loops. Each behaves exactly as the plain loop of `in` calls it
   // names (same reads, same bus time per read, interrupts delivered between
@@ -111,7 +115,10 @@ class Machine {
   // ---- host side ----
   void setHostHooks(HostHooks* hooks);  // not owned; nullptr for none
   HostHooks* hostHooks() const;
-  void setAudioSink(AudioSink* sink);  // not owned; nullptr for none
+  // Where the sound goes (not owned; nullptr for none: then nothing is
+  // synthesised). Set at any moment, a sink is given from the next refresh
+  // start on exactly the blocks a sink set at power-on is given.
+  void setAudioSink(AudioSink* sink);
 
   // Page flips: the VGA card notices each write of the CRTC start address,
   // and the machine tells HostHooks::onFlip once the program goes on to

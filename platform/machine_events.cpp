@@ -26,15 +26,15 @@ void Machine::Impl::handleDue(bool stopForIrq) {
   for (;;) {
     if (stopForIrq && irqMayRun()) return;
     const Nanos irqAt = pit.nextIrqTime();
-    const Nanos refreshAt = nextRefresh;
-    if (std::min(irqAt, refreshAt) > now) return;
-    if (irqAt <= refreshAt) {
+    if (irqAt <= nextRefresh) {
+      if (irqAt > now) return;
       // A second request before the first is taken is lost, as in the PIC.
       irqRequested = true;
       pit.irqRaised();
       updateNextEvent();
     } else {
-      refresh(refreshAt);
+      if (nextRefresh > now) return;
+      refresh(nextRefresh);
     }
   }
 }
@@ -52,11 +52,13 @@ void Machine::Impl::deliverEvents() {
     bool& flag;
     ~Done() { flag = false; }
   } done{delivering};
-  for (;;) {
-    handleDue(true);
-    if (!irqMayRun()) break;
+  handleDue(true);
+  while (irqMayRun()) {
     irqRequested = false;
     interrupts.takeIrq0();
+    // What came due in the handler is noted already (nextEvent is never
+    // late); what comes due while it ran is handled now.
+    if (now >= nextEvent) handleDue(true);
   }
   updateNextEvent();
 }

@@ -1,21 +1,14 @@
 #include "platform/memory_folder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/lower_case.h"
 
 namespace tar::platform {
 
 namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 class MemoryFile final : public DosFile {
  public:
@@ -54,7 +47,7 @@ std::map<std::string, MemoryFolder::Stored>::iterator MemoryFolder::find(const s
   const auto exact = entries_.find(name);
   if (exact != entries_.end()) return exact;
   return std::find_if(entries_.begin(), entries_.end(),
-                      [&](const auto& entry) { return sameName(entry.first, name); });
+                      [&](const auto& entry) { return sameIgnoringCase(entry.first, name); });
 }
 
 DosFolder::Opened MemoryFolder::createNew(const std::string& name, bool readOnly) {

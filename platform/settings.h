@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos_folder.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
@@ -20,7 +21,7 @@ struct MachineSettings {
   // Emulated nanoseconds one I/O port access takes (ISA bus).
   std::int64_t portNs = 1000;
   // BIOS data area: parallel port bases (0040:0008 and 0040:000A).
-  std::uint16_t lpt1 = 0x378;
+  std::uint16_t lpt1 = port::kParallelPrimary;
   std::uint16_t lpt2 = 0;
   // Whether a Sound Blaster answers at 220h.
   bool soundBlaster = true;
@@ -35,10 +36,12 @@ struct MachineSettings {
   // The program file's DOS name, and the command shown at the DOS prompt at power-on.
   std::string programFileName = "TARMELIN.EXE";
   std::string commandLine = "C:\\>tarmelin";
-  // Whether console output is mirrored to the host's standard output (as UTF-8).
+  // Whether console output is handed to the host (HostHooks::onConsoleOutput
+  // and onErrorOutput, as UTF-8).
   bool mirrorConsole = true;
   // The 8x16 code page 437 console font (PSF1, gzip-compressed). When it cannot
-  // be read the text screen uses a plain built-in font (with one warning).
+  // be read the text screen uses a plain built-in font (with one warning,
+  // HostHooks::onWarning).
   std::filesystem::path fontFile = "/usr/share/consolefonts/default8x16.psf.gz";
 };
 

@@ -1,7 +1,7 @@
 // The emulated sound hardware: an 8-bit DAC on a parallel port's data lines,
 // a Sound Blaster DSP at 220h, and the PC speaker on timer channel 2.
 // Each turns the port writes it receives into a level over emulated time;
-// the machine renders their sum at kAudioRate into the AudioSink.
+// the machine renders their sum at kAudioRateHz into the AudioSink.
 #pragma once
 
 #include <cstdint>

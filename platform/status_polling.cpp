@@ -13,7 +13,7 @@ namespace tar::platform {
 namespace {
 
 using timing::StatusTest;
-constexpr std::uint16_t kStatusPort = 0x3DA;
+constexpr std::uint16_t kStatusPort = port::kInputStatus1;
 
 // The index of the last read before an event comes due: the first k with
 // t0 + (k + 1) p >= next event.
@@ -50,6 +50,8 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
   }
   const StatusTest test(mask, want);
   const Nanos p = m.settings.portNs;
+  // Reads before this time do not match (kept across the events on the way).
+  Nanos noMatchBefore = 0;
   for (;;) {
     const Nanos t0 = m.now;
     const std::int64_t kLast = lastReadBeforeEvent(m);
@@ -57,13 +59,16 @@ std::uint32_t Machine::readUntil(std::uint16_t port, std::uint8_t mask, std::uin
     bool matched = false;
     if (test.acceptsAny()) {
       while (k <= kLast) {
-        const std::int64_t dot = clock::dotsAt(t0 + k * p);
-        if (test.accepts(timing::statusAtDot(dot))) {
-          matched = true;
-          break;
+        const Nanos t = t0 + k * p;
+        if (t >= noMatchBefore) {
+          const std::int64_t dot = clock::dotsAt(t);
+          if (test.accepts(timing::statusAtDot(dot))) {
+            matched = true;
+            break;
+          }
+          noMatchBefore = clock::nsOfDot(timing::nextAcceptedStart(dot, test));
         }
-        k = m.readSpacing.firstReadAtOrAfter(t0,
-                                             clock::nsOfDot(timing::nextAcceptedStart(dot, test)));
+        k = m.readSpacing.firstReadAtOrAfter(t0, noMatchBefore);
       }
     }
     if (!matched) k = kLast;
@@ -123,9 +128,18 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
   const bool blankingTooShort = mostReadsIn(kDotsPerLine - timing::kActiveDots, p) < runLength &&
                                 p < clock::nsOfDot(timing::kActiveDots) - 1;
   const bool drawingTooShort = mostReadsIn(timing::kActiveDots, p) < runLength;
+  // No run ends before this time, and none is under way when it comes
+  // (kept across the events on the way: a handler leaves it standing).
+  Nanos noRunBefore = 0;
   while (run < runLength) {
     const Nanos t0 = m.now;
     const std::int64_t kLast = lastReadBeforeEvent(m);
+    if (t0 < noRunBefore) {
+      const std::int64_t k = std::min(kLast + 1, m.readSpacing.firstReadAtOrAfter(t0, noRunBefore));
+      reads += static_cast<std::uint32_t>(k);
+      m.advance(k * p);
+      continue;
+    }
     const std::int64_t dot = clock::dotsAt(t0);
     if (!test.accepts(timing::statusAtDot(dot))) {
       run = 0;
@@ -142,8 +156,10 @@ std::uint32_t Machine::readUntilRun(std::uint16_t port, std::uint8_t mask, std::
             start = -1;  // no stretch of the frame holds the run
           }
         }
-        if (start >= 0)
-          k = std::min(k, m.readSpacing.firstReadAtOrAfter(t0, clock::nsOfDot(start)));
+        if (start >= 0) {
+          noRunBefore = clock::nsOfDot(start);
+          k = std::min(k, m.readSpacing.firstReadAtOrAfter(t0, noRunBefore));
+        }
       }
       reads += static_cast<std::uint32_t>(k);
       m.advance(k * p);

@@ -1,5 +1,5 @@
 // The 8253/8254 timer as far as the show and the sound devices use it.
-// It is programmed through ports 0x40, 0x42 and 0x43; this view only reads it.
+// It is programmed through its ports (platform/ports.h); this view only reads it.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The emulated VGA card: registers, DAC, display timing, and the picture each
 // refresh shows.
 //
-// Ports: 0x3C8/0x3C9 DAC write index and data (0x3C7 read index), 0x3CE/0x3CF
-// graphics controller, 0x3D4/0x3D5 CRTC (start address 0x0C/0x0D), 0x3C2
-// miscellaneous output, 0x3DA input status 1.
+// Ports (named in platform/ports.h): the DAC's write index and data (and its
+// read index), the graphics controller, the CRTC (the start address), the
+// miscellaneous output and input status 1.
 //
 // Timing of modes 13h and 3: 449 lines of 800 dots at 25.175 MHz, 70.086
 // refreshes a second. Lines 0..399 show the picture (dots 0..639 of each line

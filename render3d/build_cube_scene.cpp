@@ -1,12 +1,13 @@
 // The rotating box with flat faces whose own colours converge on their
 // lighting through the palette.
+#include "platform/ports.h"
 #include "render3d/renderer.h"
 
 namespace tar::render3d {
 namespace {
 
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
+using platform::port::kDacData;
+using platform::port::kDacWriteIndex;
 
 // The face's own palette entry for colour index n (1..6; other indices
 // cycle through the table).

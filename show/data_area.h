@@ -17,13 +17,7 @@ namespace tar::show {
 // The program's own variables.
 struct ControlState {
   std::uint8_t TimingToggle = 0;    // flipped by n, never reset
-  std::uint8_t MemoryFailure = 0;   // set when the PlayerBlock request fails
   std::int16_t RememberedZoom = 0;  // phase 12's Zoom, the floor of phase 13
-  // Segments of the memory blocks requested at start-up.
-  std::uint16_t BackgroundBufferSegment = 0;
-  std::uint16_t BitmapStashASegment = 0;
-  std::uint16_t BitmapStashBSegment = 0;
-  std::uint16_t PlayerBlockSegment = 0;
 };
 
 struct DataArea {

@@ -2,6 +2,7 @@
 // taken and dropped, at most one key per poll.
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "show/show.h"
 
 namespace tar::show {
@@ -9,16 +10,17 @@ namespace tar::show {
 void Show::PollKeyboard() {
   platform::Bios& bios = machine_.bios();
   if (!bios.keyAvailable()) return;
-  const auto character = static_cast<std::uint8_t>(bios.readKey() & 0xFF);
+  const std::uint8_t character = platform::key::character(bios.readKey());
   switch (character) {
     case 'n':
       data_.Control.TimingToggle ^= 1;
-      machine_.out(kMiscOutputPort, data_.Control.TimingToggle ? kTimingOn : kTimingOff);
+      machine_.out(platform::port::kMiscOutputWrite,
+                   data_.Control.TimingToggle ? kTimingOn : kTimingOff);
       return;
     case 'm':
       music_.ToggleByKey();
       return;
-    case 0x1B:
+    case platform::key::character(platform::key::kEsc):
       throw FinaleRequested{};
     default:
       return;

@@ -3,7 +3,7 @@
 namespace tar::show {
 
 void MusicCalls::Initialise(const std::uint8_t* module, std::size_t areaBytes) {
-  if (music_.MixingRate == 0 || music_.OutputPort == kNoMusicPort) music_.MusicPlaying = 0;
+  if (music_.MixingRate == 0 || music_.OutputPort == sound::kNoMusicPort) music_.MusicPlaying = 0;
   if (!music_.MusicAvailable) return;
   player_.SetOutput(music_.OutputPort);
   player_.LoadModule(module, areaBytes, 0);

@@ -10,8 +10,6 @@
 
 namespace tar::show {
 
-inline constexpr std::uint16_t kNoMusicPort = 0x00FF;
-
 class MusicCalls {
  public:
   MusicCalls(sound::PlayerDriver& player, sound::MusicState& music)

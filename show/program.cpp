@@ -21,21 +21,13 @@ namespace {
 // are not all there.
 bool RequestMemory(platform::Machine& machine, DataArea& data) {
   platform::Dos& dos = machine.dos();
-  ControlState& control = data.Control;
   dos.resizeBlock(dos.programSegment(), kProgramParagraphs);
   const std::optional<std::uint16_t> background = dos.allocate(kBackgroundParagraphs);
   const std::optional<std::uint16_t> stashA = dos.allocate(kStashAParagraphs);
   const std::optional<std::uint16_t> stashB = dos.allocate(kStashBParagraphs);
   const std::optional<std::uint16_t> playerBlock = dos.allocate(kPlayerBlockParagraphs);
   // The last request is the largest: it fails whenever an earlier one did.
-  if (!playerBlock || !background || !stashA || !stashB) {
-    control.MemoryFailure = 1;
-    return false;
-  }
-  control.BackgroundBufferSegment = *background;
-  control.BitmapStashASegment = *stashA;
-  control.BitmapStashBSegment = *stashB;
-  control.PlayerBlockSegment = *playerBlock;
+  if (!playerBlock || !background || !stashA || !stashB) return false;
   data.Display.BackgroundBuffer = machine.at(*background);
   data.Resources.BitmapStashA = machine.at(*stashA);
   data.Resources.BitmapStashB = machine.at(*stashB);

@@ -26,7 +26,6 @@ namespace tar::show {
 struct FinaleRequested {};
 
 // Values the n key writes to the miscellaneous output register.
-inline constexpr std::uint16_t kMiscOutputPort = 0x3C2;
 inline constexpr std::uint8_t kTimingOn = 0x33;
 inline constexpr std::uint8_t kTimingOff = 0x73;
 

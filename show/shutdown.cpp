@@ -1,5 +1,4 @@
 // The way out after the finale: text mode, the credits box faded in, exit 0.
-#include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
@@ -46,7 +45,8 @@ void Show::Shutdown() {
   machine_.dos().printString(credits.c_str());
   display_.FadeIn();
   machine_.dos().exit(0);
-  std::abort();  // exit never comes back
+  // Dos::exit never returns; this keeps the promise if a stand-in does.
+  throw platform::ProcessExit{0};
 }
 
 }  // namespace tar::show

@@ -3,12 +3,15 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <new>
 
 #include "formats/stm_module.h"
+#include "platform/lower_case.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
+#include "sound/music_state.h"
 
 namespace tar::sound {
 
@@ -19,18 +22,24 @@ using formats::StmCheck;
 using formats::StmInfo;
 
 namespace {
-constexpr std::uint16_t kBlasterBase = 0x220;
-constexpr std::uint16_t kFallbackDacPort = 0x0378;
-constexpr std::uint16_t kSpeakerPort = 0x0042;
+namespace port = platform::port;
+constexpr std::uint16_t kFallbackDacPort = port::kParallelPrimary;
+constexpr std::uint8_t kDspSample = 0x10;     // direct output: the next byte is a sample
+constexpr std::uint8_t kDspDataReady = 0x80;  // read status bit 7: an answer waits
 constexpr std::uint8_t kSilence = 0x80;
 constexpr std::size_t kSilentBlock = 256;
 constexpr int kFormat = XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED | XMP_FORMAT_MONO;
 
-xmp_context context(void* p) { return static_cast<xmp_context>(p); }
+xmp_context context(const std::unique_ptr<void, FreeXmpContext>& owner) {
+  return static_cast<xmp_context>(owner.get());
+}
 }  // namespace
+
+void FreeXmpContext::operator()(void* p) const { xmp_free_context(static_cast<xmp_context>(p)); }
 
 ModulePlayer::ModulePlayer(platform::Machine& machine, Warn warn)
     : machine_(machine), warn_(std::move(warn)), xmp_(xmp_create_context()) {
+  if (!xmp_) throw std::bad_alloc();
   if (!warn_) {
     warn_ = [&machine](std::string_view text) {
       if (platform::HostHooks* hooks = machine.hostHooks()) hooks->onWarning(text);
@@ -45,42 +54,41 @@ ModulePlayer::~ModulePlayer() {
     Stop();
   } catch (...) {
   }
-  if (xmp_ != nullptr) {
-    if (playerStarted_) xmp_end_player(context(xmp_));
-    if (loaded_) xmp_release_module(context(xmp_));
-    xmp_free_context(context(xmp_));
-  }
+  // The module and the player go before the context, which xmp_ frees.
+  if (playerStarted_) xmp_end_player(context(xmp_));
+  if (loaded_) xmp_release_module(context(xmp_));
 }
 
 std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {
   return static_cast<std::uint8_t>(120 - (sample * 118 + 127) / 255);
 }
 
-void ModulePlayer::SetOutput(std::uint16_t port) {
+void ModulePlayer::SetOutput(std::uint16_t outputPort) {
   if (playing_) return;
-  port_ = port;
-  if (port == 0x0000) {
+  port_ = outputPort;
+  if (outputPort == kSoundBlasterMusicPort) {
     // DSP reset: 1, a short wait, 0; then the answer 0xAA within ~100 us.
-    machine_.out(kBlasterBase + 0x6, 1);
-    for (int i = 0; i < 4; ++i) machine_.in(kBlasterBase + 0x6);
-    machine_.out(kBlasterBase + 0x6, 0);
+    machine_.out(port::kBlasterReset, 1);
+    for (int i = 0; i < 4; ++i) machine_.in(port::kBlasterReset);
+    machine_.out(port::kBlasterReset, 0);
     bool answered = false;
     for (int i = 0; i < 100 && !answered; ++i) {
-      if ((machine_.in(kBlasterBase + 0xE) & 0x80) != 0) {
-        answered = machine_.in(kBlasterBase + 0xA) == 0xAA;
+      const std::uint8_t status = machine_.in(port::kBlasterReadStatus);
+      if ((status & kDspDataReady) != 0) {
+        answered = machine_.in(port::kBlasterReadData) == 0xAA;
         if (!answered) break;
       }
     }
     if (answered) {
       output_ = OutputKind::SoundBlaster;
-      machine_.out(kBlasterBase + 0xC, 0xD1);  // output on
+      machine_.out(port::kBlasterWrite, 0xD1);  // output on
     } else {
       output_ = OutputKind::ParallelDac;
       port_ = kFallbackDacPort;
     }
-  } else if (port == kSpeakerPort) {
+  } else if (outputPort == kSpeakerMusicPort) {
     output_ = OutputKind::Speaker;
-  } else if (port == 0x00FF) {
+  } else if (outputPort == kNoMusicPort) {
     output_ = OutputKind::None;
   } else {
     output_ = OutputKind::ParallelDac;
@@ -108,9 +116,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
   }
   if (!ok) {
     if (!warned_) {
-      std::string program = machine_.settings().programFileName;
-      std::transform(program.begin(), program.end(), program.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      const std::string program = platform::lowerCase(machine_.settings().programFileName);
       const StmCheck why = info.check == StmCheck::Ok ? StmCheck::NotAModule : info.check;
       warn_(program + " " + DescribeStmCheck(why) + "; the show goes on without music.");
       warned_ = true;
@@ -122,7 +128,7 @@ void ModulePlayer::LoadModule(const std::uint8_t* module, std::size_t areaBytes,
 
 void ModulePlayer::SetRate(std::uint16_t hz) {
   if (playing_ || hz == 0) return;
-  rate_ = hz;
+  rateHz_ = hz;
 }
 
 void ModulePlayer::applyVolume() {
@@ -132,30 +138,30 @@ void ModulePlayer::applyVolume() {
 }
 
 void ModulePlayer::setDivisor(std::uint32_t divisor) {
-  machine_.out(0x43, 0x36);  // channel 0, low then high byte, mode 3
-  machine_.out(0x40, static_cast<std::uint8_t>(divisor & 0xFF));
-  machine_.out(0x40, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
+  machine_.out(port::kTimerControl, 0x36);  // channel 0, low then high byte, mode 3
+  machine_.out(port::kTimerChannel0, static_cast<std::uint8_t>(divisor & 0xFF));
+  machine_.out(port::kTimerChannel0, static_cast<std::uint8_t>((divisor >> 8) & 0xFF));
 }
 
 void ModulePlayer::Start() {
-  if (playing_ || !loaded_ || rate_ == 0 || output_ == OutputKind::None) return;
-  const std::uint32_t divisor = platform::kPitHz / rate_;
-  if (!playerStarted_ || startedRate_ != rate_) {
+  if (playing_ || !loaded_ || rateHz_ == 0 || output_ == OutputKind::None) return;
+  const std::uint32_t divisor = platform::kPitHz / rateHz_;
+  if (!playerStarted_ || startedRateHz_ != rateHz_) {
     // Mix at the rate the interrupts really come, so one sample each keeps
     // pitch and tempo.
-    mixRate_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
+    mixRateHz_ = static_cast<int>((platform::kPitHz + divisor / 2) / divisor);
     if (playerStarted_) xmp_end_player(context(xmp_));
-    playerStarted_ = xmp_start_player(context(xmp_), mixRate_, kFormat) == 0;
+    playerStarted_ = xmp_start_player(context(xmp_), mixRateHz_, kFormat) == 0;
     if (!playerStarted_) return;
     samplesPerTick_ = static_cast<double>(platform::kPitHz) / divisor / kStmTickHz;
     tickPhase_ = 0.0;
     bpm_ = 125;
-    startedRate_ = rate_;
+    startedRateHz_ = rateHz_;
     block_.clear();
     blockPos_ = 0;
     applyVolume();
   }
-  passEvery_ = std::max<std::uint32_t>(1, rate_ / 18);
+  passEvery_ = std::max<std::uint32_t>(1, rateHz_ / 18);
   sincePass_ = 0;
 
   platform::Interrupts& interrupts = machine_.interrupts();
@@ -166,8 +172,9 @@ void ModulePlayer::Start() {
   const bool wasEnabled = interrupts.enabled();
   interrupts.disable();
   if (output_ == OutputKind::Speaker) {
-    machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) | 0x03));
-    machine_.out(0x43, 0x90);  // channel 2, low byte only, mode 0
+    machine_.out(port::kSpeakerControl,
+                 static_cast<std::uint8_t>(machine_.in(port::kSpeakerControl) | port::kSpeakerOn));
+    machine_.out(port::kTimerControl, 0x90);  // channel 2, low byte only, mode 0
   }
   previous_ = interrupts.vector(0x08);
   interrupts.setVector(0x08, handler_);
@@ -186,7 +193,9 @@ void ModulePlayer::Stop() {
   playing_ = false;
   switch (output_) {
     case OutputKind::Speaker:
-      machine_.out(0x61, static_cast<std::uint8_t>(machine_.in(0x61) & 0xFC));
+      machine_.out(
+          port::kSpeakerControl,
+          static_cast<std::uint8_t>(machine_.in(port::kSpeakerControl) & ~port::kSpeakerOn));
       break;
     case OutputKind::ParallelDac:
     case OutputKind::SoundBlaster:
@@ -227,7 +236,7 @@ void ModulePlayer::renderFrame() {
   const double next = tickPhase_ + samplesPerTick_ * 125.0 / bpm_;
   const double samples = std::floor(next) - std::floor(tickPhase_);
   tickPhase_ = next - std::floor(next);
-  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRate_ * 2.5));
+  if (playerStarted_) xmp_set_tempo_factor(ctx, (samples + 0.5) * bpm_ / (mixRateHz_ * 2.5));
   bool ok = playerStarted_ && xmp_play_frame(ctx) == 0;
   if (ok) {
     xmp_get_frame_info(ctx, &info);
@@ -250,11 +259,11 @@ void ModulePlayer::sendSample(std::uint8_t sample) {
       machine_.out(port_, sample);
       break;
     case OutputKind::SoundBlaster:
-      machine_.out(kBlasterBase + 0xC, 0x10);
-      machine_.out(kBlasterBase + 0xC, sample);
+      machine_.out(port::kBlasterWrite, kDspSample);
+      machine_.out(port::kBlasterWrite, sample);
       break;
     case OutputKind::Speaker:
-      machine_.out(kSpeakerPort, SpeakerCount(sample));
+      machine_.out(port::kTimerChannel2, SpeakerCount(sample));
       break;
     case OutputKind::None:
       break;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ class Machine;
 namespace tar::sound {
 
 enum class OutputKind { None, ParallelDac, SoundBlaster, Speaker };
+
+// Frees a libxmp context, whose type only the source knows.
+struct FreeXmpContext {
+  void operator()(void* context) const;
+};
 
 class ModulePlayer final : public PlayerDriver {
  public:
@@ -42,7 +48,6 @@ class ModulePlayer final : public PlayerDriver {
   bool playing() const { return playing_; }
   bool moduleLoaded() const { return loaded_; }
   OutputKind output() const { return output_; }
-  std::uint16_t outputPort() const { return port_; }
 
   // The speaker's one-shot count for a sample: 2 (loudest) .. 120.
   static std::uint8_t SpeakerCount(std::uint8_t sample);
@@ -57,14 +62,14 @@ class ModulePlayer final : public PlayerDriver {
 
   platform::Machine& machine_;
   Warn warn_;
-  void* xmp_ = nullptr;
+  std::unique_ptr<void, FreeXmpContext> xmp_;  // never null
   bool loaded_ = false;
   bool warned_ = false;
   bool playerStarted_ = false;
   bool playing_ = false;
   std::uint16_t playCount_ = 0;
-  std::uint16_t rate_ = 0;
-  std::uint16_t startedRate_ = 0;
+  std::uint16_t rateHz_ = 0;
+  std::uint16_t startedRateHz_ = 0;
   std::uint8_t volume_ = 64;
   OutputKind output_ = OutputKind::None;
   std::uint16_t port_ = 0;
@@ -73,7 +78,7 @@ class ModulePlayer final : public PlayerDriver {
   platform::FarPtr previous_{};
   std::uint32_t passEvery_ = 1;
   std::uint32_t sincePass_ = 0;
-  int mixRate_ = 0;
+  int mixRateHz_ = 0;
   double samplesPerTick_ = 0.0;  // interrupts per tracker tick at 125 BPM
   double tickPhase_ = 0.0;
   int bpm_ = 125;

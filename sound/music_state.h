@@ -3,7 +3,17 @@
 
 #include <cstdint>
 
+#include "platform/ports.h"
+
 namespace tar::sound {
+
+// OutputPort: a parallel port base (the DAC on its data register), or one of
+// these.
+inline constexpr std::uint16_t kNoMusicPort = 0x00FF;
+// The Sound Blaster (the DAC on the primary parallel port when none answers).
+inline constexpr std::uint16_t kSoundBlasterMusicPort = 0x0000;
+// The PC speaker, driven through timer channel 2.
+inline constexpr std::uint16_t kSpeakerMusicPort = platform::port::kTimerChannel2;
 
 struct MusicState {
   std::uint16_t OutputPort = 0;

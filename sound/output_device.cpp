@@ -11,7 +11,7 @@ namespace tar::sound {
 
 std::uint8_t ReadDeviceKey(platform::Bios& bios, platform::Dos& dos, std::uint8_t highest) {
   for (;;) {
-    const auto character = static_cast<std::uint8_t>(bios.readKey() & 0xFF);
+    const std::uint8_t character = platform::key::character(bios.readKey());
     const auto value = static_cast<std::uint8_t>(character - 0x30);
     if (value > highest) continue;
     dos.printChar(static_cast<char>(character));
@@ -20,8 +20,9 @@ std::uint8_t ReadDeviceKey(platform::Bios& bios, platform::Dos& dos, std::uint8_
 }
 
 void ReadParallelPortBases(platform::Machine& machine, DevicePortTable& table) {
-  table[1] = machine.peekWord(0x0040, 0x0008);
-  table[2] = machine.peekWord(0x0040, 0x000A);
+  namespace data_area = platform::data_area;
+  table[1] = machine.peekWord(data_area::kSegment, data_area::kLpt1Base);
+  table[2] = machine.peekWord(data_area::kSegment, data_area::kLpt2Base);
 }
 
 namespace {

@@ -22,7 +22,6 @@ namespace tar::sound {
 inline constexpr char kConfigFileName[] = "intro.cfg";
 inline constexpr std::uint8_t kConfigAttributes = 0x20;  // archive
 inline constexpr std::uint8_t kHighestDevice = 4;
-inline constexpr std::uint16_t kNoMusicPort = 0x00FF;
 // Exit status after "File create error.".
 inline constexpr std::uint8_t kFileCreateErrorStatus = 36;
 
@@ -34,7 +33,8 @@ inline constexpr char kFileCreateError[] = "File create error.$";
 
 // OutputPort by OutputDevice; entries 1 and 2 come from the BIOS each run.
 using DevicePortTable = std::array<std::uint16_t, 5>;
-inline constexpr DevicePortTable kDevicePortTable{kNoMusicPort, 0x0000, 0x0000, 0x0000, 0x0042};
+inline constexpr DevicePortTable kDevicePortTable{kNoMusicPort, 0x0000, 0x0000,
+                                                  kSoundBlasterMusicPort, kSpeakerMusicPort};
 
 // Waits for a digit key 0..highest (others are neither echoed nor kept),
 // echoes it and returns its value.

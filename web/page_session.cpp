@@ -14,7 +14,7 @@ namespace tar::web {
 namespace {
 
 // Behind the page's clock by more than this, the run stops catching up and
-// goes on from where it stands (a hidden tab, a slow machine).
+// goes on from where it stands (a slow machine, a busy page).
 constexpr double kMaxLagMs = 250;
 
 }  // namespace
@@ -53,9 +53,12 @@ void PageSession::draw(const platform::Picture& picture, bool force) {
 }
 
 void PageSession::takePageKeys(platform::Machine& machine) {
+  // Keys typed faster than the program reads them wait in the page's queue
+  // while the keyboard buffer is full, rather than being lost.
+  platform::Bios& bios = machine.bios();
   char name[16];
-  while (pageTakeKey(name, sizeof name)) {
-    if (const auto code = host::keyCodeForName(name)) machine.bios().pushKey(*code);
+  while (bios.keysWaiting() < platform::Bios::kKeyBufferSize && pageTakeKey(name, sizeof name)) {
+    if (const auto code = host::keyCodeForName(name)) bios.pushKey(*code);
   }
 }
 
@@ -83,7 +86,9 @@ void PageSession::pace(platform::Machine& machine) {
     baseWallMs_ = now;
     baseEmulatedNs_ = machine.now();
   }
-  pageSleep(std::max(0.0, due - now));
+  // A hidden page pauses the run inside the sleep: the time it stood still
+  // is skipped, so the run goes on from the same refresh without catching up.
+  baseWallMs_ += pageSleep(std::max(0.0, due - now));
 }
 
 void PageSession::onRefresh(platform::Machine& machine) {
@@ -109,7 +114,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
   if (options_.fastRefreshes > 0) {
     // The program ends in text mode, and the picture of its last refresh is
     // the one that stays on the page: text screens are rendered every time.
-    const bool text = machine.bios().videoMode() == 0x03;
+    const bool text = machine.bios().videoMode() == platform::Bios::kTextMode;
     if (text) vga.renderNow();
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;
@@ -126,6 +131,13 @@ void PageSession::onFlip(platform::Machine& machine, std::uint32_t) {
   const std::uint64_t flip = machine.flipCount();
   keys_.press(flip, machine.bios());
   if (options_.freezeFlip == flip) freezeNext_ = true;
+}
+
+bool PageSession::onKeyWait(platform::Machine& machine) {
+  // Keys of ?keys= held back by a full buffer; then the page's keys come at
+  // the next refresh.
+  keys_.pressHeld(machine.bios());
+  return true;
 }
 
 void PageSession::onAudio(std::span<const std::int16_t> samples) {

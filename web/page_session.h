@@ -1,7 +1,8 @@
 // One run of the emulated PC in the page: keys of ?keys= at their flips and
 // the page's own keys, each refresh that changed drawn, the run paced by the
 // page's clock (or ?fast=N refreshes a browser frame), the sound handed to
-// the page, ?freeze=F, and the device prompt's answer kept.
+// the page, ?freeze=F, the device prompt's answer kept, and the machine's
+// warnings printed (the page's console).
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,8 @@
 #include <vector>
 
 #include "hostkit/key_schedule.h"
+#include "hostkit/printed_reports.h"
 #include "platform/audio_sink.h"
-#include "platform/host_hooks.h"
 #include "web/page_options.h"
 
 namespace tar::platform {
@@ -22,7 +23,7 @@ namespace tar::web {
 // Thrown from a hook when the run stops on ?freeze=F.
 struct Frozen {};
 
-class PageSession : public platform::HostHooks, public platform::AudioSink {
+class PageSession : public host::PrintedReports, public platform::AudioSink {
  public:
   // `answerFile` is intro.cfg in the emulated current directory; when
   // `keepAnswer`, the byte the device prompt writes there is kept in the
@@ -37,7 +38,7 @@ class PageSession : public platform::HostHooks, public platform::AudioSink {
 
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
-  bool onKeyWait(platform::Machine&) override { return true; }
+  bool onKeyWait(platform::Machine& machine) override;
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> samples) override;
 

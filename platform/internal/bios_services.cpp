@@ -10,7 +10,7 @@
 namespace tar::platform {
 
 namespace {
-constexpr std::uint16_t kDataSegment = 0x0040;
+constexpr std::uint16_t kDataSegment = data_area::kSegment;
 constexpr std::uint16_t kTickCounter = 0x006C;
 constexpr std::uint16_t kMidnightFlag = 0x0070;
 constexpr std::uint16_t kVideoModeByte = 0x0049;
@@ -21,8 +21,8 @@ BiosServices::BiosServices(Machine& machine) : machine_(machine) {}
 
 void BiosServices::powerOn() {
   const MachineSettings& s = machine_.settings();
-  machine_.pokeWord(kDataSegment, 0x0008, s.lpt1);
-  machine_.pokeWord(kDataSegment, 0x000A, s.lpt2);
+  machine_.pokeWord(kDataSegment, data_area::kLpt1Base, s.lpt1);
+  machine_.pokeWord(kDataSegment, data_area::kLpt2Base, s.lpt2);
   *machine_.at(kDataSegment, kVideoModeByte) = mode_;
   impl_ = &machine_.impl();
   tickLow_ = machine_.at(kDataSegment, kTickCounter);
@@ -46,10 +46,10 @@ void BiosServices::timerTick() {
 void BiosServices::setVideoMode(std::uint8_t mode) {
   mode &= 0x7F;
   Machine::Impl& m = machine_.impl();
-  if (mode == 0x13) {
+  if (mode == kGraphicsMode) {
     m.vga.setGraphicsMode();
     std::fill_n(machine_.videoWindow().begin(), 64 * 1024, std::uint8_t{0});
-  } else if (mode == 0x03) {
+  } else if (mode == kTextMode) {
     m.vga.setTextMode();
     m.text.clear(0, 0, kTextRows - 1, kTextColumns - 1, 0x07);
     m.text.setCursor(0, 0);

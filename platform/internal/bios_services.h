@@ -38,7 +38,7 @@ class BiosServices final : public Bios {
   Machine& machine_;
   Machine::Impl* impl_ = nullptr;
   const std::uint8_t* tickLow_ = nullptr;  // the counter's low byte in memory
-  std::uint8_t mode_ = 0x03;
+  std::uint8_t mode_ = kTextMode;
   std::array<std::uint16_t, kKeyBufferSize> keys_{};
   int first_ = 0;
   int waiting_ = 0;

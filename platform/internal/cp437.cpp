@@ -31,8 +31,6 @@ constexpr std::array<char16_t, 256> kUnicode = {
 };
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t c) { return kUnicode[c]; }
-
 void appendCp437AsUtf8(std::uint8_t c, std::string& out) {
   const char32_t u = kUnicode[c];
   if (u < 0x80) {

@@ -6,9 +6,7 @@
 
 namespace tar::platform {
 
-// The character's code point (0x01..0x1F and 0x7F as their graphic symbols).
-char32_t cp437ToUnicode(std::uint8_t c);
-// Appends the character as UTF-8.
+// Appends the character as UTF-8 (0x01..0x1F and 0x7F as their graphic symbols).
 void appendCp437AsUtf8(std::uint8_t c, std::string& out);
 
 }  // namespace tar::platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/internal/clock_math.h"
+#include "platform/ports.h"
 #include "platform/vga.h"
 
 namespace tar::platform::timing {
@@ -17,8 +18,8 @@ inline constexpr int kActiveDots = 640;
 inline constexpr int kRetraceFirstLine = 412;
 inline constexpr int kRetraceEndLine = 414;
 
-inline constexpr std::uint8_t kBlanked = 0x01;
-inline constexpr std::uint8_t kRetrace = 0x08;
+inline constexpr std::uint8_t kBlanked = port::kDisplayBlanked;
+inline constexpr std::uint8_t kRetrace = port::kVerticalRetrace;
 
 // Input status 1 at dot position `dot`.
 constexpr std::uint8_t statusAtDot(std::int64_t dot) {

@@ -1,9 +1,9 @@
 // DOS file services: handles on the files of the current directory's folder
 // (the program file also from the program's own folder).
-#include <algorithm>
-#include <cctype>
+#include <utility>
 
 #include "platform/internal/dos_services.h"
+#include "platform/lower_case.h"
 
 namespace tar::platform {
 
@@ -12,11 +12,6 @@ constexpr std::uint16_t kPathNotFound = 3;
 constexpr std::uint16_t kInvalidHandle = 6;
 constexpr std::uint16_t kInvalidAccess = 12;
 constexpr Dos::Handle kFirstHandle = 5;  // 0..4 are the standard devices
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 }  // namespace
 
 std::uint16_t dosNameError(const std::string& name) {
@@ -38,7 +33,7 @@ std::optional<Dos::Handle> DosServices::fail(std::uint16_t error) {
 }
 
 bool DosServices::searchesProgramDirectory(const std::string& name) const {
-  return programFolder_ && lower(name) == lower(settings_.programFileName);
+  return programFolder_ && sameIgnoringCase(name, settings_.programFileName);
 }
 
 std::optional<Dos::Handle> DosServices::keep(DosFolder::Opened opened, std::string createdName) {

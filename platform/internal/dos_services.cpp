@@ -77,9 +77,8 @@ void DosServices::console(const std::string& bytes, bool toError) {
     }
     afterLineFeed_ = c == 0x0A;
   }
-  if (!settings_.mirrorConsole || utf8.empty()) return;
-  HostHooks standard;
-  HostHooks* hooks = machine_.hostHooks() ? machine_.hostHooks() : &standard;
+  HostHooks* hooks = machine_.hostHooks();
+  if (!settings_.mirrorConsole || utf8.empty() || hooks == nullptr) return;
   if (toError) {
     hooks->onErrorOutput(utf8);
   } else {
@@ -90,7 +89,7 @@ void DosServices::console(const std::string& bytes, bool toError) {
 void DosServices::exit(std::uint8_t status) {
   // The shell takes over again: on the text screen its prompt comes back under
   // whatever the program left there (the host's mirror does not repeat it).
-  if (machine_.bios().videoMode() == 0x03) {
+  if (machine_.bios().videoMode() == Bios::kTextMode) {
     const std::string& command = settings_.commandLine;
     const auto promptEnd = command.find('>');
     const std::string prompt =

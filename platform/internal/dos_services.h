@@ -51,8 +51,8 @@ class DosServices final : public Dos {
   bool searchesProgramDirectory(const std::string& name) const;
   // A handle on the file opened, or the failure's error.
   std::optional<Handle> keep(DosFolder::Opened opened, std::string createdName = {});
-  // Prints on the text screen, and mirrors to the host's standard output
-  // (or, for `toError`, its standard error).
+  // Prints on the text screen, and hands it to the host as console output
+  // (or, for `toError`, as the program's standard error).
   void console(const std::string& bytes, bool toError = false);
 
   Machine& machine_;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos_folder.h"
+#include "platform/lower_case.h"
 
 namespace tar::platform {
 
@@ -33,11 +33,6 @@ std::uint16_t errorFromErrno(int e) {
     default:
       return Dos::kAccessDenied;
   }
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
 }
 
 // A path as a person can find it again: absolute, without "." or "..", and
@@ -153,9 +148,8 @@ class HostFolder final : public DosFolder {
     std::error_code ec;
     const fs::path exact = directory_ / name;
     if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) return exact;
-    const std::string wanted = lower(name);
     for (fs::directory_iterator it(directory_, ec), end; !ec && it != end; it.increment(ec)) {
-      if (lower(it->path().filename().string()) == wanted) return it->path();
+      if (sameIgnoringCase(it->path().filename().string(), name)) return it->path();
     }
     return {};
   }

@@ -4,6 +4,7 @@
 
 #include "platform/internal/machine_impl.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
@@ -18,7 +19,7 @@ FarPtr InterruptTable::install(Handler handler) {
   if (handlers_.size() >= 0xFF53u - kFirstHandlerOffset) {
     throw std::length_error("no room left for another interrupt handler");
   }
-  handlers_.push_back(std::move(handler));
+  handlers_.push_back(std::make_unique<Handler>(std::move(handler)));
   return FarPtr{kHandlerSegment,
                 static_cast<std::uint16_t>(kFirstHandlerOffset + handlers_.size() - 1)};
 }
@@ -40,8 +41,8 @@ void InterruptTable::setVector(std::uint8_t number, FarPtr address) {
 void InterruptTable::call(FarPtr address) {
   if (address.segment != kHandlerSegment || address.offset < kFirstHandlerOffset) return;
   const std::size_t index = address.offset - kFirstHandlerOffset;
-  if (index >= handlers_.size() || !handlers_[index]) return;
-  handlers_[index]();
+  if (index >= handlers_.size() || !*handlers_[index]) return;
+  (*handlers_[index])();
 }
 
 void InterruptTable::raise(std::uint8_t number) {
@@ -56,7 +57,7 @@ void InterruptTable::enable() {
   if (!inHandler_) machine_.impl().interruptsMayRun();
 }
 
-void InterruptTable::endOfInterrupt() { machine_.out(0x20, 0x20); }
+void InterruptTable::endOfInterrupt() { machine_.out(port::kPicCommand, port::kEndOfInterrupt); }
 
 void InterruptTable::takeIrq0() {
   inHandler_ = true;

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
+#include <vector>
 
 #include "platform/interrupts.h"
 
@@ -39,7 +40,8 @@ class InterruptTable final : public Interrupts {
  private:
   Machine& machine_;
   std::uint8_t* memory_;
-  std::deque<Handler> handlers_;  // stable while new ones are added
+  // Each on the heap: one that runs stays put while it adds another.
+  std::vector<std::unique_ptr<Handler>> handlers_;
   bool flagEnabled_ = true;
   bool inHandler_ = false;
 };

@@ -14,6 +14,7 @@
 #include "platform/internal/dos_services.h"
 #include "platform/internal/interrupt_table.h"
 #include "platform/internal/pit.h"
+#include "platform/internal/port_map.h"
 #include "platform/internal/sound_hardware.h"
 #include "platform/internal/text_console.h"
 #include "platform/internal/vga_card.h"
@@ -65,6 +66,8 @@ struct Machine::Impl {
   // Interrupts were enabled or unmasked: a waiting IRQ0 may run now.
   void interruptsMayRun();
 
+  // Fills the port map: each device claims the ports it answers.
+  void claimPorts();
   std::uint8_t readPort(Nanos t, std::uint16_t port);
   void writePort(Nanos t, std::uint16_t port, std::uint8_t value);
 
@@ -82,6 +85,7 @@ struct Machine::Impl {
   DosServices dos;
   BiosServices bios;
   std::unique_ptr<SoundHardware> sound;
+  PortMap ports;
 
   HostHooks* hooks = nullptr;
   AudioSink* sink = nullptr;
@@ -89,9 +93,9 @@ struct Machine::Impl {
   bool recording = false;
   std::vector<PortWrite> writes;
 
-  // Runs a CRTC write and tells the host when it set the start address.
+  // Runs port writes and tells the host when they set the start address.
   template <typename Write>
-  void writeCrtc(Write write) {
+  void writeWatchingStartAddress(Write write) {
     const std::uint64_t before = vga.startAddressWrites();
     write();
     if (vga.startAddressWrites() != before && hooks != nullptr && !delivering) {
@@ -113,7 +117,6 @@ struct Machine::Impl {
   bool irqRequested = false;  // IRQ0 raised and not yet taken
   bool delivering = false;
   std::uint8_t picMask = 0;
-  std::uint8_t port61 = 0;
 };
 
 }  // namespace tar::platform

@@ -37,15 +37,4 @@ std::optional<std::uint16_t> MemoryArena::allocate(std::uint16_t paragraphs) {
   return std::nullopt;
 }
 
-std::uint32_t MemoryArena::largestFree() const {
-  std::uint32_t largest = 0;
-  std::uint32_t freeStart = first_;
-  for (std::size_t i = 0; i <= blocks_.size(); ++i) {
-    const std::uint32_t freeEnd = i < blocks_.size() ? blocks_[i].segment : end_;
-    if (freeEnd > freeStart) largest = std::max(largest, freeEnd - freeStart);
-    if (i < blocks_.size()) freeStart = blocks_[i].segment + blocks_[i].paragraphs;
-  }
-  return largest;
-}
-
 }  // namespace tar::platform

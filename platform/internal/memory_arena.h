@@ -21,8 +21,6 @@ class MemoryArena {
   // The lowest free range that holds `paragraphs` (first fit).
   std::optional<std::uint16_t> allocate(std::uint16_t paragraphs);
   bool isBlock(std::uint16_t segment) const;
-  // The largest free range, in paragraphs.
-  std::uint32_t largestFree() const;
 
  private:
   struct Block {

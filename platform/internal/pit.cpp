@@ -1,12 +1,18 @@
 #include "platform/internal/pit.h"
 
 #include "platform/internal/clock_math.h"
+#include "platform/internal/port_map.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
 Pit::Pit() {
   channels_[2].divisor = 0;
   schedule();
+}
+
+void Pit::claimPorts(PortMap& ports) const {
+  ports.claim(PortDevice::Timer, port::kTimerChannel0, port::kTimerPortCount);
 }
 
 void Pit::schedule() {
@@ -44,7 +50,7 @@ bool Pit::writeCount(Channel& c, std::uint8_t value) {
 }
 
 bool Pit::write(std::int64_t t, std::uint16_t port, std::uint8_t value) {
-  if (port == 0x43) {
+  if (port == port::kTimerControl) {
     const int channel = value >> 6;
     if (channel == 3) return false;  // read-back command: nothing to latch here
     Channel& c = channels_[channel];
@@ -63,7 +69,7 @@ bool Pit::write(std::int64_t t, std::uint16_t port, std::uint8_t value) {
     if (channel == 0) schedule();
     return false;
   }
-  const int channel = port - 0x40;
+  const int channel = port - port::kTimerChannel0;
   if (channel < 0 || channel > 2) return false;
   Channel& c = channels_[channel];
   if (!writeCount(c, value)) return false;
@@ -88,7 +94,7 @@ std::uint16_t Pit::currentCount(const Channel& c, std::int64_t t) const {
 }
 
 std::uint8_t Pit::read(std::int64_t t, std::uint16_t port) {
-  const int channel = port - 0x40;
+  const int channel = port - port::kTimerChannel0;
   if (channel < 0 || channel > 2) return 0xFF;
   Channel& c = channels_[channel];
   std::uint16_t count = c.latched ? c.latch : currentCount(c, t);

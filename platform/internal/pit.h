@@ -1,5 +1,6 @@
 // The 8253/8254 timer: channel 0 (IRQ0) and channel 2 (the speaker's), as
-// programmed through ports 0x40, 0x42 and 0x43.
+// programmed through the channels' ports and the control word's
+// (platform/ports.h).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,16 @@
 
 namespace tar::platform {
 
+class PortMap;
+
 class Pit final : public Timer {
  public:
   static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 
   Pit();
 
+  // The timer decodes its three channels and the control word.
+  void claimPorts(PortMap& ports) const;
   // A port write at time t. Returns true when channel 2 has just been loaded.
   bool write(std::int64_t t, std::uint16_t port, std::uint8_t value);
   std::uint8_t read(std::int64_t t, std::uint16_t port);

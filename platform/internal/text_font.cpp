@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <string>
 
 namespace tar::platform {
@@ -70,7 +69,6 @@ void drawBox(std::uint8_t* g, const BoxLines& b) {
 
 TextFont builtInTextFont() {
   TextFont font;
-  font.builtIn = true;
   for (int c = 0; c < 256; ++c) {
     std::uint8_t* g = &font.rows[static_cast<std::size_t>(c) * kGlyphHeight];
     if (c == 0 || c == ' ' || c == 0xFF) continue;
@@ -93,12 +91,13 @@ TextFont builtInTextFont() {
   return font;
 }
 
-TextFont loadTextFont(const std::filesystem::path& file) {
+TextFont loadTextFont(const std::filesystem::path& file,
+                      const std::function<void(std::string_view)>& warn) {
   TextFont font;
   const std::string fault = readPsf1(file, font);
   if (fault.empty()) return font;
-  std::fprintf(stderr, "warning: console font %s %s; using a plain built-in font\n",
-               file.string().c_str(), fault.c_str());
+  warn("the console font " + file.string() + " " + fault +
+       "; the text screen uses a plain built-in font");
   return builtInTextFont();
 }
 

@@ -7,7 +7,7 @@ namespace tar::platform {
 void VgaCard::renderText() const {
   constexpr int kCellWidth = 9;
   constexpr int kWidth = kTextColumns * kCellWidth, kHeight = kTextRows * kGlyphHeight;
-  if (!font_) font_ = std::make_unique<TextFont>(loadTextFont(fontFile_));
+  if (!font_) font_ = std::make_unique<TextFont>(loadTextFont(fontFile_, warn_));
   picture_.width = kWidth;
   picture_.height = kHeight;
   picture_.textMode = true;

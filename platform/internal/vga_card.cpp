@@ -1,15 +1,15 @@
 #include "platform/internal/vga_card.h"
 
 #include "platform/internal/display_timing.h"
+#include "platform/internal/port_map.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 
 namespace tar::platform {
 
-namespace {
-constexpr std::uint8_t kGraphicsMisc = 6;
-constexpr std::uint8_t kStartHigh = 0x0C;
-constexpr std::uint8_t kStartLow = 0x0D;
-}  // namespace
+using port::kGraphicsMisc;
+using port::kStartHigh;
+using port::kStartLow;
 
 std::array<std::uint8_t, 3> egaColour(int i) {
   // Bits 2, 1, 0: red, green, blue at two thirds; bits 5, 4, 3: at one third.
@@ -20,8 +20,12 @@ std::array<std::uint8_t, 3> egaColour(int i) {
 }
 
 VgaCard::VgaCard(const std::uint8_t* window, const std::int64_t* clock, const TextConsole& text,
-                 std::filesystem::path fontFile)
-    : window_(window), clock_(clock), text_(text), fontFile_(std::move(fontFile)) {
+                 std::filesystem::path fontFile, std::function<void(std::string_view)> warn)
+    : window_(window),
+      clock_(clock),
+      text_(text),
+      fontFile_(std::move(fontFile)),
+      warn_(std::move(warn)) {
   setTextMode();
 }
 
@@ -63,38 +67,42 @@ void VgaCard::setTextMode() {
   }
 }
 
+void VgaCard::claimPorts(PortMap& ports) const {
+  ports.claim(PortDevice::Vga, port::kVgaFirst, port::kVgaPortCount);
+}
+
 void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case 0x3C2:
+    case port::kMiscOutputWrite:
       misc_ = value;
       break;
-    case 0x3C4:
+    case port::kSequencerIndex:
       sequencerIndex_ = value;
       break;
-    case 0x3C5:
+    case port::kSequencerData:
       sequencer_[sequencerIndex_ % sequencer_.size()] = value;
       break;
-    case 0x3C7:
+    case port::kDacReadIndex:
       dacReadIndex_ = value;
       dacReadComponent_ = 0;
       dacReading_ = true;
       break;
-    case 0x3C8:
+    case port::kDacWriteIndex:
       writeDacIndex(value);
       break;
-    case 0x3C9:
+    case port::kDacData:
       writeDacData(value);
       break;
-    case 0x3CE:
+    case port::kGraphicsIndex:
       graphicsIndex_ = value;
       break;
-    case 0x3CF:
+    case port::kGraphicsData:
       graphics_[graphicsIndex_ % graphics_.size()] = value;
       break;
-    case 0x3D4:
+    case port::kCrtcIndex:
       crtcIndex_ = value;
       break;
-    case 0x3D5:
+    case port::kCrtcData:
       crtc_[crtcIndex_ % crtc_.size()] = value;
       if (crtcIndex_ == kStartHigh || crtcIndex_ == kStartLow) {
         startAddressWritten_ = true;
@@ -108,17 +116,17 @@ void VgaCard::writePort(std::uint16_t port, std::uint8_t value) {
 
 std::uint8_t VgaCard::readPort(std::uint16_t port) {
   switch (port) {
-    case 0x3DA:
+    case port::kInputStatus1:
       return status();
-    case 0x3C4:
+    case port::kSequencerIndex:
       return sequencerIndex_;
-    case 0x3C5:
+    case port::kSequencerData:
       return sequencer_[sequencerIndex_ % sequencer_.size()];
-    case 0x3C7:
+    case port::kDacReadIndex:
       return dacReading_ ? 0x03 : 0x00;
-    case 0x3C8:
+    case port::kDacWriteIndex:
       return dacWriteIndex_;
-    case 0x3C9: {
+    case port::kDacData: {
       const std::uint8_t v = dac_[static_cast<std::size_t>(dacReadIndex_) * 3 + dacReadComponent_];
       if (++dacReadComponent_ == 3) {
         dacReadComponent_ = 0;
@@ -126,15 +134,15 @@ std::uint8_t VgaCard::readPort(std::uint16_t port) {
       }
       return v;
     }
-    case 0x3CC:
+    case port::kMiscOutputRead:
       return misc_;
-    case 0x3CE:
+    case port::kGraphicsIndex:
       return graphicsIndex_;
-    case 0x3CF:
+    case port::kGraphicsData:
       return graphics_[graphicsIndex_ % graphics_.size()];
-    case 0x3D4:
+    case port::kCrtcIndex:
       return crtcIndex_;
-    case 0x3D5:
+    case port::kCrtcData:
       return crtc_[crtcIndex_ % crtc_.size()];
     default:
       return 0xFF;

@@ -4,24 +4,30 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "platform/internal/text_font.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
 
+class PortMap;
 class TextConsole;
 
 class VgaCard final : public Vga {
  public:
-  // `window` is the 128 KB video window; `clock` the machine's time.
+  // `window` is the 128 KB video window; `clock` the machine's time;
+  // `warn` hears when the font cannot be read (at the first text picture).
   VgaCard(const std::uint8_t* window, const std::int64_t* clock, const TextConsole& text,
-          std::filesystem::path fontFile);
+          std::filesystem::path fontFile, std::function<void(std::string_view)> warn);
 
   // ---- the port side ----
+  // The VGA decodes 3C0h..3DFh; the registers below answer, the rest float.
+  void claimPorts(PortMap& ports) const;
   void writePort(std::uint16_t port, std::uint8_t value);
-  // The DAC's data port 0x3C9 (the busiest port of all): the component at the
+  // The DAC's data port (the busiest port of all): the component at the
   // write index; the index steps on after blue.
   void writeDacData(std::uint8_t value) {
     dac_[static_cast<std::size_t>(dacWriteIndex_) * 3 + dacWriteComponent_] = value & 0x3F;
@@ -30,7 +36,7 @@ class VgaCard final : public Vga {
       ++dacWriteIndex_;
     }
   }
-  // The DAC's write index port 0x3C8, written before every entry.
+  // The DAC's write index port, written before every entry.
   void writeDacIndex(std::uint8_t value) {
     dacWriteIndex_ = value;
     dacWriteComponent_ = 0;
@@ -41,7 +47,6 @@ class VgaCard final : public Vga {
   // ---- the BIOS side ----
   void setGraphicsMode();  // registers and DAC of mode 13h
   void setTextMode();      // registers and DAC of mode 3
-  std::array<std::uint8_t, 768>& dacEntries() { return dac_; }
 
   // ---- Vga ----
   std::uint16_t startAddress() const override;
@@ -61,7 +66,6 @@ class VgaCard final : public Vga {
   std::uint64_t startAddressWrites() const { return startAddressWrites_; }
   // The video-window offset of the page the start address names (mode 13h).
   std::uint32_t shownPageOffset() const { return std::uint32_t{startAddress()} * 4; }
-  std::uint8_t crtcRegister(std::uint8_t index) const { return crtc_[index % crtc_.size()]; }
 
  private:
   void renderGraphics() const;
@@ -71,6 +75,7 @@ class VgaCard final : public Vga {
   const std::int64_t* clock_;
   const TextConsole& text_;
   std::filesystem::path fontFile_;
+  std::function<void(std::string_view)> warn_;
   mutable std::unique_ptr<TextFont> font_;  // read at the first text render
 
   std::array<std::uint8_t, 768> dac_{};

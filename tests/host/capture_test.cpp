@@ -151,5 +151,34 @@ TEST(Capture, NoEncoderIsOneClearMessage) {
   EXPECT_FALSE(std::filesystem::exists(dir / "x.mp4"));
 }
 
+// A name is a file in the folder given, whatever ffmpeg would otherwise
+// take it for: an address it sends to, an option, a protocol of its own.
+TEST(Capture, NamesThatLookLikeAddressesOrOptionsAreFiles) {
+  if (!std::filesystem::exists(builtTarmelin()) || !std::filesystem::exists(builtProgramFile())) {
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  }
+  if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  const struct {
+    const char* name;
+    const char* file;  // where it lands in the folder
+  } cases[] = {
+      {"tcp://127.0.0.1:9788/x.mkv", "tcp:/127.0.0.1:9788/x.mkv"},
+      {"-.mp4", "-.mp4"},
+      {"pipe:1.mkv", "pipe:1.mkv"},
+      {"concat:a.webm", "concat:a.webm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramDir dir;
+    std::filesystem::create_directories((dir / c.file).parent_path());
+    const auto r =
+        dir.run({"--record", c.name, "--record-size", "64x48", "--stop-after-flips", "5"}, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Please"), std::string::npos);  // nothing of the video on stdout
+    // ffprobe reads names as ffmpeg does.
+    EXPECT_EQ(probe(dir, "v:0", "file:" + (dir / c.file).string())["width"], "64");
+  }
+}
+
 }  // namespace
 }  // namespace tar::host

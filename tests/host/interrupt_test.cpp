@@ -1,11 +1,14 @@
-// Ctrl+C or SIGTERM during a capture of the built tarmelin: the run ends
-// cleanly, every file it wrote is complete, and the status says how it ended.
+// A signal that asks for an end during a capture of the built tarmelin (Ctrl+C,
+// SIGTERM, the terminal closed, SIGUSR1), or an encoder that fails: the run
+// ends cleanly and soon, every file it wrote is complete, nothing it started
+// is left running, and the status says how it ended.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -36,7 +39,58 @@ std::size_t filesIn(const fs::path& folder) {
   return n;
 }
 
-const char* nameOf(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+const char* nameOf(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGUSR1";
+  }
+}
+
+// The live processes whose working folder is `folder` (what a run there
+// started and left behind).
+std::vector<std::string> processesIn(const fs::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code cwdError;
+    if (fs::read_symlink(it->path() / "cwd", cwdError) != folder) continue;
+    std::ifstream stat(it->path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') continue;
+    found.push_back(line);
+  }
+  return found;
+}
+
+void expectNothingLeftIn(const ProgramDir& d) {
+  // What was killed may take a moment to go.
+  auto left = processesIn(fs::canonical(d.path()));
+  for (int i = 0; i < 100 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = processesIn(fs::canonical(d.path()));
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+void expectCompleteWav(const ProgramDir& d, const std::string& name) {
+  const std::string wav = readFile(d / name);
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+  EXPECT_EQ(wav.size() % 2, 0u);
+}
 
 // The status and the message of a run that `signal` ended.
 void expectEndedBy(const ProcessResult& r, int signal) {
@@ -76,15 +130,11 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
       {"--wav",
        {"--headless", "--wav", "a.wav", "--duration", "100000"},
        [](const ProgramDir& d) { return sizeOf(d / "a.wav") > 200'000; },
-       [](const ProgramDir& d) {
-         const std::string wav = readFile(d / "a.wav");
-         ASSERT_GT(wav.size(), 44u);
-         EXPECT_EQ(wav.substr(0, 4), "RIFF");
-         EXPECT_EQ(le32(wav, 4), wav.size() - 8);
-         EXPECT_EQ(wav.substr(36, 4), "data");
-         EXPECT_EQ(le32(wav, 40), wav.size() - 44);
-         EXPECT_EQ(wav.size() % 2, 0u);
-       }},
+       [](const ProgramDir& d) { expectCompleteWav(d, "a.wav"); }},
+      {"--dump-flips",
+       {"--headless", "--dump-flips", "d.flips", "--duration", "100000"},
+       [](const ProgramDir& d) { return sizeOf(d / "d.flips") > 10 * 64768; },
+       [](const ProgramDir& d) { EXPECT_EQ(sizeOf(d / "d.flips") % 64768, 0u); }},
       {"--png-dir",
        {"--headless", "--png-dir", "p", "--png-every", "20", "--duration", "100000"},
        [](const ProgramDir& d) { return filesIn(d / "p") >= 3; },
@@ -108,7 +158,7 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
   };
   for (const Case& c : cases) {
     if (c.needsFfmpeg && (!onPath("ffmpeg") || !onPath("ffprobe"))) continue;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1}) {
       SCOPED_TRACE(std::string(c.name) + " " + nameOf(signal));
       ProgramDir dir(true, 1);  // the music on the DAC: there is sound to write
       std::vector<std::string> args = c.args;
@@ -123,7 +173,63 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
       ASSERT_FALSE(r.timedOut);
       expectEndedBy(r, signal);
       c.check(dir);
+      expectNothingLeftIn(dir);
     }
+  }
+}
+
+// An encoder that never reads, or ends before the recording does: the run
+// ends within seconds (on the first Ctrl+C when it would wait), the WAV
+// beside it is finished, the encoder and what it started are gone, the
+// status is not 0 and the failure is told once.
+TEST(Interrupt, AStalledOrVanishedEncoderEndsTheRecording) {
+  if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  struct Case {
+    const char* name;
+    const char* script;  // the "ffmpeg" found first on the PATH
+    int signals;         // Ctrl+C given this often once the run is under way
+    int status;          // 1 for each: the recording is incomplete
+    const char* says;
+  };
+  const Case cases[] = {
+      // sleep, a child of the script, holds the pipes too.
+      {"never reads", "sleep 1000", 1, 1,
+       "ffmpeg had not finished when the run was ended by SIGINT"},
+      {"never reads, Ctrl+C twice", "sleep 1000", 2, 1, "ffmpeg had not finished"},
+      {"fails at once", "exit 1", 0, 1, "v.mp4: ffmpeg failed with status 1"},
+      {"reads a little and ends well", "head -c 50000 <&3 >/dev/null; exit 0", 0, 1,
+       "v.mp4: ffmpeg ended before the recording was complete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramDir dir(true, 1);
+    fs::create_directory(dir / "bin");
+    std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Process run({builtTarmelin().string(), "--record", "v.mp4", "--record-size", "64x48", "--wav",
+                 "a.wav", "--duration", "100000"},
+                dir.path(), {"PATH=" + (dir / "bin").string() + ":" + (path ? path : "")});
+    ASSERT_TRUE(run.started());
+    if (c.signals > 0) {
+      ASSERT_TRUE(runningWhen(run, [&] { return sizeOf(dir / "a.wav") > 50'000; }))
+          << "the run ended before the signal";
+    }
+    const auto from = std::chrono::steady_clock::now();
+    for (int i = 0; i < c.signals; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ::kill(-run.pid(), SIGINT);
+    }
+    const ProcessResult r = run.wait(30);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(c.signals > 1 ? 3 : 8));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Resource temporarily"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("v.mp4:"), r.err.rfind("v.mp4:")) << "told more than once: " << r.err;
+    expectCompleteWav(dir, "a.wav");
+    expectNothingLeftIn(dir);
   }
 }
 

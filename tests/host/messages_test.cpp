@@ -104,17 +104,35 @@ TEST(Messages, WithoutADisplayTheWindowIsRefusedAtOnce) {
   if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
     GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
   ProgramDir dir(false);  // the device prompt would come first if the program started
-  // As a shell without a display server has it: no variable names a display
-  // or a video driver.
-  const auto r =
-      dir.run({}, 30, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
-  EXPECT_NE(r.status, 0);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(fs::exists(dir / "intro.cfg"));
-  EXPECT_EQ(r.err.rfind("tarmelin: no display", 0), 0u) << r.err;
-  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  const struct {
+    const char* name;
+    const char* display;
+    const char* says;
+  } cases[] = {
+      // As a shell without a display server has it: no variable names a
+      // display or a video driver.
+      {"nothing named", "DISPLAY", "tarmelin: no display"},
+      // A display named that is not there is the one to blame, not the
+      // driver SDL falls back to.
+      {"a display not there", "DISPLAY=:65000",
+       "tarmelin: no display to open a window on (the display DISPLAY names (\":65000\") cannot "
+       "be opened)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A runtime folder of its own, where no Wayland server is.
+    const auto r = dir.run({}, 30,
+                           {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                            "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir.path().string()});
+    EXPECT_NE(r.status, 0);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(dir / "intro.cfg"));
+    EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("offscreen"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
 }
 
 TEST(Messages, AFolderThatCannotTakeTheChoiceIsNamedWithTheSystemsReason) {

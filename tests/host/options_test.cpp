@@ -99,6 +99,14 @@ TEST(Options, RecordingIsWindowless) {
   ASSERT_FALSE(p.exit) << p.err;
   EXPECT_TRUE(p.options.windowless());
   EXPECT_EQ(p.options.durationSeconds, 2.5);
+  // The kind is named in any case, and the largest frames ffmpeg takes are taken.
+  for (const char* name : {"x.Mp4", "x.WebM", "x.mKv"}) {
+    EXPECT_FALSE(parse({"--record", name, "--duration", "1"}).exit) << name;
+  }
+  for (const char* size : {"16254x16254", "16384x16128", "16384x2"}) {
+    EXPECT_FALSE(parse({"--record", "x.mkv", "--record-size", size, "--duration", "1"}).exit)
+        << size;
+  }
 }
 
 TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
@@ -114,6 +122,9 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--record", "x.avi"}, ".mp4, .webm or .mkv"},
       {{"--record", "x.mp4", "--record-size", "641x480"}, "even"},
       {{"--record-size", "big"}, "not a size"},
+      {{"--record", "x.mp4", "--record-size", "16256x16256"}, "more than ffmpeg takes"},
+      {{"--record", "x.mp4", "--record-size", "16384x16130"}, "16384x16128 at most"},
+      {{"--record", ""}, "--record: the name of the video file is empty"},
       {{"--screenshot", "a.png"}, "F:FILE.png"},
       {{"--screenshot", "3:"}, "F:FILE.png"},
       {{"--png-dir", "p"}, "go together"},
@@ -137,6 +148,17 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
        "--dump-flips in a run without a window needs an end"},
       {{"--headless", "--png-dir", "p", "--png-every", "9"}, "--png-dir in a run"},
       {{"--record", "x.mp4", "--wav", "a.wav", "--keys", "9:enter"}, "--wav in a run"},
+      {{"--record", "x.mp4", "--keys", "9:enter"}, "--record needs an end"},
+      // An end beyond any run's reach is none.
+      {{"--headless", "--wav", "a.wav", "--keys", "10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      {{"--headless", "--png-dir", "p", "--png-every", "9", "--stop-after-flips", "10000001"},
+       "--png-dir in a run"},
+      {{"--headless", "--wav", "a.wav", "--keys", "r10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      // From --start-at the reach counts from the start.
+      {{"--headless", "--wav", "a.wav", "--start-at", "500", "--stop-after-flips", "10000501"},
+       "by flip 10000500"},
       {{"--no-such-flag"}, "no-such-flag"},
       // Moments: a refresh, a flip or a time, and nothing before the start.
       {{"--start-at", ""},
@@ -171,7 +193,12 @@ TEST(Options, RunsThatWriteAndEndOrHaveAWindowAreTaken) {
            {"--headless", "--wav", "a.wav", "--duration", "5"},
            {"--record", "x.mp4", "--png-dir", "p", "--png-every", "9", "--keys", "0:1,900:esc"},
            {"--png-dir", "p", "--png-every", "9"},  // the window: closing it ends the run
-           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"}}) {
+           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"},
+           {"--headless", "--wav", "a.wav", "--keys", "10000000:esc"},
+           {"--record", "x.mkv", "--stop-after-flips", "10000000"},
+           {"--headless", "--wav", "a.wav", "--keys", "r10000000:esc"},
+           {"--headless", "--wav", "a.wav", "--start-at", "r500", "--keys", "10000500:esc"},
+           {"--record", "x.mkv", "--start-at", "500", "--stop-after-flips", "10000500"}}) {
     SCOPED_TRACE(args[1]);
     const auto p = parse(args);
     EXPECT_FALSE(p.exit) << p.err;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 
 #include "host/host_failure.h"
 #include "process.h"
@@ -30,7 +32,17 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
     return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
   };
   EXPECT_EQ(args.front(), "ffmpeg");
-  EXPECT_EQ(args.back(), "out dir/a b.mp4");  // one argument, spaces and all
+  // One argument, spaces and all, and a file whatever it looks like.
+  EXPECT_EQ(args.back(), "file:" + (std::filesystem::current_path() / "out dir/a b.mp4").string());
+  for (const auto& [name, file] :
+       {std::pair{"tcp://127.0.0.1:9788/x.mkv", "tcp:/127.0.0.1:9788/x.mkv"},
+        std::pair{"-.mp4", "-.mp4"}, std::pair{"/a/./b/../c.webm", ""}}) {
+    s.output = name;
+    const std::string want =
+        *file ? (std::filesystem::current_path() / file).string() : "/a/c.webm";
+    EXPECT_EQ(ffmpegArguments(s, Container::Mp4).back(), "file:" + want) << name;
+  }
+  s.output = "out dir/a b.mp4";
   EXPECT_EQ(after("-framerate"), "25175000/359200");
   EXPECT_EQ(after("-video_size"), "1280x960");
   EXPECT_EQ(after("-pix_fmt"), "yuv420p");
@@ -66,6 +78,60 @@ TEST(Recorder, MissingEncoderSaysSo) {
     const std::string error = failure.what();
     EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
     EXPECT_NE(error.find("not found"), std::string::npos) << error;
+  }
+}
+
+// Whether process `pid` is gone (or only a zombie waiting for its reaper).
+bool gone(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// An encoder that takes nothing, or takes everything and then never ends,
+// has failed once its stall limit has passed without a byte taken or a
+// moment of processor time; it and what it started are stopped.
+TEST(Recorder, AnEncoderThatDoesNothingHasFailed) {
+  const struct {
+    const char* name;
+    const char* script;
+    const char* says;
+  } cases[] = {
+      {"takes nothing", "sleep 1000 & echo $! > pid; wait",
+       "ffmpeg took nothing and did nothing for 0.3 s"},
+      {"takes all, then idles",
+       "cat <&3 >/dev/null & cat <&4 >/dev/null; wait; sleep 1000 & echo $! > pid; wait",
+       "ffmpeg did nothing for 0.3 s after its input ended"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto stub = dir.path() / "ffmpeg";
+    std::ofstream(stub) << "#!/bin/sh\ncd " << dir.path().string() << "\n" << c.script << "\n";
+    std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+    EncoderSettings s;
+    s.output = dir.path() / "never.mkv";
+    s.frameSize = {64, 48};
+    s.program = stub.string();
+    s.stallLimit = std::chrono::milliseconds(300);
+    const auto start = std::chrono::steady_clock::now();
+    auto pipe = FfmpegPipe::start(s);
+    const std::vector<std::uint8_t> frame(64 * 48 * 3 / 2, 16);
+    const std::vector<std::int16_t> sound(685, 0);
+    bool taken = true;
+    // 400 frames are more than the pipes hold.
+    for (int i = 0; i < 400 && taken; ++i)
+      taken = pipe->writeAudio(sound) && pipe->writeVideo(frame);
+    if (taken) {
+      EXPECT_FALSE(pipe->finish());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(pipe->error().find(c.says), std::string::npos) << pipe->error();
+    const std::string pid = readFile(dir.path() / "pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(gone(pid.substr(0, pid.find('\n')))) << "what the encoder started is left running";
   }
 }
 

@@ -44,7 +44,7 @@ TEST(SdlAudio, WithoutAnAudioDeviceTheShowGoesOnSilentAfterOneWarning) {
     EXPECT_EQ(audio.underruns(), 0u);
   }
   const std::string text = driver.text();
-  EXPECT_NE(text.find("warning"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("tarmelin: no audio", 0), 0u) << text;
   EXPECT_NE(text.find("silent"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }

@@ -18,12 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRate = 48000;
+constexpr double kRateHz = 48000;
 constexpr double kCarrierHz = 1193181.0 / 79;  // the player's 15 kHz on the timer
 
 // Power at `hz` of samples already windowed.
 double PowerAt(const std::vector<double>& s, double hz) {
-  const std::complex<double> step = std::polar(1.0, -2 * kPi * hz / kRate);
+  const std::complex<double> step = std::polar(1.0, -2 * kPi * hz / kRateHz);
   std::complex<double> e = 1, sum = 0;
   for (std::size_t k = 0; k < s.size(); ++k, e *= step) sum += s[k] * e;
   return std::norm(sum);
@@ -59,7 +59,7 @@ TEST(SpeakerWav, TheCarrierSoundsAndItsHarmonicsDoNotFoldBack) {
   }
   EXPECT_GT(LineAboveFloor(s, kCarrierHz), 30.0);
   for (int harmonic : {2, 3}) {
-    const double folded = kRate - harmonic * kCarrierHz;
+    const double folded = kRateHz - harmonic * kCarrierHz;
     EXPECT_LT(LineAboveFloor(s, folded), 6.0) << "harmonic " << harmonic << " at " << folded;
   }
 }

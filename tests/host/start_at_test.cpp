@@ -61,10 +61,10 @@ TEST_F(StartAt, TheSoundAndTheDurationCountFromTheStart) {
   const std::string part = readFile(dir / "from10.wav");
   // 1.5 s of sound, from the first sample of refresh 700 (the one shown at 0:10).
   const std::size_t samples = (part.size() - kWavHeader) / 2;
-  EXPECT_NEAR(static_cast<double>(samples), 1.5 * platform::kAudioRate,
-              0.02 * platform::kAudioRate);
+  EXPECT_NEAR(static_cast<double>(samples), 1.5 * platform::kAudioRateHz,
+              0.02 * platform::kAudioRateHz);
   const auto first =
-      static_cast<std::size_t>(platform::firstTickOfRefresh(700, platform::kAudioRate));
+      static_cast<std::size_t>(platform::firstTickOfRefresh(700, platform::kAudioRateHz));
   ASSERT_GE(all.size(), kWavHeader + (first + samples) * 2);
   EXPECT_TRUE(part.compare(kWavHeader, samples * 2, all, kWavHeader + first * 2, samples * 2) == 0)
       << "the sound from the start differs from the run from power-on";
@@ -90,7 +90,7 @@ TEST_F(StartAt, ARecordingFromTheStartHasItsFramesAndSound) {
   const std::string sound = readFile(dir / "clip.raw");
   const std::string all = readFile(dir / "all.wav");
   const auto first =
-      static_cast<std::size_t>(platform::firstTickOfRefresh(700, platform::kAudioRate));
+      static_cast<std::size_t>(platform::firstTickOfRefresh(700, platform::kAudioRateHz));
   // The recording's sound starts with the first sample of its first refresh
   // (its very end is the recorder's padding).
   const std::size_t compared = 47000;

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "png_read.h"
@@ -110,9 +113,10 @@ class WindowTest : public testing::Test {
   // Starts tarmelin and waits for its window. Once in a long while, on a
   // heavily loaded machine, a start shows no window at all; that start is told
   // (with what the program said) and made once more.
-  std::unique_ptr<Process> startWithWindow(std::string& window) {
+  std::unique_ptr<Process> startWithWindow(std::string& window,
+                                           const std::vector<std::string>& args = {}) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      auto tarmelin = startTarmelin();
+      auto tarmelin = startTarmelin(args);
       window = findWindow();
       if (!window.empty()) return tarmelin;
       ::kill(tarmelin->pid(), SIGKILL);
@@ -272,6 +276,41 @@ TEST_F(WindowTest, CtrlCEndsAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
+// The terminal closed, or the display lost (its X server ended): the run
+// ends with the WAV it wrote finished, and says how it ended.
+TEST_F(WindowTest, TheTerminalClosedOrTheDisplayLostFinishesTheFiles) {
+  const struct {
+    const char* name;
+    bool loseDisplay;  // else SIGHUP; the display goes last
+    int status;
+    const char* says;
+  } cases[] = {
+      {"SIGHUP", false, 129, "tarmelin: ended by SIGHUP"},
+      {"the X server ends", true, 1, "tarmelin: the display was lost"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / "a.wav");
+    std::string window;
+    auto tarmelin = startWithWindow(window, {"--wav", "a.wav"});
+    ASSERT_TRUE(tarmelin);
+    if (c.loseDisplay) {
+      ::kill(xvfb_->pid(), SIGTERM);
+    } else {
+      ::kill(tarmelin->pid(), SIGHUP);
+    }
+    const auto r = tarmelin->wait(20);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    const std::string wav = readFile(dir_ / "a.wav");
+    ASSERT_GE(wav.size(), 44u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, wav.data() + 40, 4);
+    EXPECT_EQ(data, wav.size() - 44) << "the WAV header does not hold what was written";
+  }
+}
+
 // A resize refits the picture in 4:3, and n's timing register value makes it
 // stand 400/480 as tall, as a period monitor shows it.
 TEST_F(WindowTest, ResizeAndTheMonitorsHeight) {
@@ -312,6 +351,30 @@ TEST_F(WindowTest, GpuPathsShowPictures) {
     const int presents = std::atoi(r.err.c_str() + r.err.find("): ", at) + 3);
     EXPECT_GT(presents, 10) << r.err;
   }
+}
+
+// --present auto on this display, whose GL is software: the window draws on
+// the CPU, and nothing of the GL driver that answered the question is left
+// in its process (the question was asked in a child process, now ended).
+TEST_F(WindowTest, AutoOnSoftwareGlDrawsOnTheCpuWithNoGlLoaded) {
+  Process tarmelin({builtTarmelin().string(), "--present", "auto", "--verbose"}, dir_.path(),
+                   env());
+  ASSERT_FALSE(findWindow().empty()) << tarmelin.errorsSoFar();
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin.errorsSoFar().find("draws on the CPU") != std::string::npos;
+  })) << tarmelin.errorsSoFar();
+  EXPECT_NE(tarmelin.errorsSoFar().find(", software)"), std::string::npos)
+      << tarmelin.errorsSoFar();
+  std::ifstream maps("/proc/" + std::to_string(tarmelin.pid()) + "/maps");
+  ASSERT_TRUE(maps);
+  std::string line, gl;
+  while (std::getline(maps, line)) {
+    for (const char* part : {"libGL", "_dri.so", "libLLVM", "libgallium"}) {
+      if (line.find(part) != std::string::npos) gl += line + "\n";
+    }
+  }
+  EXPECT_EQ(gl, "");
+  EXPECT_TRUE(tarmelin.running()) << tarmelin.errorsSoFar();
 }
 
 // Alt+Enter into fullscreen and back, with no window manager to answer

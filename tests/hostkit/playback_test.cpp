@@ -59,7 +59,10 @@ struct FreshRun final : platform::HostHooks, platform::AudioSink {
     schedule.press(m.flipCount(), m.bios());
     flipRefresh.push_back(m.vga().refreshCount() + 1);
   }
-  bool onKeyWait(platform::Machine&) override { return true; }
+  bool onKeyWait(platform::Machine& m) override {
+    schedule.pressHeld(m.bios());
+    return true;
+  }
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> s) override {
     samples.insert(samples.end(), s.begin(), s.end());
@@ -119,7 +122,7 @@ struct Probe final : LiveHooks, platform::AudioSink {
       waitingForPicture = false;
     }
     if (next == actions.size()) {
-      if (!shown.empty() && shown.back().samples.size() >= platform::kAudioRate) throw Done{};
+      if (!shown.empty() && shown.back().samples.size() >= platform::kAudioRateHz) throw Done{};
       return;
     }
     if (refresh != actions[next].atRefresh) return;
@@ -127,7 +130,7 @@ struct Probe final : LiveHooks, platform::AudioSink {
     if (a.what == Action::Seek) {
       playback->seekTo(a.to);
     } else {
-      ASSERT_TRUE(playback->press(a.code));
+      playback->press(a.code);
     }
   }
   bool onKeyWait(platform::Machine&) override { return true; }
@@ -215,7 +218,7 @@ TEST(Playback, EachSeekShowsTheFreshRunsPictureAndSound) {
       }
       // The sound from the seek on (up to a second, or to the next seek),
       // sample for sample.
-      const std::size_t n = std::min<std::size_t>(s.samples.size(), platform::kAudioRate);
+      const std::size_t n = std::min<std::size_t>(s.samples.size(), platform::kAudioRateHz);
       ASSERT_GE(n, 4000u);
       ASSERT_GE(fresh->samples.size(), static_cast<std::size_t>(s.firstSample) + n);
       EXPECT_TRUE(std::equal(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(n),

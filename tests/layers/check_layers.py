@@ -37,10 +37,19 @@ MAY_INCLUDE = {
     "bench": ALL,
 }
 
-# The show's own folders: they never print, exit or reach the host.
+# The show's own folders never print, end the process or reach the host's
+# environment or files; nor does the emulated PC, which reports to the host
+# through HostHooks (the host prints). The platform reaches the host's files
+# (the DOS's current directory, the console font), so it may use
+# <filesystem>. The calls are found as code, not in comments or strings: a
+# plain name is the C library's (bare, std:: or :: qualified, not a member
+# or another's), a std:: name only so qualified.
 SHOW_FOLDERS = ["show", "resources", "sound", "display", "render3d", "effects"]
-SHOW_FORBIDDEN_HEADERS = ["iostream", "filesystem"]
-SHOW_FORBIDDEN_WORDS = ["std::exit", "std::cerr"]
+FORBIDDEN_HEADERS = {**{folder: ["iostream", "filesystem"] for folder in SHOW_FOLDERS},
+                     "platform": ["iostream"]}
+FORBIDDEN_CALLS = ["std::exit", "std::abort", "std::cerr", "printf", "fprintf", "stdout", "stderr",
+                   "fopen", "getenv"]
+QUIET_FOLDERS = SHOW_FOLDERS + ["platform"]
 
 # The only folders that may include SDL.
 SDL_FOLDERS = ["host", "tests/host", "bench/host"]
@@ -56,8 +65,47 @@ INTERNAL_ACCESS = {
 # ---- The checks ------------------------------------------------------------
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-LINE_COMMENT = re.compile(r"//.*$")
 HEADER_SUFFIXES = (".h", ".hpp", ".inc")
+
+
+# The tokens of C++ that hide code: comments, string and character literals
+# (with their prefixes, raw strings included) and numbers (whose digit
+# separators are no character literals).
+CODE_TOKEN = re.compile(r"""
+    (?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))
+  | (?P<raw>(?:u8|[uUL])?R"(?P<delimiter>[^()\\\s"]{0,16})\(.*?(?:\)(?P=delimiter)"|\Z))
+  | (?P<string>(?:u8|[uUL])?"(?:\\.|[^"\\\n])*"?)
+  | (?P<char>(?:u8|[uUL])?'(?:\\.|[^'\\\n])*'?)
+  | (?P<number>\.?[0-9](?:[eEpP][+-]|'?[0-9A-Za-z_.])*)
+  | (?P<name>[A-Za-z_][A-Za-z0-9_]*)
+""", re.VERBOSE | re.DOTALL)
+
+
+def code_only(text):
+    """The text with every comment and literal blanked out (newlines kept, so
+    that line numbers stay)."""
+    def blank(m):
+        if m.lastgroup in ("comment", "raw", "string", "char"):
+            return re.sub(r"[^\n]", " ", m.group(0))
+        return m.group(0)
+    return CODE_TOKEN.sub(blank, text)
+
+
+def forbidden_calls(text):
+    """(line number, call) for each forbidden call the code of `text` makes."""
+    code = code_only(text)
+    names = {call.removeprefix("std::"): call for call in FORBIDDEN_CALLS}
+    found = []
+    for m in re.finditer(r"\b(" + "|".join(names) + r")\b", code):
+        call = names[m.group(1)]
+        before = re.search(r"(?:(\w*)\s*(::)|(\.|->))?\s*$", code[max(0, m.start() - 200):m.start()])
+        if before.group(3):
+            continue  # a member of something else
+        qualifier = before.group(1) if before.group(2) else None
+        if qualifier not in ((None, "", "std") if call == m.group(1) else ("std",)):
+            continue
+        found.append((code.count("\n", 0, m.start()) + 1, call))
+    return found
 
 
 class Target:
@@ -177,15 +225,15 @@ class Checker:
         if allowed is None:
             self.problem(rel, f"folder {folder}/ has no row in MAY_INCLUDE ({__file__})")
             allowed = []
-        show_side = folder in SHOW_FOLDERS
+        forbidden_headers = FORBIDDEN_HEADERS.get(folder, [])
         sdl_ok = any(within(rel, f) for f in SDL_FOLDERS)
         for number, kind, name, project in self.includes_of(rel):
             where = f"{rel}:{number}"
             if name.split("/")[0].startswith("SDL"):
                 if not sdl_ok:
                     self.problem(where, f"includes {name}: SDL belongs to host/ only")
-            if show_side and kind == "<" and name in SHOW_FORBIDDEN_HEADERS:
-                self.problem(where, f"includes <{name}>: the show's folders do not reach the host")
+            if kind == "<" and name in forbidden_headers:
+                self.problem(where, f"includes <{name}>: {folder}/ does not reach the host")
             if project is None:
                 if kind == '"' and folder == "platform":
                     self.problem(where, f"includes \"{name}\": platform/ includes only platform/ and system headers")
@@ -196,13 +244,11 @@ class Checker:
             if project.startswith(PLATFORM_INTERNAL) and folder != "platform":
                 if not any(within(rel, f) for f in INTERNAL_ACCESS.get(project, [])):
                     self.problem(where, f"includes {project}: platform/internal/ is the platform's own")
-        if show_side:
+        if folder in QUIET_FOLDERS:
             with open(os.path.join(self.root, rel), encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    code = LINE_COMMENT.sub("", line)
-                    for word in SHOW_FORBIDDEN_WORDS:
-                        if word in code:
-                            self.problem(f"{rel}:{number}", f"uses {word}: the show's folders do not reach the host")
+                text = f.read()
+            for number, call in forbidden_calls(text):
+                self.problem(f"{rel}:{number}", f"uses {call}: {folder}/ reports to the host, which prints")
 
     # A target links exactly the libraries whose headers its files include,
     # compiles only the sources of its own folder, and sees no source folder

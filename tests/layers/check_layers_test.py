@@ -29,10 +29,8 @@ TARGETS = [
 CASES = [
     ("a show-side file includes <iostream>", ("show/show.cpp", "#include <iostream>\n"), None,
      "includes <iostream>"),
-    ("a show-side file writes to std::cerr", ("display/display.cpp", "void f() { std::cerr << 1; }\n"), None,
-     "uses std::cerr"),
-    ("a show-side file ends the process", ("show/show.cpp", "void g() { std::exit(1); }\n"), None,
-     "uses std::exit"),
+    ("the platform includes <iostream>", ("platform/machine.cpp", "#include <iostream>\n"), None,
+     "includes <iostream>"),
     ("SDL outside host/", ("display/display.cpp", "#include <SDL2/SDL.h>\n"), None,
      "SDL belongs to host/ only"),
     ("a lower layer includes a higher one", ("display/display.cpp", '#include "show/show.h"\n'), None,
@@ -54,6 +52,40 @@ CASES = [
     ("the source tree as an include folder", None, ("tar_host", "includes", [""]),
      "as an include folder"),
     ("a folder with no rule", ("newfolder/x.cpp", ""), None, "has no row in MAY_INCLUDE"),
+]
+
+# The calls that print, end the process or reach the host's environment: each
+# is found in a show folder and in platform/, however it is qualified, and
+# also after literals that a careless reader would take for the start of a
+# string or a character.
+CALLS = [
+    ("std::exit", "std::exit(1);"),
+    ("std::abort", "::std::abort();"),
+    ("std::cerr", "std::cerr << 1;"),
+    ("printf", 'printf("%d", 1);'),
+    ("fprintf", 'std::fprintf(file, "%d", 1);'),
+    ("stdout", "std::fflush(stdout);"),
+    ("stderr", "std::fputc('x', ::stderr);"),
+    ("fopen", 'FILE* f = ::fopen("a", "rb");'),
+    ("getenv", 'char q = \'"\'; int n = 1\'000; const char* home = std::getenv("HOME");'),
+]
+for call, code in CALLS:
+    for file in ("show/show.cpp", "display/display.cpp", "platform/machine.cpp"):
+        folder, name = file.split("/", 1)
+        line = TREE[folder][name].count("\n") + 2  # after the file's own lines and "void f() {"
+        CASES.append((f"{file} uses {call}", (file, f"void f() {{\n  {code}\n}}\n"), None,
+                      f"{file}:{line}: uses {call}"))
+
+# What only looks like a forbidden call: comments, strings, another's member,
+# a name of its own, what the platform may include. None is reported.
+LOOKALIKES = [
+    ("display/display.cpp", '// printf("x"); std::abort();\n/* stderr\n   getenv */\n'),
+    ("display/display.cpp", 'const char* s = "fopen stdout \\" std::exit(1)";\nchar c = \'"\';\n'),
+    ("show/show.cpp", 'const char* r = R"x(printf(")" std::cerr)x";\nint n = 1\'000\'000;\n'),
+    ("show/show.cpp", "void f(Dos& dos, Log* log) { dos.exit(0); log->stderr(); Log::printf(); }\n"),
+    ("platform/machine.cpp", "struct Dos { [[noreturn]] void exit(int status); int stdout_lines; };\n"),
+    ("platform/machine.cpp", 'void g(char* b) { std::snprintf(b, 4, "%d", 1); exit(); abort(); }\n'),
+    ("platform/machine.cpp", "#include <filesystem>\n"),
 ]
 
 
@@ -112,6 +144,10 @@ def main():
     if baseline:
         print("a tree that keeps the rules is reported:", *baseline, sep="\n  ")
         failed += 1
+    for file_change in LOOKALIKES:
+        if found := problems(file_change):
+            print(f"{file_change[1]!r} in {file_change[0]} is reported:", *found, sep="\n  ")
+            failed += 1
     for name, file_change, target_change, says in CASES:
         found = problems(file_change, target_change)
         if not any(says in p for p in found):
@@ -120,7 +156,8 @@ def main():
     if failed:
         print(f"check_layers: {failed} cases failed")
         return 1
-    print(f"check_layers: a clean tree passes, and all {len(CASES)} broken rules are found")
+    print(f"check_layers: a clean tree and {len(LOOKALIKES)} lookalikes pass, "
+          f"and all {len(CASES)} broken rules are found")
     return 0
 
 

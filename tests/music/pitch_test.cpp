@@ -12,12 +12,12 @@
 namespace tar::music {
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRateHz = 44100;
 
 // The fundamental from the first strong autocorrelation peak.
 double Fundamental(const std::vector<int>& x, std::size_t from, std::size_t count) {
-  const int minLag = kRate / 2000;
-  const int maxLag = kRate / 30;
+  const int minLag = kRateHz / 2000;
+  const int maxLag = kRateHz / 30;
   std::vector<double> r(static_cast<std::size_t>(maxLag) + 2, 0.0);
   for (int lag = minLag; lag <= maxLag + 1; ++lag) {
     double xy = 0, xx = 0, yy = 0;
@@ -36,7 +36,7 @@ double Fundamental(const std::vector<int>& x, std::size_t from, std::size_t coun
     const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
     if (b >= 0.9 * best && b >= a && b >= c) {
       const double shift = 0.5 * (a - c) / (a - 2 * b + c);  // parabolic refinement
-      return kRate / (lag + shift);
+      return kRateHz / (lag + shift);
     }
   }
   return 0;
@@ -67,10 +67,10 @@ TEST(Instruments, WrittenNotesSoundAtConcertPitch) {
     for (const Instrument& i : instruments) song.samples.push_back(i.sample);
     test::XmpSession xmp(WriteStm(song));
     ASSERT_TRUE(xmp.loaded());
-    const auto played = xmp.Play(kRate, false, 1.2);
-    ASSERT_GE(played.samples.size(), static_cast<std::size_t>(kRate));
+    const auto played = xmp.Play(kRateHz, false, 1.2);
+    ASSERT_GE(played.samples.size(), static_cast<std::size_t>(kRateHz));
     // Well into the sustain loop.
-    const double hz = Fundamental(played.samples, kRate / 2, kRate / 5);
+    const double hz = Fundamental(played.samples, kRateHz / 2, kRateHz / 5);
     EXPECT_NEAR(hz, c.hz, c.hz * 0.015);
   }
 }

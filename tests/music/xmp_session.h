@@ -37,12 +37,12 @@ class XmpSession {
   };
 
   // Plays from the start until the song loops (or `maxSeconds` have gone).
-  Rendering Play(int rate, bool eightBit, double maxSeconds = 1e9) {
+  Rendering Play(int rateHz, bool eightBit, double maxSeconds = 1e9) {
     Rendering r;
     int format = XMP_FORMAT_MONO | (eightBit ? XMP_FORMAT_8BIT : 0);
-    if (xmp_start_player(context_, rate, format) != 0) return r;
+    if (xmp_start_player(context_, rateHz, format) != 0) return r;
     xmp_frame_info fi;
-    const auto limit = static_cast<std::size_t>(maxSeconds * rate);
+    const auto limit = static_cast<std::size_t>(maxSeconds * rateHz);
     while (r.samples.size() < limit && xmp_play_frame(context_) == 0) {
       xmp_get_frame_info(context_, &fi);
       if (fi.loop_count > 0) break;

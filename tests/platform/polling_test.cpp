@@ -125,9 +125,11 @@ TEST(Polling, EqualsPlainReadsOnTheStatusPort) {
     Nanos portNs;
   };
   // 15,000 and 4,000 interrupts a second with handlers that take several
-  // microseconds; slow buses on which reads skip whole stretches (at 29 us a
-  // read can miss a line's drawing).
-  const Case cases[] = {{0, 1000}, {80, 1000}, {298, 1000}, {0, 7000}, {80, 333}, {0, 29000}};
+  // microseconds (at 4 us a read, longer than a line's blanking: the loop
+  // goes on past where its reads were heading); slow buses on which reads
+  // skip whole stretches (at 29 us a read can miss a line's drawing).
+  const Case cases[] = {{0, 1000},  {80, 1000}, {298, 1000}, {0, 7000},
+                        {80, 4000}, {80, 333},  {0, 29000}};
   for (const Case& c : cases) {
     Rig fast(c.divisor, c.portNs), plain(c.divisor, c.portNs);
     // Start points spread over a refresh; each does the whole table in turn.

@@ -1,4 +1,4 @@
-// Machines for the platform tests: console not mirrored to stdout.
+// Machines for the platform tests: console not handed to the host.
 #pragma once
 
 #include "platform/machine.h"

@@ -3,6 +3,7 @@
 // with its font.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -125,8 +126,15 @@ class TextPicture : public ::testing::TestWithParam<bool> {
   }
 };
 
+// The built-in font stands in for one that cannot be read, and the machine
+// tells the host so once, naming the file, for the host to print.
 TEST_P(TextPicture, BoxDrawingJoinsAndColoursComeFromTheDac) {
+  struct Warnings final : HostHooks {
+    std::vector<std::string> heard;
+    void onWarning(std::string_view text) override { heard.emplace_back(text); }
+  } warnings;
   Machine m(settingsFor(GetParam()));
+  m.setHostHooks(&warnings);
   TextScreen& t = m.textScreen();
   m.bios().clearWindow(0, 0, 24, 79, 0x07);
   t.setCell(5, 10, {0xCD, 0x1E});  // double horizontal, yellow on blue
@@ -161,6 +169,15 @@ TEST_P(TextPicture, BoxDrawingJoinsAndColoursComeFromTheDac) {
   int fadedRows = 0;
   for (int y = 0; y < 16; ++y) fadedRows += pixel(faded, 10 * 9 + 7, 5 * 16 + y) == C{40, 81, 121};
   EXPECT_EQ(fadedRows, 2);
+  if (GetParam()) {
+    ASSERT_EQ(warnings.heard.size(), 1u);
+    EXPECT_EQ(warnings.heard[0],
+              "the console font /nonexistent/font.psf.gz cannot be opened; the text screen uses a "
+              "plain built-in font");
+  } else {
+    EXPECT_TRUE(warnings.heard.empty());
+  }
+  m.setHostHooks(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, TextPicture, ::testing::Values(false, true),

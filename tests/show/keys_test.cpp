@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ports.h"
 #include "platform/vga.h"
 #include "show_fixture.h"
 
@@ -67,7 +68,7 @@ TEST(KeysAct, OneKeyAPollOldestFirst) {
   EXPECT_EQ(playing, "11111111011");
   std::vector<std::uint16_t> misc;
   for (const auto& w : f.machine.portWrites())
-    if (w.port == kMiscOutputPort) misc.push_back(w.value);
+    if (w.port == platform::port::kMiscOutputWrite) misc.push_back(w.value);
   EXPECT_EQ(misc, (std::vector<std::uint16_t>{0x33, 0x73, 0x33}));
   EXPECT_EQ(f.machine.vga().miscOutput(), 0x33);
   // Initialisation is not part of this run: only m's stop and start.

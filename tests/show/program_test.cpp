@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <vector>
 
+#include "platform/audio_sink.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/vga.h"
 #include "show_fixture.h"
 
 namespace tar::show {
@@ -118,6 +123,71 @@ TEST_F(ShippedProgram, RunsThroughTheShowAndTheFinaleToStatusZero) {
     EXPECT_EQ(player.calls, wanted);
     EXPECT_NE(console.text.find("Moozak:    Luma/Kiln"), std::string::npos) << console.text;
     EXPECT_EQ(machine.bios().videoMode(), 0x03);
+  }
+}
+
+// A run of the show that keeps its sound from refresh `listenFrom` on (0:
+// from power-on, the sink set before the program starts), as a replay that
+// seeks would; Esc at flip `escAt`, the end at flip `endAt`.
+struct Listener final : platform::HostHooks, platform::AudioSink {
+  struct Ended {};
+  void onAudio(std::span<const std::int16_t> s) override {
+    samples.insert(samples.end(), s.begin(), s.end());
+  }
+  void onRefresh(platform::Machine& machine) override {
+    const std::uint64_t refresh = machine.vga().refreshCount();
+    heardBy.resize(refresh + 1);
+    heardBy[refresh] = samples.size();
+    if (refresh == listenFrom) machine.setAudioSink(this);
+  }
+  void onFlip(platform::Machine& machine, std::uint32_t) override {
+    ++flips;
+    if (flips == escAt) {
+      machine.bios().pushKey(platform::key::kEsc);
+      escRefresh = machine.vga().refreshCount();
+    }
+    if (flips == endAt) throw Ended{};
+  }
+  void onConsoleOutput(std::string_view) override {}
+  std::uint64_t listenFrom = 0, escAt = 0, endAt = 0, flips = 0, escRefresh = 0;
+  std::vector<std::int16_t> samples;
+  std::vector<std::size_t> heardBy;  // by refresh: the samples given by its start
+};
+
+TEST_F(ShippedProgram, ASinkSetAtAnyRefreshHearsWhatOneSetAtPowerOnHeard) {
+  auto listen = [&](std::uint64_t from) {
+    platform::Machine machine(Settings());
+    Listener listener;
+    listener.listenFrom = from;
+    listener.escAt = kOpeningFlips + 900;
+    listener.endAt = listener.escAt + 100;
+    machine.setHostHooks(&listener);
+    if (from == 0) machine.setAudioSink(&listener);
+    EXPECT_THROW(RunProgram(machine), Listener::Ended);
+    machine.setHostHooks(nullptr);
+    machine.setAudioSink(nullptr);
+    return listener;
+  };
+  // 1 DAC on LPT1, 3 Sound Blaster, 4 PC speaker: seeks into the first
+  // pass, and into the finale's fade.
+  for (char device : {1, 3, 4}) {
+    fs::remove(dir / "intro.cfg");
+    WriteFile("intro.cfg", std::string(1, device));
+    const Listener all = listen(0);
+    for (std::uint64_t from : {std::uint64_t{kOpeningFlips + 377}, all.escRefresh + 40}) {
+      const Listener late = listen(from);
+      const std::string what =
+          "device " + std::to_string(device) + " from refresh " + std::to_string(from);
+      ASSERT_LT(from, all.heardBy.size()) << what;
+      const std::size_t first = all.heardBy[from];
+      ASSERT_EQ(late.samples.size(), all.samples.size() - first) << what;
+      ASSERT_GT(late.samples.size(), 48'000u) << what;
+      std::size_t same = 0;
+      while (same < late.samples.size() && late.samples[same] == all.samples[first + same]) ++same;
+      EXPECT_EQ(same, late.samples.size()) << what << ": first differs at sample " << same;
+      const auto [low, high] = std::minmax_element(late.samples.begin(), late.samples.end());
+      EXPECT_GT(*high - *low, 2000) << what << ": the music sounds";
+    }
   }
 }
 

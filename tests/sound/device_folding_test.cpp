@@ -30,7 +30,7 @@ using sound::testing::AudioCapture;
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::size_t kFrame = 16384;  // samples of one analysis frame
-constexpr double kBinHz = static_cast<double>(kAudioRate) / kFrame;
+constexpr double kBinHz = static_cast<double>(kAudioRateHz) / kFrame;
 
 struct Sample {
   std::int64_t ns;
@@ -202,12 +202,12 @@ Analysis Analyse(const std::vector<double>& out, const std::vector<Change>& leve
                  const std::vector<double>& bandHz) {
   Analysis result;
   result.outputPower.assign(kFrame / 2, 0.0);
-  constexpr double kT = 1.0 / kAudioRate;
+  constexpr double kT = 1.0 / kAudioRateHz;
   constexpr double kLength = kFrame * kT;
   constexpr double kOmega = 2 * kPi / kLength;
   std::vector<Complex> x(kFrame);
   std::size_t firstChange = 0;
-  for (std::size_t k0 = kAudioRate / 10; k0 + kFrame + kAudioRate / 20 < out.size();
+  for (std::size_t k0 = kAudioRateHz / 10; k0 + kFrame + kAudioRateHz / 20 < out.size();
        k0 += kFrame / 2) {
     for (std::size_t k = 0; k < kFrame; ++k) {
       const double w = 0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(k) / kFrame);
@@ -281,7 +281,7 @@ TEST(DeviceSpectrum, NothingFoldsBackAndWhatLiesBelowHalfTheRateIsKept) {
     const std::vector<Change> level = d.levels(music);
     const auto loudestAlone = Analyse(out, level, {});
     const auto [loudest, loudestHz] = LoudestBand(loudestAlone.outputPower);
-    const std::vector<double> bands = {kAudioRate - 3 * fs, kAudioRate - 2 * fs, fs - loudestHz,
+    const std::vector<double> bands = {kAudioRateHz - 3 * fs, kAudioRateHz - 2 * fs, fs - loudestHz,
                                        fs};
     const Analysis a = Analyse(out, level, bands);
     SCOPED_TRACE(std::string(d.name) + ", loudest band at " + std::to_string(loudestHz) + " Hz");

@@ -36,14 +36,14 @@ TEST(ModulePlayer, TimerRunsAtTheMixingRateAndTheTickStaysNear18PerSecond) {
     const std::uint32_t ticks0 = rig.machine.bios().tickCount();
     const std::uint64_t irqs0 = rig.machine.timer().irq0Count();
     rig.machine.idle(20 * kSecond);
-    const double tickRate = (rig.machine.bios().tickCount() - ticks0) / 20.0;
-    EXPECT_GE(tickRate, 18.08 - 0.05) << rate;
-    EXPECT_LE(tickRate, 18.13 + 0.05) << rate;
-    const double irqRate = (rig.machine.timer().irq0Count() - irqs0) / 20.0;
-    EXPECT_NEAR(irqRate, static_cast<double>(platform::kPitHz) / divisor, 1.0) << rate;
+    const double tickRateHz = (rig.machine.bios().tickCount() - ticks0) / 20.0;
+    EXPECT_GE(tickRateHz, 18.08 - 0.05) << rate;
+    EXPECT_LE(tickRateHz, 18.13 + 0.05) << rate;
+    const double irqRateHz = (rig.machine.timer().irq0Count() - irqs0) / 20.0;
+    EXPECT_NEAR(irqRateHz, static_cast<double>(platform::kPitHz) / divisor, 1.0) << rate;
     // One sample per interrupt.
     EXPECT_NEAR(rig.machine.sound().samplesReceived(platform::SoundDevice::ParallelDac) / 20.0,
-                irqRate, 1.0)
+                irqRateHz, 1.0)
         << rate;
 
     rig.player.Stop();
@@ -135,7 +135,7 @@ TEST(ModulePlayer, PausedIsSilentAndResumesWhereItStopped) {
 
   // What the speaker plays: the music, silence while paused, the music again.
   const auto& audio = paused.audio;
-  const std::size_t second = platform::kAudioRate;
+  const std::size_t second = platform::kAudioRateHz;
   EXPECT_GT(audio.rms(second, 2 * second), 500.0);
   EXPECT_LT(audio.rms(2 * second + second / 5, 4 * second), 5.0);
   EXPECT_GT(audio.rms(4 * second + second / 10, 6 * second), 500.0);
@@ -189,7 +189,7 @@ TEST(ModulePlayer, EachOutputDeviceSounds) {
     rig.player.Stop();
     EXPECT_NEAR(static_cast<double>(rig.machine.sound().samplesReceived(c.device)), 15104, 20)
         << c.name;
-    EXPECT_GT(rig.audio.rms(platform::kAudioRate / 10, platform::kAudioRate), 500.0) << c.name;
+    EXPECT_GT(rig.audio.rms(platform::kAudioRateHz / 10, platform::kAudioRateHz), 500.0) << c.name;
   }
 }
 

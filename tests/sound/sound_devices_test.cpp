@@ -107,7 +107,7 @@ TEST(SoundDevices, RendersSampleExactWithEmulatedTime) {
 // band-limited rise centred on its instant, kAudioDelaySamples late, with the
 // level before and after it exact.
 TEST(SoundDevices, RendersEachStepAsABandLimitedRiseAtItsInstant) {
-  constexpr double kOutputSampleNs = 1e9 / kAudioRate;
+  constexpr double kOutputSampleNs = 1e9 / kAudioRateHz;
   for (double fraction : {0.0, 0.25, 0.6, 0.999}) {
     auto hw = makeSoundHardware({});
     hw->setOutputFilter(false);

@@ -144,7 +144,6 @@ LayoutReport CheckProgramFile(const std::vector<std::uint8_t>& file) {
       return r;
     }
     const std::uint16_t w = in.Word();
-    ++r.text_words;
     if (w == 0x2121) break;
   }
   r.module_offset = rel();

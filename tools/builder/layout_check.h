@@ -16,7 +16,6 @@ struct LayoutReport {
   std::size_t load_image = 0;      // L, where the appended data starts
   std::size_t after_font = 0;      // appended offset behind the Font
   std::size_t picture_blocks = 0;  // 16-byte blocks read
-  std::size_t text_words = 0;      // words read up to and including "!!"
   std::size_t module_offset = 0;   // appended offset of the module
   std::size_t module_size = 0;
   std::array<int, 2> bitmap_counts{};

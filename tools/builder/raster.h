@@ -25,23 +25,6 @@ inline double SegmentDistance(V2 p, V2 a, V2 b) {
   return Len(p - (a + ab * t));
 }
 
-// Signed distance to an ellipse (approximate, exact on the axes); negative inside.
-inline double EllipseDistance(V2 p, V2 c, double rx, double ry) {
-  const double dx = (p.x - c.x) / rx, dy = (p.y - c.y) / ry;
-  const double k = std::sqrt(dx * dx + dy * dy);
-  const double gx = dx / rx, gy = dy / ry;
-  const double g = std::sqrt(gx * gx + gy * gy);
-  return g > 0 ? (k - 1.0) * k / g : -std::min(rx, ry);
-}
-
-// Signed distance to an axis-aligned box with rounded corners.
-inline double BoxDistance(V2 p, V2 c, double hx, double hy, double r) {
-  const double qx = std::abs(p.x - c.x) - hx + r;
-  const double qy = std::abs(p.y - c.y) - hy + r;
-  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
-  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
-}
-
 inline double Smooth(double e0, double e1, double x) {
   const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
   return t * t * (3 - 2 * t);

@@ -5,19 +5,25 @@
 #      kept in tests/fuzz/corpus and the built seeds, with its dictionary;
 #   3. a long headless run of the show under the sanitizers: twenty passes
 #      with n and m pressed through it and ESC at the end, exit 0, no report,
-#      and peak memory no higher than that of a one-pass run.
+#      and peak memory no higher than that of a one-pass run;
+#   4. recordings under faults, with the sanitized program: an encoder that
+#      never reads (and Ctrl+C), one that fails at once, a full disk (a
+#      200 KB tmpfs where one can be mounted, else a link to /dev/full), the
+#      terminal closed: each ends within seconds, not 0 unless asked to, its
+#      WAV finished, nothing it started left running.
 # Each stage prints how long it took. Settings (environment):
 #   ROBUST_JOBS (default: nproc), ROBUST_FUZZ_SECONDS (per target; default
 #   the plan above fuzz()),
-#   ROBUST_STAGES (default "sanitize fuzz long"), ROBUST_ASAN_DIR and
+#   ROBUST_STAGES (default "sanitize fuzz long faults"), ROBUST_ASAN_DIR and
 #   ROBUST_FUZZ_DIR (build trees, default build-asan and build-fuzz),
 #   TARMELIN_WERROR (ON: warnings are errors, as CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=${ROBUST_JOBS:-$(nproc)}
-stages=${ROBUST_STAGES:-sanitize fuzz long}
+stages=${ROBUST_STAGES:-sanitize fuzz long faults}
 asan_dir=$(realpath -m "${ROBUST_ASAN_DIR:-build-asan}")
 fuzz_dir=$(realpath -m "${ROBUST_FUZZ_DIR:-build-fuzz}")
+full_disk=devfull  # how the faults stage fills a disk: tmpfs or devfull
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -121,9 +127,124 @@ long() {
   end "long run"
 }
 
+# The faults stage's helpers. A WAV whose header holds the sizes written.
+wav_complete() {
+  local size riff data
+  size=$(stat -c %s "$1")
+  riff=$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')
+  data=$(od -An -tu4 -j40 -N4 "$1" | tr -d ' ')
+  [ "$size" -ge 44 ] && [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ]
+}
+
+# The live processes whose working folder is $1.
+left_in() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$1" ] || continue
+    [ "$(sed 's/.*) //' "$p/stat" 2>/dev/null | cut -c1)" = Z ] && continue
+    echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+  done
+}
+
+# One run of the sanitized program in a fresh folder:
+#   fault_run NAME WANT_STATUS SAYS ENCODER SIGNAL AFTER -- ARGS...
+# ENCODER is the ffmpeg it finds (never-reads, fails, or real); SIGNAL (or
+# "-") is sent AFTER seconds. The run must end within 30 s with WANT_STATUS
+# and SAYS among its messages, a.wav (if any) finished, no sanitizer report
+# and nothing it started left running.
+fault_run() {
+  local name=$1 want=$2 says=$3 encoder=$4 signal=$5 after=$6
+  shift 7
+  local work
+  work=$(mktemp -d)
+  cp "$asan_dir/tarmelin.exe" "$work/"
+  printf '\001' >"$work/intro.cfg"  # the music on the DAC: there is sound
+  local path=$PATH
+  if [ "$encoder" != real ]; then
+    mkdir "$work/bin"
+    case "$encoder" in
+      never-reads) printf '#!/bin/sh\nsleep 1000\n' >"$work/bin/ffmpeg" ;;
+      fails) printf '#!/bin/sh\nexit 1\n' >"$work/bin/ffmpeg" ;;
+    esac
+    chmod +x "$work/bin/ffmpeg"
+    path=$work/bin:$PATH
+  fi
+  mkdir "$work/full"
+  local mounted=
+  if [ "$full_disk" = tmpfs ] && [[ " $* " == *" full/"* ]]; then
+    mount -t tmpfs -o size=200k tmpfs "$work/full" && mounted=1
+  fi
+  ln -s /dev/full "$work/devfull.mkv"
+  local begun=$SECONDS status=0
+  (cd "$work" && PATH=$path exec "$asan_dir/tarmelin" "$@" >stdout.txt 2>stderr.txt) &
+  local pid=$!
+  (sleep 60 && kill -KILL "$pid" 2>/dev/null) &
+  local watchdog=$!
+  if [ "$signal" != - ]; then
+    sleep "$after"
+    kill "-$signal" "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" || status=$?
+  local took=$((SECONDS - begun))
+  kill "$watchdog" 2>/dev/null || true
+  echo "$name: status $status after $took s: $(tr '\n' ' ' <"$work/stderr.txt")"
+  [ -n "$mounted" ] && umount "$work/full"
+  [ "$status" -eq "$want" ] || fail "$name: status $status, not $want"
+  [ "$took" -le 30 ] || fail "$name: took $took s"
+  grep -qF "$says" "$work/stderr.txt" || fail "$name: no \"$says\" in what it said"
+  if grep -q 'AddressSanitizer\|runtime error:' "$work/stderr.txt"; then
+    fail "$name: a sanitizer report"
+  fi
+  [ ! -e "$work/a.wav" ] || wav_complete "$work/a.wav" || fail "$name: a.wav is not finished"
+  local left tries=0
+  left=$(left_in "$work")
+  while [ -n "$left" ] && [ $tries -lt 20 ]; do
+    sleep 0.1
+    left=$(left_in "$work")
+    tries=$((tries + 1))
+  done
+  [ -z "$left" ] || fail "$name: left running: $left"
+  rm -rf "$work"
+}
+
+faults() {
+  begin "faults build"
+  if [ ! -f "$asan_dir/build.ninja" ]; then
+    cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTARMELIN_SANITIZE=ON -DTARMELIN_BENCH=OFF -DTARMELIN_WERROR=${TARMELIN_WERROR:-OFF} >/dev/null
+  fi
+  cmake --build "$asan_dir" -j "$jobs" --target tarmelin tarmelin_exe
+  end "faults build"
+  begin "faults"
+  # A full disk: a small tmpfs where this machine lets one be mounted, else
+  # a link to /dev/full.
+  local probe
+  probe=$(mktemp -d)
+  if mount -t tmpfs -o size=200k tmpfs "$probe" 2>/dev/null; then
+    umount "$probe"
+    full_disk=tmpfs
+  fi
+  rmdir "$probe"
+  local rec=(--record-size 64x48 --wav a.wav --duration 100000)
+  fault_run "an encoder that never reads, Ctrl+C" 1 "ffmpeg had not finished when the run was ended by SIGINT" \
+    never-reads INT 3 -- --record v.mp4 "${rec[@]}"
+  fault_run "an encoder that fails at once" 1 "v.mp4: ffmpeg failed with status 1" fails - 0 -- \
+    --record v.mp4 "${rec[@]}"
+  fault_run "the terminal closed while recording" 129 "ended by SIGHUP" real HUP 3 -- \
+    --record v.mkv "${rec[@]}"
+  if [ "$full_disk" = tmpfs ]; then
+    fault_run "a full disk" 1 "full/v.mp4: the disk is full" real - 0 -- \
+      --record full/v.mp4 --record-size 320x240 --duration 100000
+  else
+    fault_run "a recording into /dev/full" 1 "devfull.mkv: " real - 0 -- \
+      --record devfull.mkv --record-size 320x240 --duration 100000
+  fi
+  end "faults"
+}
+
 for stage in $stages; do
   case "$stage" in
-    sanitize|fuzz|long) "$stage" ;;
+    sanitize|fuzz|long|faults) "$stage" ;;
     *) fail "unknown stage $stage" ;;
   esac
 done

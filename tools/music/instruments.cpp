@@ -10,8 +10,8 @@ namespace tar::music {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kRate = kStmDefaultC2Speed;  // drums' and tones' base rate
-constexpr int kDoubleRate = 2 * kStmDefaultC2Speed;
+constexpr double kRateHz = kStmDefaultC2Speed;  // drums' and tones' base rate
+constexpr int kDoubleRateHz = 2 * kStmDefaultC2Speed;
 
 // A small deterministic noise source (same bytes on every build).
 class Noise {
@@ -97,14 +97,14 @@ StmSample MakeTone(const std::string& name, const Tone& t, std::uint8_t volume) 
 }
 
 // A drum: `voice(t, noise)` gives the level at time t seconds.
-StmSample MakeDrum(const std::string& name, int rate, double seconds, std::uint8_t volume,
+StmSample MakeDrum(const std::string& name, int rateHz, double seconds, std::uint8_t volume,
                    const std::function<double(double, Noise&)>& voice) {
   Noise noise;
-  const int length = static_cast<int>(seconds * rate);
+  const int length = static_cast<int>(seconds * rateHz);
   std::vector<double> wave(static_cast<std::size_t>(length));
-  const int fade = rate / 200;  // 5 ms to silence at the end
+  const int fade = rateHz / 200;  // 5 ms to silence at the end
   for (int i = 0; i < length; ++i) {
-    double v = voice(static_cast<double>(i) / rate, noise);
+    double v = voice(static_cast<double>(i) / rateHz, noise);
     if (i > length - fade) v *= static_cast<double>(length - i) / fade;
     wave[static_cast<std::size_t>(i)] = v;
   }
@@ -112,15 +112,15 @@ StmSample MakeDrum(const std::string& name, int rate, double seconds, std::uint8
   s.name = name;
   s.data = Quantize(wave);
   s.volume = volume;
-  s.c2Speed = static_cast<std::uint16_t>(rate);
+  s.c2Speed = static_cast<std::uint16_t>(rateHz);
   return s;
 }
 
 StmSample Kick() {
   double phase = 0.0;
-  return MakeDrum("kick", static_cast<int>(kRate), 0.30, 64, [phase](double t, Noise& n) mutable {
+  return MakeDrum("kick", static_cast<int>(kRateHz), 0.30, 64, [phase](double t, Noise& n) mutable {
     const double freq = 46.0 + 130.0 * std::exp(-t / 0.022);
-    phase += freq / kRate;
+    phase += freq / kRateHz;
     const double env = std::min(1.0, t / 0.001) * std::exp(-t / 0.13);
     const double click = t < 0.004 ? 0.5 * n.Next() * (1.0 - t / 0.004) : 0.0;
     return std::tanh(1.8 * (env * std::sin(kTwoPi * phase) + click));
@@ -129,7 +129,7 @@ StmSample Kick() {
 
 StmSample Snare() {
   double low = 0.0;
-  return MakeDrum("snare", kDoubleRate, 0.24, 56, [low](double t, Noise& n) mutable {
+  return MakeDrum("snare", kDoubleRateHz, 0.24, 56, [low](double t, Noise& n) mutable {
     const double tone =
         (std::sin(kTwoPi * 185.0 * t) + 0.5 * std::sin(kTwoPi * 330.0 * t)) * std::exp(-t / 0.045);
     const double raw = n.Next();
@@ -142,7 +142,7 @@ StmSample Snare() {
 StmSample Hat(const std::string& name, double decay, double seconds, std::uint8_t volume) {
   double prev = 0.0;
   double prev2 = 0.0;
-  return MakeDrum(name, kDoubleRate, seconds, volume,
+  return MakeDrum(name, kDoubleRateHz, seconds, volume,
                   [prev, prev2, decay](double t, Noise& n) mutable {
                     const double raw = n.Next();
                     const double high = raw - 2.0 * prev + prev2;  // second difference

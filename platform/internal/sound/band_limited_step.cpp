@@ -27,7 +27,7 @@ double besselI0(double x) {
 double impulse(double t) {
   constexpr double w = StepTable::kHalfWidth;
   if (std::fabs(t) >= w) return 0.0;
-  const double fc = kCutoffHz / kAudioRate;  // cycles per sample
+  const double fc = kCutoffHz / kAudioRateHz;  // cycles per sample
   const double sinc = t == 0.0 ? 2.0 * fc : std::sin(2.0 * kPi * fc * t) / (kPi * t);
   const double r = t / w;
   return sinc * besselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / besselI0(kKaiserBeta);

@@ -1,6 +1,6 @@
 // The response of the output to one step of a device's level: the step
 // passed through a low-pass that keeps everything below 20 kHz and takes
-// everything at and above 24 kHz (half of kAudioRate) down by at least 99 dB,
+// everything at and above 24 kHz (half of kAudioRateHz) down by at least 99 dB,
 // so that the harmonics of a device's sample clock and of the speaker's
 // pulses do not fold back into the audible band. The low-pass is a
 // Kaiser-windowed sinc (cut-off 22 kHz, 2 * kHalfWidth samples long) and

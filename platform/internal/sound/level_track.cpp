@@ -6,9 +6,8 @@ namespace tar::platform::sound {
 
 void LevelTrack::set(std::int64_t units, float level) {
   units = std::max(units, next_ * kUnitsPerSample);
-  if (head_ < changes_.size() && units < changes_.back().units) units = changes_.back().units;
-  if (head_ < changes_.size() && changes_.back().units == units) {
-    changes_.back().level = level;
+  if (head_ < changes_.size() && units <= changes_.back().units) {
+    changes_.back().level = level;  // at the latest pending change
   } else {
     changes_.push_back({units, level});
   }
@@ -18,10 +17,6 @@ void LevelTrack::set(std::int64_t units, float level) {
 void LevelTrack::dropFrom(std::int64_t units) {
   while (changes_.size() > head_ && changes_.back().units >= units) changes_.pop_back();
   latest_ = changes_.size() > head_ ? changes_.back().level : taken_;
-}
-
-bool LevelTrack::pendingFrom(std::int64_t units) const {
-  return changes_.size() > head_ && changes_.back().units >= units;
 }
 
 // Adds the responses of the changes before `endUnits` to the buffers. A
@@ -44,13 +39,34 @@ void LevelTrack::takeChanges(std::int64_t endUnits) {
     heldFrom_[first + StepTable::kTaps] += delta;
     quietFrom_ = std::max(quietFrom_, next_ + at + StepTable::kTaps + 1);
   }
+  dropTaken();
+}
+
+void LevelTrack::dropTaken() {
   if (head_ == changes_.size()) {
     changes_.clear();
     head_ = 0;
-  } else if (head_ > 4096) {
+  } else if (head_ > 4096 && head_ >= changes_.size() - head_) {
+    // Moves no more than were taken, even where half a second of changes
+    // waits (a track nobody renders).
     changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(head_));
     head_ = 0;
   }
+}
+
+void LevelTrack::restartAt(std::int64_t first) {
+  first = std::max(first, next_);
+  const std::int64_t units = first * kUnitsPerSample;
+  for (; head_ < changes_.size() && changes_[head_].units < units; ++head_) {
+    taken_ = changes_[head_].level;
+  }
+  dropTaken();
+  const auto live = static_cast<std::size_t>(std::max<std::int64_t>(quietFrom_ - next_, 0));
+  std::fill_n(rise_.begin(), std::min(live, kSpan), 0.0f);
+  std::fill_n(heldFrom_.begin(), std::min(live, kSpan), 0.0f);
+  held_ = taken_;
+  next_ = first;
+  quietFrom_ = first;
 }
 
 void LevelTrack::render(std::span<float> out) {

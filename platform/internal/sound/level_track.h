@@ -1,7 +1,7 @@
 // A level that changes at given emulated times, rendered band-limited at
-// kAudioRate: each change adds its step's response (StepTable), so output
+// kAudioRateHz: each change adds its step's response (StepTable), so output
 // sample k shows the level around emulated time
-// (k - StepTable::kDelaySamples) / kAudioRate seconds, with nothing above
+// (k - StepTable::kDelaySamples) / kAudioRateHz seconds, with nothing above
 // half the rate folded back.
 #pragma once
 
@@ -33,13 +33,17 @@ class LevelTrack {
   void dropFrom(std::int64_t units);
   // The level after all changes given so far.
   float latest() const { return latest_; }
-  // Whether a change is pending at or after `units`.
-  bool pendingFrom(std::int64_t units) const;
 
   // Adds output samples firstSample .. firstSample + out.size() to `out`,
   // taking in the changes before the end of the last one. Calls go on from
   // where the last one ended; samples skipped are left out.
   void addOutput(std::int64_t firstSample, std::span<float> out);
+  // Starts the rendering over at sample `first` (not before the next one):
+  // the changes before its time become the level held there, with no rise,
+  // and from `first` + kDelaySamples + kHalfWidth (StepTable) on the output
+  // is what it would have been without the restart. Keeps a track nobody
+  // renders short.
+  void restartAt(std::int64_t first);
 
  private:
   struct Change {
@@ -52,6 +56,8 @@ class LevelTrack {
 
   void render(std::span<float> out);
   void takeChanges(std::int64_t endUnits);
+  // Forgets the changes taken in.
+  void dropTaken();
 
   float latest_;  // level after the last change
   // The step responses still to come, for samples next_ .. next_ + kSpan:

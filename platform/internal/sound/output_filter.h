@@ -2,7 +2,7 @@
 // period hardware: a parallel-port DAC's resistor ladder with its RC low-pass
 // and coupling capacitor, the Sound Blaster's fixed output low-pass, and the
 // PC speaker's small cone (no bass, dull top). The zero-order hold of each
-// DAC is the level track itself; the filters run at kAudioRate.
+// DAC is the level track itself; the filters run at kAudioRateHz.
 #pragma once
 
 #include <array>
@@ -42,6 +42,8 @@ class OutputFilter {
   // Turns levels into scaled output in place; with `filtered` false only the
   // gain applies (the filter state still follows, so switching is smooth).
   void process(std::span<float> samples, bool filtered);
+  // At rest, as before the first sample.
+  void reset() { low1_ = low2_ = highIn_ = highOut_ = 0.0f; }
 
  private:
   FilterCoefficients c_;

@@ -2,14 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/internal/port_map.h"
+#include "platform/ports.h"
+
 namespace tar::platform::sound {
 
 ParallelDacs::ParallelDacs(const MachineSettings& settings) {
-  for (std::uint16_t port : {std::uint16_t{0x378}, std::uint16_t{0x278}, std::uint16_t{0x3BC},
-                             settings.lpt1, settings.lpt2}) {
+  dacs_.reserve(5);  // no DAC (and its track) is moved
+  for (std::uint16_t port : {port::kParallelPrimary, port::kParallelSecondary,
+                             port::kParallelMonochrome, settings.lpt1, settings.lpt2}) {
     if (port == 0 || find(port) != nullptr) continue;
     dacs_.push_back({port, 0, false, LevelTrack(0.0f)});
   }
+}
+
+void ParallelDacs::claimPorts(PortMap& ports) const {
+  for (const Dac& d : dacs_) ports.claim(PortDevice::ParallelDac, d.port);
 }
 
 ParallelDacs::Dac* ParallelDacs::find(std::uint16_t port) {
@@ -38,6 +46,10 @@ void ParallelDacs::addOutput(std::int64_t firstSample, std::span<float> out) {
   for (Dac& d : dacs_) {
     if (d.written) d.track.addOutput(firstSample, out);
   }
+}
+
+void ParallelDacs::restartAt(std::int64_t first) {
+  for (Dac& d : dacs_) d.track.restartAt(first);
 }
 
 }  // namespace tar::platform::sound

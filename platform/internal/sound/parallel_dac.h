@@ -10,17 +10,25 @@
 #include "platform/internal/sound/level_track.h"
 #include "platform/settings.h"
 
+namespace tar::platform {
+class PortMap;
+}
+
 namespace tar::platform::sound {
 
 class ParallelDacs {
  public:
-  // Decodes the data registers at 0x378, 0x278 and 0x3BC, and at the LPT
-  // bases of the settings.
+  // Decodes the data registers at the usual parallel port bases
+  // (platform/ports.h) and at the LPT bases of the settings.
   explicit ParallelDacs(const MachineSettings& settings);
+
+  // Each DAC's data register that no other device has claimed before.
+  void claimPorts(PortMap& ports) const;
 
   bool write(std::int64_t units, std::uint16_t port, std::uint8_t value);
   std::optional<std::uint8_t> read(std::uint16_t port) const;
   void addOutput(std::int64_t firstSample, std::span<float> out);
+  void restartAt(std::int64_t first);
   std::uint64_t samplesReceived() const { return received_; }
   bool active() const { return received_ != 0; }
 

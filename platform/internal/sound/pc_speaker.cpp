@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "platform/internal/port_map.h"
+#include "platform/ports.h"
 #include "platform/timer.h"
 
 namespace tar::platform::sound {
 
 namespace {
 constexpr double kUnitsPerPitCount = 1e9 * static_cast<double>(kUnitsPerNs) / kPitHz;
+}
+
+void PcSpeaker::claimPorts(PortMap& ports) const {
+  ports.claim(PortDevice::Speaker, port::kSpeakerControl);
 }
 
 // Sets the cone's level from `units` on, and schedules OUT2's rise if it is

@@ -1,58 +1,54 @@
 #include "platform/internal/sound/sound_blaster.h"
 
+#include <array>
+
+#include "platform/internal/port_map.h"
+
 namespace tar::platform::sound {
 
 namespace {
-constexpr std::uint16_t kReset = SoundBlaster::kBase + 0x6;
-constexpr std::uint16_t kReadData = SoundBlaster::kBase + 0xA;
-constexpr std::uint16_t kWrite = SoundBlaster::kBase + 0xC;
-constexpr std::uint16_t kReadStatus = SoundBlaster::kBase + 0xE;
+using port::kBlasterReadData;
+using port::kBlasterReadStatus;
+using port::kBlasterReset;
+using port::kBlasterWrite;
 
-// Argument bytes of the DSP commands this model knows by length.
-int argumentBytes(std::uint8_t command) {
-  switch (command) {
-    case 0x10:
-    case 0x40:
-    case 0xE0:
-    case 0xE4:
-      return 1;
-    case 0x14:
-    case 0x16:
-    case 0x17:
-    case 0x24:
-    case 0x48:
-    case 0x74:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x80:
-      return 2;
-    default:
-      return 0;
-  }
-}
+// Argument bytes of the DSP commands this model knows by length, by command.
+constexpr std::array<std::uint8_t, 256> kArgumentBytes = [] {
+  std::array<std::uint8_t, 256> bytes{};
+  for (std::size_t c : {0x10, 0x40, 0xE0, 0xE4}) bytes[c] = 1;
+  for (std::size_t c : {0x14, 0x16, 0x17, 0x24, 0x48, 0x74, 0x75, 0x76, 0x77, 0x80}) bytes[c] = 2;
+  return bytes;
+}();
 }  // namespace
+
+void SoundBlaster::claimPorts(PortMap& ports) const {
+  if (present_) ports.claim(PortDevice::SoundBlaster, port::kBlasterBase, port::kBlasterPortCount);
+}
 
 bool SoundBlaster::write(std::int64_t units, std::uint16_t port, std::uint8_t value) {
   if (!present_) return false;
-  if (port == kReset) {
-    const bool high = (value & 1) != 0;
-    if (resetHigh_ && !high) {
-      answers_.assign(1, 0xAA);
-      pendingCommand_ = 0;
-      argumentsLeft_ = 0;
-      speakerOn_ = true;
-      sample_ = 0x80;
-      setLevel(units);
-    }
-    resetHigh_ = high;
-    return true;
-  }
-  if (port == kWrite) {
+  if (port == kBlasterWrite) {
     command(units, value);
     return true;
   }
+  if (port == kBlasterReset) {
+    writeReset(units, value);
+    return true;
+  }
   return false;
+}
+
+void SoundBlaster::writeReset(std::int64_t units, std::uint8_t value) {
+  const bool high = (value & 1) != 0;
+  if (resetHigh_ && !high) {
+    answers_.assign(1, 0xAA);
+    pendingCommand_ = 0;
+    argumentsLeft_ = 0;
+    speakerOn_ = true;
+    sample_ = 0x80;
+    setLevel(units);
+  }
+  resetHigh_ = high;
 }
 
 void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
@@ -66,7 +62,7 @@ void SoundBlaster::command(std::int64_t units, std::uint8_t value) {
     return;
   }
   pendingCommand_ = value;
-  argumentsLeft_ = argumentBytes(value);
+  argumentsLeft_ = kArgumentBytes[value];
   switch (value) {
     case 0xD1:
       speakerOn_ = true;
@@ -93,15 +89,15 @@ void SoundBlaster::setLevel(std::int64_t units) {
 std::optional<std::uint8_t> SoundBlaster::read(std::uint16_t port) {
   if (!present_) return std::nullopt;
   switch (port) {
-    case kReadStatus:
+    case kBlasterReadStatus:
       return static_cast<std::uint8_t>(answers_.empty() ? 0x7F : 0xFF);
-    case kReadData:
+    case kBlasterReadData:
       if (!answers_.empty()) {
         lastAnswer_ = answers_.front();
         answers_.pop_front();
       }
       return lastAnswer_;
-    case kWrite:
+    case kBlasterWrite:
       return std::uint8_t{0x7F};
     default:
       return std::nullopt;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/internal/port_map.h"
 #include "platform/internal/sound/output_filter.h"
 #include "platform/internal/sound/parallel_dac.h"
 #include "platform/internal/sound/pc_speaker.h"
@@ -43,23 +44,26 @@ class EmulatedSoundHardware final : public SoundHardware {
     return 0;
   }
 
+  void claimPorts(PortMap& ports) const override {
+    speaker_.claimPorts(ports);
+    blaster_.claimPorts(ports);
+    dacs_.claimPorts(ports);
+  }
+
+  // In the order of the claims.
   bool write(std::int64_t timeNs, std::uint16_t port, std::uint8_t value) override {
     const std::int64_t units = timeNs * kUnitsPerNs;
-    if (port == sound::PcSpeaker::kControlPort) {
+    if (port == port::kSpeakerControl) {
       speaker_.writeControl(units, value);
       return true;
     }
-    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
-      return blaster_.write(units, port, value);
-    }
+    if (blaster_.decodes(port)) return blaster_.write(units, port, value);
     return dacs_.write(units, port, value);
   }
 
   std::optional<std::uint8_t> read(std::int64_t timeNs, std::uint16_t port) override {
-    if (port == sound::PcSpeaker::kControlPort) return speaker_.readControl(timeNs * kUnitsPerNs);
-    if (port >= sound::SoundBlaster::kBase && port < sound::SoundBlaster::kBase + 16) {
-      return blaster_.read(port);
-    }
+    if (port == port::kSpeakerControl) return speaker_.readControl(timeNs * kUnitsPerNs);
+    if (blaster_.decodes(port)) return blaster_.read(port);
     return dacs_.read(port);
   }
 
@@ -67,21 +71,53 @@ class EmulatedSoundHardware final : public SoundHardware {
     speaker_.channel2Loaded(timeNs * kUnitsPerNs, count, mode);
   }
 
+  // Nothing is synthesised for nobody: without a sink the devices only keep
+  // the level changes of the last kWarmUpSamples. A sink that comes later
+  // gets its first samples after the devices and their output stages have
+  // been run over that stretch from rest, by when they agree to the bit with
+  // a run that synthesised all along.
   void renderUntil(std::int64_t timeNs, AudioSink* sink) override {
     const std::int64_t target = timeNs * kUnitsPerNs / kUnitsPerSample;
+    if (target <= rendered_) return;
+    if (sink == nullptr) {
+      rendered_ = target;
+      if (rendered_ - synthesized_ > kWarmUpSamples) restartAt(rendered_ - kWarmUpSamples);
+      return;
+    }
+    while (synthesized_ < rendered_) {
+      renderBlock(static_cast<std::size_t>(std::min(rendered_ - synthesized_, kBlock)), false);
+    }
     while (rendered_ < target) {
-      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(target - rendered_, kBlock));
-      renderBlock(n, sink != nullptr);
-      if (sink != nullptr) sink->onAudio(std::span<const std::int16_t>(out_.data(), n));
+      const auto n = static_cast<std::size_t>(std::min(target - rendered_, kBlock));
+      renderBlock(n, true);
+      sink->onAudio(std::span<const std::int16_t>(out_.data(), n));
       rendered_ += static_cast<std::int64_t>(n);
     }
   }
 
  private:
   static constexpr std::int64_t kBlock = 1024;
+  // How far before the first sample a sink hears synthesis starts over. The
+  // level tracks are exact again after StepTable::kTaps samples; the output
+  // stages' memory fades slowest in the 20 Hz coupling capacitors (a share
+  // of 0.997385 of it is left after each sample), and two starts agree to
+  // the bit once it has fallen below a float's last bit: with the show's
+  // music, a start 9,000 samples early was exact at each of 3,000 moments
+  // on the DAC and the Sound Blaster, one 6,000 early not always. Half a
+  // second leaves a wide margin (a share of 1e-27 is left).
+  static constexpr std::int64_t kWarmUpSamples = kAudioRateHz / 2;
 
-  // Without a sink the devices and their output stages still step through
-  // the block (their state carries into later blocks), but nothing is mixed.
+  // The devices start over at sample `first` from rest.
+  void restartAt(std::int64_t first) {
+    dacs_.restartAt(first);
+    blaster_.restartAt(first);
+    speaker_.restartAt(first);
+    for (sound::OutputFilter& f : filters_) f.reset();
+    synthesized_ = first;
+  }
+
+  // Synthesises the next `n` samples; only when `wanted` are they mixed
+  // into out_ (otherwise the devices and their output stages just go on).
   void renderBlock(std::size_t n, bool wanted) {
     std::array<float, kBlock> mix;
     std::array<float, kBlock> part;
@@ -93,13 +129,13 @@ class EmulatedSoundHardware final : public SoundHardware {
       std::fill_n(part.begin(), n, 0.0f);
       switch (d) {
         case 0:
-          dacs_.addOutput(rendered_, partSpan);
+          dacs_.addOutput(synthesized_, partSpan);
           break;
         case 1:
-          blaster_.addOutput(rendered_, partSpan);
+          blaster_.addOutput(synthesized_, partSpan);
           break;
         default:
-          speaker_.addOutput(rendered_, partSpan);
+          speaker_.addOutput(synthesized_, partSpan);
           break;
       }
       filters_[static_cast<std::size_t>(d)].process(partSpan, filtered_);
@@ -107,6 +143,7 @@ class EmulatedSoundHardware final : public SoundHardware {
         for (std::size_t i = 0; i < n; ++i) mix[i] += part[i];
       }
     }
+    synthesized_ += static_cast<std::int64_t>(n);
     if (!wanted) return;
     for (std::size_t i = 0; i < n; ++i) {
       const float v = std::clamp(mix[i] * 32767.0f, -32768.0f, 32767.0f);
@@ -119,7 +156,8 @@ class EmulatedSoundHardware final : public SoundHardware {
   sound::PcSpeaker speaker_;
   std::array<sound::OutputFilter, 3> filters_;
   bool filtered_ = true;
-  std::int64_t rendered_ = 0;  // samples rendered so far
+  std::int64_t rendered_ = 0;     // samples given to a sink or passed by without one
+  std::int64_t synthesized_ = 0;  // samples the devices have rendered (<= rendered_)
   std::array<std::int16_t, kBlock> out_{};
 };
 
