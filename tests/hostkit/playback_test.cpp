@@ -187,6 +187,13 @@ TEST(Playback, EachSeekShowsTheFreshRunsPictureAndSound) {
       // folder as it was at power-on.
       {"back to the device prompt", kNoAnswer, "r50:3", {{300, Action::Seek, Moment::refresh(40)}}},
       {"back to after the answer", kNoAnswer, "r50:3", {{400, Action::Seek, Moment::refresh(200)}}},
+      // More keys than the keyboard buffer holds: those held back enter at
+      // the prompt's waits for a key, in a replay as in the first run.
+      {"keys held back by a full buffer",
+       kNoAnswer,
+       "r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,r50:x,"
+       "r50:x,r50:x,r50:x,r50:3",
+       {{300, Action::Seek, Moment::refresh(55)}, {500, Action::Seek, Moment::refresh(250)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
