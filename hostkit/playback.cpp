@@ -141,7 +141,6 @@ void Playback::powerOn() {
   live_ = false;
   flipsTold_ = 0;
   flipRefresh_.assign(1, 0);
-  samplesSeen_ = 0;
   chapters_.clear();
   queued_.clear();
   held_.clear();
@@ -154,13 +153,21 @@ void Playback::powerOn() {
 }
 
 // The one place that decides what the sound devices do while the run is
-// replayed. Rendering during a replay is what keeps the samples from the
-// live moment on exact: the devices' state (levels, filters, band-limited
-// steps in flight) carries from block to block. With a live sink the
-// playback itself listens from power-on and drops what comes before the
-// live moment; without one, nothing listens at all (the devices still step
-// through their state, as they do in any run without a sink).
-void Playback::attachSound() { machine_.setAudioSink(liveSink_ != nullptr ? this : nullptr); }
+// replayed: nothing listens, so nothing is synthesised (the devices still
+// step through their state). As the run goes live the playback listens: the
+// machine gives a sink set at any refresh exactly the samples one set at
+// power-on would have had from there (it warms the synthesis up itself), so
+// the samples from the live refresh on are exact. The machine has rendered
+// up to the start of the refresh in progress; the live sink gets them from
+// the first sample not before it.
+void Playback::attachSound() {
+  const bool listen = live_ && liveSink_ != nullptr;
+  if (listen) {
+    const std::int64_t ns = platform::refreshStartNs(machine_.vga().refreshCount());
+    samplesSeen_ = ns * platform::kAudioRateHz / 1'000'000'000;
+  }
+  machine_.setAudioSink(listen ? this : nullptr);
+}
 
 // The keys of the history due at a flip (flip 0: power-on) or at the start
 // of a refresh go behind those held back, in the history's order; true when
@@ -199,8 +206,8 @@ void Playback::goLive() {
     // The future is whatever happens next: keys not yet given are dropped.
     std::erase_if(history_, [](const Key& k) { return !k.enteredAt; });
   }
-  liveFirstSample_ =
-      std::max(platform::firstTickOfRefresh(refresh, platform::kAudioRateHz), samplesSeen_);
+  attachSound();
+  liveFirstSample_ = platform::firstTickOfRefresh(refresh, platform::kAudioRateHz);
   const LiveStart start{refresh, flipsTold_, liveFirstSample_, afterSeek_};
   afterSeek_ = false;
   if (liveHooks_ != nullptr) {
@@ -236,6 +243,7 @@ void Playback::beginSeek(Moment moment) {
   if (ahead) {
     // On from here, replaying.
     live_ = false;
+    attachSound();
     startAt(moment);
     return;
   }
@@ -345,7 +353,7 @@ void Playback::onChapter(platform::Machine& machine, std::string_view name) {
 void Playback::onAudio(std::span<const std::int16_t> samples) {
   const std::int64_t first = samplesSeen_;
   samplesSeen_ += static_cast<std::int64_t>(samples.size());
-  if (!live_ || unwinding_ || liveSink_ == nullptr || samplesSeen_ <= liveFirstSample_) return;
+  if (unwinding_ || samplesSeen_ <= liveFirstSample_) return;
   const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(liveFirstSample_ - first, 0));
   liveSink_->onAudio(samples.subspan(skip));
 }

@@ -137,7 +137,7 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   void onWarning(std::string_view text) override;
   void onErrorOutput(std::string_view utf8) override;
   void onChapter(platform::Machine& machine, std::string_view name) override;
-  // AudioSink.
+  // AudioSink (while live).
   void onAudio(std::span<const std::int16_t> samples) override;
 
   void powerOn();
@@ -173,7 +173,7 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
 
   std::uint64_t flipsTold_ = 0;
   std::vector<std::uint64_t> flipRefresh_;  // the refresh in progress when each flip returned
-  std::int64_t samplesSeen_ = 0;
+  std::int64_t samplesSeen_ = 0;            // samples the machine has rendered (while live)
   std::int64_t liveFirstSample_ = 0;
   std::vector<Chapter> chapters_;
 };
