@@ -1,9 +1,9 @@
 // A seek by replay against a plain headless run to the same refresh: to the
 // start of the show, the middle of its second pass and its credits (ESC at
 // refresh 9000), with music on the Sound Blaster and with none. A seek
-// powers the PC on again and replays to the refresh; the sound is rendered
-// into a sink that drops it, as it is for a window that plays sound; the
-// plain run has no sink, as a headless run without --wav.
+// powers the PC on again and replays to the refresh with no sink (a live
+// sink, which drops the sound, is set there, as for a window that plays
+// sound); the plain run has no sink, as a headless run without --wav.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
