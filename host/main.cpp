@@ -151,7 +151,10 @@ int run(int argc, char** argv) {
       machine, [](platform::Machine& m) { show::RunProgram(m); }, options.keys);
   playback.setLive(&session, audio.empty() ? nullptr : &audio);
   if (options.startAt) playback.startAt(*options.startAt);
-  if (window) window->setKeyInput([&playback](std::uint16_t code) { playback.press(code); });
+  if (window) {
+    window->setKeyInput([&playback](std::uint16_t code) { playback.press(code); });
+    window->setPlayback(&playback);
+  }
   // An empty intro.cfg holds no choice (a run ended at the prompt by an
   // earlier version left one): without it the program asks again.
   machine.dos().removeEmptyFile(show::kDeviceChoiceFile);

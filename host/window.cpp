@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "host/cpu_presenter.h"
 #include "host/display_check.h"
@@ -14,6 +15,8 @@
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
+#include "hostkit/moment.h"
+#include "hostkit/playback.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/refresh_rate.h"
@@ -198,6 +201,7 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
           if (machine) saveScreenshot(*machine);
           break;
         }
+        if (!lingering_ && playbackKey(sym, mod)) break;
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
           if (machine) giveKey(*machine, *code);
@@ -205,6 +209,12 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         break;
       }
       case SDL_TEXTINPUT:
+        // The playback keys' own characters are the host's.
+        if (!lingering_ &&
+            (std::string_view(e.text.text) == " " || std::string_view(e.text.text) == "." ||
+             std::string_view(e.text.text) == ",")) {
+          break;
+        }
         if (const auto code = biosCodeForText(e.text.text)) {
           if (machine) giveKey(*machine, *code);
         }
@@ -218,6 +228,40 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;
+}
+
+bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
+  if (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  switch (sym) {
+    case SDLK_SPACE:
+      paused_ = !paused_;
+      return true;
+    case SDLK_PERIOD:
+      paused_ = true;
+      step_ = true;
+      return true;
+    default:
+      break;
+  }
+  return false;
+}
+
+void Window::holdPaused(platform::Machine& machine) {
+  if (options_.verbose) {
+    std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
+  }
+  while (paused_ && !step_ && !seekAsked_) {
+    // Nothing to do until an event: the window sleeps in the wait.
+    SDL_WaitEventTimeout(nullptr, 100);
+    pollEvents(&machine, false);
+    if (redraw_) {
+      const platform::Picture held = shown_;
+      if (prepare(held)) present();
+    }
+  }
+  step_ = false;
+  // The wall clock has gone on alone: the pacing starts again from here.
+  pacer_.reset();
 }
 
 bool Window::prepare(const platform::Picture& picture) {
@@ -275,7 +319,8 @@ void Window::onRefresh(platform::Machine& machine) {
   bool fresh = false;
   // Far behind: let refreshes go by unseen while catching up, but keep the
   // picture moving a little.
-  const bool skip = wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
+  const bool skip =
+      !paused_ && wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
   if (!skip) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
@@ -289,10 +334,16 @@ void Window::onRefresh(platform::Machine& machine) {
     }
     if (!unchanged) fresh = prepare(machine.vga().renderNow());
   }
-  sleepUntilNs(deadline);
+  if (!paused_ && !seekAsked_) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
+  }
+  if (paused_) holdPaused(machine);
+  if (seekAsked_) {
+    // The next refresh is the seek's target, at another emulated time.
+    seekAsked_ = false;
+    pacer_.reset();
   }
 }
 
@@ -307,6 +358,7 @@ void Window::linger(platform::Machine& machine) {
     std::cerr << "tarmelin: the program has ended; its last screen stays up until a key\n";
   }
   const std::int64_t until = monotonicNs() + 10'000'000'000;
+  lingering_ = true;
   redraw_ = true;
   while (!closed_ && monotonicNs() < until) {
     if (pollEvents(&machine, true)) return;

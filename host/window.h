@@ -27,6 +27,7 @@ class Machine;
 namespace tar::host {
 
 class GlProbe;
+class Playback;
 
 class Window {
  public:
@@ -52,6 +53,9 @@ class Window {
   // Where the keys typed in the window go (the playback, which keeps them in
   // the run's input history); straight into the BIOS when none is set.
   void setKeyInput(std::function<void(std::uint16_t)> press) { press_ = std::move(press); }
+  // The playback the window's own keys steer (pause, step, seek); without
+  // one, Space, `.` and `,` still pause and step.
+  void setPlayback(Playback* playback) { playback_ = playback; }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -60,6 +64,12 @@ class Window {
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
   void giveKey(platform::Machine& machine, std::uint16_t code);
+  // The host's playback keys (never given to the program); true when `sym`
+  // is one of them.
+  bool playbackKey(SDL_Keycode sym, Uint16 mod);
+  // Paused: the picture shown stays up, drawn again when exposed, until
+  // the run goes on, steps or seeks.
+  void holdPaused(platform::Machine& machine);
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
@@ -77,6 +87,11 @@ class Window {
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
   std::function<void(std::uint16_t)> press_;
+  Playback* playback_ = nullptr;
+  bool paused_ = false;
+  bool step_ = false;       // paused, one refresh more is shown
+  bool seekAsked_ = false;  // the playback goes elsewhere once this refresh is over
+  bool lingering_ = false;  // the program has ended: every key ends the wait
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;

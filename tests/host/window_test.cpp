@@ -250,6 +250,65 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
     EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
 }
 
+// Space holds the picture on a refresh: two F12 pictures a second apart
+// are the same, and the refresh's own; `.` shows the next refresh and holds
+// it. Each is the picture a headless run takes of that refresh.
+TEST_F(WindowTest, SpaceHoldsThePictureAndPeriodStepsOneRefresh) {
+  std::string window;
+  auto tarmelin = startWithWindow(window, {"--start-at", "r2000"});
+  ASSERT_TRUE(tarmelin);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  std::size_t said = 0;
+  // The refresh the window says it holds, after what it said before.
+  auto pausedAt = [&]() -> std::uint64_t {
+    const std::string marker = "paused at refresh ";
+    std::size_t at = std::string::npos;
+    waitFor(20, [&] {
+      at = tarmelin->errorsSoFar().find(marker, said);
+      return at != std::string::npos;
+    });
+    if (at == std::string::npos) return 0;
+    said = at + marker.size();
+    return std::stoull(tarmelin->errorsSoFar().substr(said));
+  };
+  int shots = 0;
+  auto f12 = [&]() {
+    char name[32];
+    std::snprintf(name, sizeof name, "tarmelin-%04d.png", ++shots);
+    const auto file = dir_ / name;
+    EXPECT_TRUE(xdotool({"key", "F12"}));
+    EXPECT_TRUE(waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to " + file.string()) !=
+             std::string::npos;
+    }));
+    return readPng(file).image.rgb;
+  };
+  auto headless = [&](std::uint64_t refresh) {
+    const std::string r = "r" + std::to_string(refresh);
+    const auto run = dir_.run(
+        {"--headless", "--start-at", r, "--duration", "0.1", "--screenshot", r + ":ref.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readPng(dir_ / "ref.png").image.rgb;
+  };
+
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  const std::uint64_t held = pausedAt();
+  ASSERT_GE(held, 2000u) << tarmelin->errorsSoFar();
+  const auto first = f12();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto second = f12();
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the picture moved while paused";
+  EXPECT_TRUE(first == headless(held)) << "refresh " << held;
+
+  ASSERT_TRUE(xdotool({"key", "period"}));
+  EXPECT_EQ(pausedAt(), held + 1);
+  EXPECT_TRUE(f12() == headless(held + 1)) << "refresh " << held + 1;
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGTERM);
+  tarmelin->wait(10);
+}
+
 // Emulated time follows the wall clock: three emulated seconds take about
 // three seconds (and not the fraction of one a headless run takes); the upper
 // bound leaves room for start-up on a loaded machine.
