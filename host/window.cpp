@@ -1,5 +1,6 @@
 #include "host/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "host/gl_probe.h"
 #include "host/gpu_presenter.h"
 #include "host/host_failure.h"
+#include "host/interrupt_signals.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
@@ -25,6 +27,12 @@
 
 namespace tar::host {
 namespace {
+
+// Left and Right seek this far back or ahead.
+constexpr std::int64_t kSeekStepNs = 5'000'000'000;
+// Page Down looks for the next chapter this many refreshes ahead (about
+// four minutes: longer than any part of the show).
+constexpr std::uint64_t kChapterLookAhead = 16'000;
 
 constexpr std::int64_t kRefreshNs = platform::kRefreshNs;
 
@@ -243,14 +251,59 @@ bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
     default:
       break;
   }
-  return false;
+  if (!playback_) return false;
+  const std::uint64_t now = playback_->refresh();
+  switch (sym) {
+    case SDLK_COMMA:
+      // Refresh 1 is the first shown: back from there is power-on, and
+      // that shows refresh 1 again.
+      paused_ = true;
+      if (now > 1) seekTo(Moment::refresh(now - 1));
+      return true;
+    case SDLK_LEFT: {
+      const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
+      seekTo(Moment::refresh(ns > 0 ? refreshAtNs(ns) : 0));
+      return true;
+    }
+    case SDLK_RIGHT:
+      seekTo(Moment::refresh(refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
+      return true;
+    case SDLK_PAGEUP: {
+      // The start of the chapter shown, or of the one before when at it.
+      const std::vector<Chapter>& begun = playback_->chapters();
+      const auto it = std::find_if(begun.rbegin(), begun.rend(),
+                                   [now](const Chapter& c) { return c.refresh < now; });
+      seekTo(Moment::refresh(it != begun.rend() ? it->refresh : 0));
+      return true;
+    }
+    case SDLK_PAGEDOWN: {
+      // The chapters ahead as the run goes with its keys so far.
+      for (const Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
+        if (c.refresh > now) {
+          seekTo(Moment::refresh(c.refresh));
+          break;
+        }
+      }
+      return true;
+    }
+    case SDLK_HOME:
+      seekTo(Moment::refresh(0));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Window::seekTo(Moment moment) {
+  playback_->seekTo(moment);
+  seekAsked_ = true;
 }
 
 void Window::holdPaused(platform::Machine& machine) {
   if (options_.verbose) {
     std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
   }
-  while (paused_ && !step_ && !seekAsked_) {
+  while (paused_ && !step_ && !seekAsked_ && !(signals_ && signals_->received())) {
     // Nothing to do until an event: the window sleeps in the wait.
     SDL_WaitEventTimeout(nullptr, 100);
     pollEvents(&machine, false);

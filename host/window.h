@@ -18,6 +18,7 @@
 #include "host/present_stats.h"
 #include "host/presenter.h"
 #include "host/sdl_handles.h"
+#include "hostkit/moment.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
@@ -27,6 +28,7 @@ class Machine;
 namespace tar::host {
 
 class GlProbe;
+class InterruptSignals;
 class Playback;
 
 class Window {
@@ -56,6 +58,8 @@ class Window {
   // The playback the window's own keys steer (pause, step, seek); without
   // one, Space, `.` and `,` still pause and step.
   void setPlayback(Playback* playback) { playback_ = playback; }
+  // A signal noted there ends a pause (the run then ends at its refresh).
+  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -70,6 +74,8 @@ class Window {
   // Paused: the picture shown stays up, drawn again when exposed, until
   // the run goes on, steps or seeks.
   void holdPaused(platform::Machine& machine);
+  // Asks the playback to go to `moment` once this refresh is over.
+  void seekTo(Moment moment);
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
@@ -88,6 +94,7 @@ class Window {
   bool redraw_ = true;
   std::function<void(std::uint16_t)> press_;
   Playback* playback_ = nullptr;
+  const InterruptSignals* signals_ = nullptr;
   bool paused_ = false;
   bool step_ = false;       // paused, one refresh more is shown
   bool seekAsked_ = false;  // the playback goes elsewhere once this refresh is over

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "hostkit/moment.h"
+#include "platform/refresh_rate.h"
 #include "png_read.h"
 #include "program_dir.h"
 
@@ -253,7 +255,7 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
 // Space holds the picture on a refresh: two F12 pictures a second apart
 // are the same, and the refresh's own; `.` shows the next refresh and holds
 // it. Each is the picture a headless run takes of that refresh.
-TEST_F(WindowTest, SpaceHoldsThePictureAndPeriodStepsOneRefresh) {
+TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   std::string window;
   auto tarmelin = startWithWindow(window, {"--start-at", "r2000"});
   ASSERT_TRUE(tarmelin);
@@ -304,9 +306,33 @@ TEST_F(WindowTest, SpaceHoldsThePictureAndPeriodStepsOneRefresh) {
   ASSERT_TRUE(xdotool({"key", "period"}));
   EXPECT_EQ(pausedAt(), held + 1);
   EXPECT_TRUE(f12() == headless(held + 1)) << "refresh " << held + 1;
+
+  // The seeks stay paused where they land: `,` one refresh back, Home to
+  // power-on (which shows refresh 1), Right 5 s on, Left 5 s back, Page
+  // Down to the next chapter's first refresh, Page Up to the one before.
+  ASSERT_TRUE(xdotool({"key", "comma"}));
+  EXPECT_EQ(pausedAt(), held);
+  EXPECT_TRUE(f12() == headless(held)) << "refresh " << held;
+  ASSERT_TRUE(xdotool({"key", "Home"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Right"}));
+  const std::uint64_t ahead = host::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
+  EXPECT_EQ(pausedAt(), ahead);
+  ASSERT_TRUE(xdotool({"key", "Left"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  const std::uint64_t chapter = pausedAt();
+  EXPECT_GT(chapter, 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  EXPECT_GT(pausedAt(), chapter);
+  ASSERT_TRUE(xdotool({"key", "Prior"}));
+  EXPECT_EQ(pausedAt(), chapter);
+  // A signal that asks for an end ends a paused run too.
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
-  ::kill(tarmelin->pid(), SIGTERM);
-  tarmelin->wait(10);
+  ::kill(tarmelin->pid(), SIGHUP);
+  const auto r = tarmelin->wait(10);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
