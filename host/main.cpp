@@ -155,6 +155,7 @@ int run(int argc, char** argv) {
     window->setKeyInput([&playback](std::uint16_t code) { playback.press(code); });
     window->setPlayback(&playback);
     window->attachSignals(&signals);
+    if (speaker) window->setSoundBreak([s = speaker.get()] { s->restart(); });
   }
   // An empty intro.cfg holds no choice (a run ended at the prompt by an
   // earlier version left one): without it the program asks again.

@@ -297,9 +297,11 @@ bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
 void Window::seekTo(Moment moment) {
   playback_->seekTo(moment);
   seekAsked_ = true;
+  if (soundBreak_) soundBreak_();
 }
 
 void Window::holdPaused(platform::Machine& machine) {
+  if (soundBreak_) soundBreak_();
   if (options_.verbose) {
     std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
   }

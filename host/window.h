@@ -60,6 +60,9 @@ class Window {
   void setPlayback(Playback* playback) { playback_ = playback; }
   // A signal noted there ends a pause (the run then ends at its refresh).
   void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
+  // Called when the sound heard so far stops belonging to what comes next:
+  // a pause begins, or a seek is asked for.
+  void setSoundBreak(std::function<void()> soundBreak) { soundBreak_ = std::move(soundBreak); }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -95,6 +98,7 @@ class Window {
   std::function<void(std::uint16_t)> press_;
   Playback* playback_ = nullptr;
   const InterruptSignals* signals_ = nullptr;
+  std::function<void()> soundBreak_;
   bool paused_ = false;
   bool step_ = false;       // paused, one refresh more is shown
   bool seekAsked_ = false;  // the playback goes elsewhere once this refresh is over
