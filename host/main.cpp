@@ -23,6 +23,7 @@
 #include "host/standard_streams.h"
 #include "host/wav_writer.h"
 #include "host/window.h"
+#include "hostkit/playback.h"
 #include "platform/dos.h"
 #include "platform/host_hooks.h"
 #include "platform/lower_case.h"
@@ -267,18 +268,32 @@ class Run {
     audio_.add(wav_.get());
     audio_.add(recorder_.get());
 
-    machine.setHostHooks(session_.get());
-    if (!audio_.empty()) machine.setAudioSink(&audio_);
-    session_->powerOn(machine);
+    // The playback gives the keys and replays the run up to --start-at; the
+    // session and the sinks hear it from there.
+    playback_ = std::make_unique<host::Playback>(
+        machine, [this](platform::Machine& m) { show::RunProgram(m, nullptr, &probe_); },
+        options.keys);
+    playback_->setLive(session_.get(), audio_.empty() ? nullptr : &audio_);
+    if (options.startAt) playback_->startAt(*options.startAt);
+    if (window_) {
+      window_->setKeyInput([this](std::uint16_t code) { playback_->press(code); });
+      window_->setPlayback(playback_.get());
+      window_->attachSignals(&signals_);
+      if (speaker_) window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
+    }
   }
 
   Outcome runProgram() {
     Outcome outcome;
     try {
-      show::RunProgram(machine_, nullptr, &probe_);
+      playback_->run();
     } catch (const platform::ProcessExit& exit) {
       outcome.status = exit.status;
       outcome.exited = true;
+      if (!playback_->live()) {
+        std::cerr << "tarmelin: the program ended at refresh " << playback_->refresh()
+                  << ", before --start-at; nothing was shown or written\n";
+      }
     } catch (const host::EndRun& end) {
       outcome.status = end.status;
       outcome.signal = end.signal;
@@ -375,6 +390,7 @@ class Run {
   std::unique_ptr<host::Window> window_;
   std::unique_ptr<host::Session> session_;
   std::unique_ptr<host::SdlAudio> speaker_;
+  std::unique_ptr<host::Playback> playback_;
   std::unique_ptr<host::WavWriter> wav_;
   host::AudioFanout audio_;
 };

@@ -76,17 +76,27 @@ OptionValue<Screenshot> parsePagesExportValue(std::string_view text) {
 }
 
 OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
-  auto parsed = parseFlipAndFile(text);
-  if (!parsed) {
-    return {std::nullopt, "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png"};
+  const std::size_t colon = text.find(':');
+  const std::optional<Moment> when =
+      colon == std::string_view::npos ? std::nullopt : parseFlipOrRefresh(text.substr(0, colon));
+  if (!when || colon + 1 == text.size()) {
+    return {std::nullopt,
+            "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png nor rN:FILE.png"};
   }
-  std::filesystem::path file = std::move(parsed->file);
-  const std::uint64_t flip = parsed->flip;
+  std::filesystem::path file(text.substr(colon + 1));
   if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }
-  return {Screenshot{flip, std::move(file)}, {}};
+  if (when->clock == Moment::Clock::Refresh)
+    return {Screenshot{0, std::move(file), when->count}, {}};
+  return {Screenshot{when->count, std::move(file), std::nullopt}, {}};
+}
+
+OptionValue<Moment> parseStartValue(std::string_view text) {
+  auto parsed = parseMoment(text);
+  if (!parsed.moment) return {std::nullopt, "--start-at: " + parsed.error};
+  return {*parsed.moment, {}};
 }
 
 OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {

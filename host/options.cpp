@@ -81,8 +81,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       "tarmelin"};
   app.get_formatter()->column_width(34);
 
-  std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp", present = "auto",
-                                                                  presentRate = "show";
+  std::string keys, startAt, lpt1, lpt2, recordSize, pngScale, windowSize,
+      scale = "crisp", present = "auto", presentRate = "show";
   std::vector<std::string> screenshots, paletteExports, pageExports;
 
   app.add_flag("--headless", o.headless,
@@ -94,10 +94,15 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-         "power-on), or at the first later flip that finds room in the 15-key keyboard buffer; "
-         "KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or one "
-         "printable character")
+         "power-on), or with rN at the start of refresh N; a key the 15-key keyboard buffer "
+         "cannot take waits for the first later flip that finds room; KEY is esc, enter, space, "
+         "tab, backspace, up, down, left, right, f1..f12, one printable character or #hhhh")
       ->type_name("F:KEY,...");
+  app.add_option("--start-at", startAt,
+                 "Begin to show, play and write at this moment, the run before it replayed "
+                 "unseen: a refresh rN, a flip N (the refresh that shows it) or a time m:ss[.mmm]; "
+                 "flip and refresh numbers of every option count from power-on")
+      ->type_name("MOMENT");
   app.add_option(
          "--dump-flips", o.dumpFlips,
          "For every page flip: the 64,000 bytes of the page it shows, then the 768 DAC bytes")
@@ -134,12 +139,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       ->type_name("NAME");
   capture
       ->add_option("--duration", o.durationSeconds,
-                   "End (status 0) once this much emulated time has passed")
+                   "End (status 0) once this much emulated time has passed since the start")
       ->type_name("SECONDS")
       ->check(seconds(1e6));
   capture
       ->add_option("--screenshot", screenshots,
-                   "Write the refresh that shows flip F as a PNG (repeatable)")
+                   "Write the refresh that shows flip F (or refresh N: rN) as a PNG (repeatable)")
       ->type_name("F:FILE.png");
   capture
       ->add_option("--export-palette", paletteExports,
@@ -200,6 +205,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     app.parse(static_cast<int>(argv.size()), argv.data());
 
     if (!keys.empty() || app.count("--keys")) o.keys = valueOrThrow(parseKeysValue(keys));
+    if (app.count("--start-at")) o.startAt = valueOrThrow(parseStartValue(startAt));
     for (auto [text, target] : {std::pair{&lpt1, &o.lpt1}, std::pair{&lpt2, &o.lpt2}}) {
       if (!text->empty()) *target = valueOrThrow(parsePortValue(*text));
     }
@@ -240,6 +246,20 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     for (const auto& text : screenshots) {
       o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
+      // A picture from before the start is never shown, so never taken.
+      const Screenshot& shot = o.screenshots.back();
+      const Moment at = shot.refresh ? Moment::refresh(*shot.refresh) : Moment::flip(shot.flip);
+      if (o.startAt && at.clock == o.startAt->clock && at.count < o.startAt->count) {
+        throw BadArgument{"--screenshot " + text + ": " + formatMoment(at) +
+                          " comes before --start-at " + formatMoment(*o.startAt) +
+                          ", where the run begins to show"};
+      }
+    }
+    if (o.startAt && o.startAt->clock == Moment::Clock::Flip && o.stopAfterFlips &&
+        *o.stopAfterFlips < o.startAt->count) {
+      throw BadArgument{"--stop-after-flips " + std::to_string(*o.stopAfterFlips) +
+                        " comes before --start-at " + formatMoment(*o.startAt) +
+                        " (flip numbers count from power-on)"};
     }
     for (const auto& text : paletteExports) {
       o.paletteExports.push_back(valueOrThrow(parsePaletteExportValue(text)));
@@ -265,10 +285,15 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     // flip or refresh must be told where to stop, or it fills the disk. An
     // esc of --keys always enters the keyboard buffer (a full one holds it
     // back, never drops it), but only one by a flip within reach is an end.
-    const bool escGiven = std::any_of(o.keys.begin(), o.keys.end(), [](const ScheduledKey& k) {
-      return k.code == platform::key::kEsc && k.flip <= kFurthestEndFlip;
-    });
-    const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= kFurthestEndFlip;
+    // From --start-at the reach counts from the start: its flip, or its
+    // refresh (no more flips than refreshes come before it). A key of a
+    // refresh comes no later than the flip of the same number.
+    const std::uint64_t furthest = kFurthestEndFlip + (o.startAt ? o.startAt->count : 0);
+    const bool escGiven =
+        std::any_of(o.keys.begin(), o.keys.end(), [furthest](const ScheduledKey& k) {
+          return k.code == platform::key::kEsc && k.refresh.value_or(k.flip) <= furthest;
+        });
+    const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= furthest;
     if (o.windowless() && !stopGiven && !o.durationSeconds && !escGiven) {
       for (const auto& [flag, given] :
            {std::pair{"--dump-flips", !o.dumpFlips.empty()},
@@ -279,7 +304,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
           throw BadArgument{std::string(flag) + (record ? "" : " in a run without a window") +
                             " needs an end: --stop-after-flips N, --duration SECONDS, or esc "
                             "in --keys, by flip " +
-                            std::to_string(kFurthestEndFlip) + " (the show never ends by itself)"};
+                            std::to_string(furthest) + " (the show never ends by itself)"};
         }
       }
     }

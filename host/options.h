@@ -11,6 +11,7 @@
 #include "host/option_values.h"
 #include "hostkit/geometry.h"
 #include "hostkit/key_names.h"
+#include "hostkit/moment.h"
 #include "platform/settings.h"
 
 namespace tar::host {
@@ -26,6 +27,7 @@ struct Options {
   bool headless = false;
   std::optional<std::uint64_t> stopAfterFlips;
   std::vector<ScheduledKey> keys;
+  std::optional<Moment> startAt;  // where the run begins to show, play and write; power-on if not
   std::filesystem::path dumpFlips;
   std::filesystem::path wav;
 

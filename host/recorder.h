@@ -32,6 +32,9 @@ class Recorder : public platform::AudioSink {
   // encoder has failed.
   bool addFrame(std::uint64_t refresh, const platform::Picture& picture);
   void onAudio(std::span<const std::int16_t> samples) override;
+  // The first sample onAudio gives is number `sample` from power-on rather
+  // than 0 (a run that starts later); told before any sound comes.
+  void soundBeginsAt(std::int64_t sample) { pendingStart_ = sample; }
   // Ends the sound with the last frame (padding with silence if the devices
   // have not got that far) and waits for the encoder.
   bool finish();

@@ -106,6 +106,15 @@ void SdlAudio::fill(std::uint8_t* out, int bytes) {
   }
 }
 
+void SdlAudio::restart() {
+  if (!output_) return;
+  SDL_LockAudioDevice(output_->device);
+  SDL_AudioStreamClear(output_->stream);
+  priming_ = true;
+  dryCallbacks_.store(0);
+  SDL_UnlockAudioDevice(output_->device);
+}
+
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
   if (!output_ || samples.empty()) return;
   // Dry spells followed by more audio were underruns.

@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -36,12 +37,17 @@ Session::Session(const Options& options, SessionParts parts)
       window_(parts.window),
       recorder_(parts.recorder),
       signals_(parts.signals),
-      keys_(options.keys),
       dump_(std::move(parts.flipDump)),
       drawnPage_(std::move(parts.drawnPage)),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
-  for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
+  for (const auto& s : options.screenshots) {
+    if (s.refresh) {
+      refreshShots_.emplace(*s.refresh, s.file);
+    } else {
+      shots_.emplace(s.flip, s.file);
+    }
+  }
   for (const auto& s : options.paletteExports) paletteExports_.emplace(s.flip, s.file);
   for (const auto& s : options.pageExports) pageExports_.emplace(s.flip, s.file);
   if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
@@ -57,11 +63,26 @@ Session::Session(const Options& options, SessionParts parts)
 
 Session::~Session() = default;
 
-void Session::powerOn(platform::Machine& machine) {
-  keys_.press(0, machine.bios());
-  // Flip 0 is power-on: its screenshot is the first refresh.
-  takeShotsOf(0);
-  exportAt(machine, 0);
+void Session::onLive(platform::Machine& machine, const LiveStart& start) {
+  if (start.afterSeek) return;
+  // The first refresh reported is number 1: a run from power-on counts its
+  // time from there, as a recording's first frame does.
+  startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);
+  if (const auto duration = endOf(options_)) endNs_ = startNs_ + *duration;
+  if (recorder_) recorder_->soundBeginsAt(start.firstSample);
+  lastFlip_ = start.flip;
+  // The flip shown at the start is taken in the start's refresh (flip 0,
+  // power-on, in the first refresh).
+  takeShotsOf(start.flip);
+  exportAt(machine, start.flip);
+  if (start.refresh == 0) {
+    // The picture of power-on itself is there before any refresh is reported.
+    const auto [first, last] = refreshShots_.equal_range(0);
+    for (auto it = first; it != last; ++it) writePicture(it->second, machine.vga().renderNow());
+    refreshShots_.erase(first, last);
+  } else if (options_.stopAfterFlips && start.flip >= *options_.stopAfterFlips) {
+    stopAtRefresh_ = true;
+  }
 }
 
 void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
@@ -99,6 +120,11 @@ void Session::onRefresh(platform::Machine& machine) {
   }
   const std::uint64_t refresh = vga.refreshCount();
   if (endNs_ && platform::refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
+  {
+    const auto [first, last] = refreshShots_.equal_range(refresh);
+    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+    refreshShots_.erase(first, last);
+  }
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
   if (!pendingShots_.empty() || series || recorder_) {
     const platform::Picture& picture = vga.renderNow();
@@ -118,7 +144,7 @@ void Session::onRefresh(platform::Machine& machine) {
   if (window_) {
     window_->onRefresh(machine);
   } else {
-    progress_.update(machine.now(), monotonicNs());
+    progress_.update(machine.now() - startNs_, monotonicNs());
   }
 }
 
@@ -137,7 +163,6 @@ void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
     }
   }
   exportAt(machine, flip);
-  keys_.press(flip, machine.bios());
   lastFlip_ = flip;
   takeShotsOf(flip);
   if (options_.stopAfterFlips && flip >= *options_.stopAfterFlips) {
@@ -158,7 +183,12 @@ void Session::requireScreenshotsTaken() const {
   std::vector<std::pair<std::uint64_t, std::filesystem::path>> missed;
   for (const auto& file : pendingShots_) missed.emplace_back(lastFlip_, file);
   for (const auto& [flip, file] : shots_) missed.emplace_back(flip, file);
-  if (missed.empty()) return;
+  if (missed.empty() && refreshShots_.empty()) return;
+  if (missed.empty()) {
+    const auto& [refresh, file] = *refreshShots_.begin();
+    throw HostFailure(file.string() + ": the screenshot of refresh " + std::to_string(refresh) +
+                      " was never taken: the run ended at flip " + std::to_string(lastFlip_));
+  }
   std::string text = missed.front().second.string() + ": the screenshot of flip " +
                      std::to_string(missed.front().first) +
                      " was never taken: the run ended at flip " + std::to_string(lastFlip_);
@@ -170,8 +200,6 @@ void Session::requireScreenshotsTaken() const {
 }
 
 bool Session::onKeyWait(platform::Machine& machine) {
-  // Keys of --keys held back by a full buffer come before the window's.
-  if (keys_.pressHeld(machine.bios())) return true;
   return window_ ? window_->waitForKey(machine) : false;
 }
 

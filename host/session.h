@@ -1,7 +1,8 @@
-// One run of the emulated PC as the command line asks for it: keys at
-// flips, flip dumps, screenshots, recording, the end of the run, and the
-// window when there is one. It is the machine's HostHooks, and prints what
-// the machine reports (PrintedReports).
+// One run of the emulated PC as the command line asks for it: flip dumps,
+// screenshots, exports, recording, the end of the run, and the window when
+// there is one. It hears the machine's hooks through the playback (hostkit/),
+// from the moment the run goes live, and prints what the machine reports
+// then (PrintedReports); the playback gives the keys.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include "host/options.h"
 #include "host/output_file.h"
 #include "host/progress.h"
-#include "hostkit/key_schedule.h"
+#include "hostkit/playback.h"
 #include "hostkit/printed_reports.h"
 
 namespace tar::platform {
@@ -50,7 +51,7 @@ struct SessionParts {
   std::function<std::optional<std::uint32_t>()> drawnPage;
 };
 
-class Session : public PrintedReports {
+class Session : public LiveHooks {
  public:
   // Makes the folder of --png-dir; throws HostFailure.
   Session(const Options& options, SessionParts parts);
@@ -58,12 +59,16 @@ class Session : public PrintedReports {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The keys of flip 0, before the program starts.
-  void powerOn(platform::Machine& machine);
+  // Where the run goes live: the pictures and exports of that moment are
+  // pending, and --duration and the recording's sound count from there.
+  void onLive(platform::Machine& machine, const LiveStart& start) override;
 
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
+  void onConsoleOutput(std::string_view utf8) override { reports_.onConsoleOutput(utf8); }
+  void onWarning(std::string_view text) override { reports_.onWarning(text); }
+  void onErrorOutput(std::string_view utf8) override { reports_.onErrorOutput(utf8); }
 
   // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
@@ -81,8 +86,9 @@ class Session : public PrintedReports {
   Window* const window_;
   Recorder* const recorder_;
   const InterruptSignals* const signals_;
-  KeySchedule keys_;
-  std::multimap<std::uint64_t, std::filesystem::path> shots_;  // by flip
+  PrintedReports reports_;
+  std::multimap<std::uint64_t, std::filesystem::path> shots_;         // by flip
+  std::multimap<std::uint64_t, std::filesystem::path> refreshShots_;  // by refresh
   std::vector<std::filesystem::path> pendingShots_;
   std::uint64_t lastFlip_ = 0;
   std::unique_ptr<OutputFile> dump_;
@@ -90,6 +96,7 @@ class Session : public PrintedReports {
   std::function<std::optional<std::uint32_t>()> drawnPage_;
   std::unique_ptr<FrameScaler> pngScaler_;
   std::optional<std::int64_t> endNs_;
+  std::int64_t startNs_ = 0;  // emulated time of the start, which --duration counts from
   ProgressLine progress_;
   bool stopAtRefresh_ = false;
 };

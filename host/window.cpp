@@ -1,9 +1,11 @@
 #include "host/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "host/cpu_presenter.h"
 #include "host/display_check.h"
@@ -11,9 +13,12 @@
 #include "host/gl_probe.h"
 #include "host/gpu_presenter.h"
 #include "host/host_failure.h"
+#include "host/interrupt_signals.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
+#include "hostkit/moment.h"
+#include "hostkit/playback.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/refresh_rate.h"
@@ -22,6 +27,12 @@
 
 namespace tar::host {
 namespace {
+
+// Left and Right seek this far back or ahead.
+constexpr std::int64_t kSeekStepNs = 5'000'000'000;
+// Page Down looks for the next chapter this many refreshes ahead (about
+// four minutes: longer than any part of the show).
+constexpr std::uint64_t kChapterLookAhead = 16'000;
 
 constexpr std::int64_t kRefreshNs = platform::kRefreshNs;
 
@@ -160,6 +171,14 @@ void Window::showLatestMessage() {
   SDL_SetWindowTitle(window_.get(), (title_ + " - " + messages_->latest()).c_str());
 }
 
+void Window::giveKey(platform::Machine& machine, std::uint16_t code) {
+  if (press_) {
+    press_(code);
+  } else {
+    machine.bios().pushKey(code);
+  }
+}
+
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   showLatestMessage();
   bool key = false;
@@ -198,15 +217,22 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
           if (machine) saveScreenshot(*machine);
           break;
         }
+        if (!lingering_ && playbackKey(sym, mod)) break;
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       }
       case SDL_TEXTINPUT:
+        // The playback keys' own characters are the host's.
+        if (!lingering_ &&
+            (std::string_view(e.text.text) == " " || std::string_view(e.text.text) == "." ||
+             std::string_view(e.text.text) == ",")) {
+          break;
+        }
         if (const auto code = biosCodeForText(e.text.text)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       default:
@@ -218,6 +244,87 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;
+}
+
+bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
+  if (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  switch (sym) {
+    case SDLK_SPACE:
+      paused_ = !paused_;
+      return true;
+    case SDLK_PERIOD:
+      paused_ = true;
+      step_ = true;
+      return true;
+    default:
+      break;
+  }
+  if (!playback_) return false;
+  const std::uint64_t now = playback_->refresh();
+  switch (sym) {
+    case SDLK_COMMA:
+      // Refresh 1 is the first shown: back from there is power-on, and
+      // that shows refresh 1 again.
+      paused_ = true;
+      if (now > 1) seekTo(Moment::refresh(now - 1));
+      return true;
+    case SDLK_LEFT: {
+      const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
+      seekTo(Moment::refresh(ns > 0 ? refreshAtNs(ns) : 0));
+      return true;
+    }
+    case SDLK_RIGHT:
+      seekTo(Moment::refresh(refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
+      return true;
+    case SDLK_PAGEUP: {
+      // The start of the chapter shown, or of the one before when at it.
+      const std::vector<Chapter>& begun = playback_->chapters();
+      const auto it = std::find_if(begun.rbegin(), begun.rend(),
+                                   [now](const Chapter& c) { return c.refresh < now; });
+      seekTo(Moment::refresh(it != begun.rend() ? it->refresh : 0));
+      return true;
+    }
+    case SDLK_PAGEDOWN: {
+      // The chapters ahead as the run goes with its keys so far.
+      for (const Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
+        if (c.refresh > now) {
+          seekTo(Moment::refresh(c.refresh));
+          break;
+        }
+      }
+      return true;
+    }
+    case SDLK_HOME:
+      seekTo(Moment::refresh(0));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Window::seekTo(Moment moment) {
+  playback_->seekTo(moment);
+  seekAsked_ = true;
+  if (soundBreak_) soundBreak_();
+}
+
+void Window::holdPaused(platform::Machine& machine) {
+  if (soundBreak_) soundBreak_();
+  if (options_.verbose) {
+    std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
+  }
+  while (paused_ && !step_ && !seekAsked_ && !(signals_ && signals_->received())) {
+    // Nothing to do until an event: the window sleeps in the wait.
+    SDL_WaitEventTimeout(nullptr, 100);
+    pollEvents(&machine, false);
+    if (redraw_) {
+      const platform::Picture held = shown_;
+      if (prepare(held)) present();
+    }
+  }
+  step_ = false;
+  // The wall clock has gone on alone: the pacing starts again from here.
+  pacer_.reset();
 }
 
 bool Window::prepare(const platform::Picture& picture) {
@@ -275,7 +382,8 @@ void Window::onRefresh(platform::Machine& machine) {
   bool fresh = false;
   // Far behind: let refreshes go by unseen while catching up, but keep the
   // picture moving a little.
-  const bool skip = wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
+  const bool skip =
+      !paused_ && wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
   if (!skip) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
@@ -289,10 +397,16 @@ void Window::onRefresh(platform::Machine& machine) {
     }
     if (!unchanged) fresh = prepare(machine.vga().renderNow());
   }
-  sleepUntilNs(deadline);
+  if (!paused_ && !seekAsked_) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
+  }
+  if (paused_) holdPaused(machine);
+  if (seekAsked_) {
+    // The next refresh is the seek's target, at another emulated time.
+    seekAsked_ = false;
+    pacer_.reset();
   }
 }
 
@@ -307,6 +421,7 @@ void Window::linger(platform::Machine& machine) {
     std::cerr << "tarmelin: the program has ended; its last screen stays up until a key\n";
   }
   const std::int64_t until = monotonicNs() + 10'000'000'000;
+  lingering_ = true;
   redraw_ = true;
   while (!closed_ && monotonicNs() < until) {
     if (pollEvents(&machine, true)) return;

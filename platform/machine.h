@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio_sink.h"
@@ -129,6 +130,11 @@ class Machine {
   // What the hardware holds now (platform/machine_view.h), read without
   // spending time or settling a flip: nothing of the run changes.
   MachineView view() const;
+
+  // The program tells the host that a named part of its run begins
+  // (HostHooks::onChapter). Costs no emulated time, delivers no event and
+  // tells no pending flip: the run is the same with or without it.
+  void markChapter(std::string_view name);
 
   // A record of port writes, for tests. Off unless enabled.
   struct PortWrite {

@@ -28,6 +28,7 @@ PageSession::PageSession(const PageOptions& options, std::filesystem::path answe
 
 void PageSession::powerOn(platform::Machine& machine) {
   keys_.press(0, machine.bios());
+  keys_.pressAtRefresh(0, machine.bios());
   if (options_.freezeFlip == 0u) freezeNext_ = true;
 }
 
@@ -92,6 +93,7 @@ void PageSession::pace(platform::Machine& machine) {
 
 void PageSession::onRefresh(platform::Machine& machine) {
   const auto& vga = machine.vga();
+  keys_.pressAtRefresh(vga.refreshCount(), machine.bios());
   pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()));
   if (freezeNext_) {
     draw(vga.renderNow(), true);

@@ -66,6 +66,22 @@ TEST(Options, FlagsReachTheirFields) {
   EXPECT_EQ(o.pngScale, (Size{640, 480}));
 }
 
+TEST(Options, MomentsReachTheirFields) {
+  const auto p = parse({"--headless", "--start-at", "1:05", "--keys", "r7020:esc,9:n",
+                        "--screenshot", "r7020:a.png", "--stop-after-flips", "9999"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_EQ(p.options.startAt, Moment::refresh(refreshAtNs(65'000'000'000)));
+  ASSERT_EQ(p.options.keys.size(), 2u);
+  EXPECT_EQ(p.options.keys[0].refresh, 7020u);
+  EXPECT_EQ(p.options.keys[1].refresh, std::nullopt);
+  EXPECT_EQ(p.options.keys[1].flip, 9u);
+  ASSERT_EQ(p.options.screenshots.size(), 1u);
+  EXPECT_EQ(p.options.screenshots[0].refresh, 7020u);
+  EXPECT_EQ(parse({"--start-at", "r12"}).options.startAt, Moment::refresh(12));
+  EXPECT_EQ(parse({"--start-at", "900"}).options.startAt, Moment::flip(900));
+  EXPECT_EQ(parse({}).options.startAt, std::nullopt);
+}
+
 TEST(Options, PresentationChoices) {
   EXPECT_EQ(parse({}).options.present, PresentPath::Auto);
   EXPECT_EQ(parse({}).options.presentRate, PresentRate::Show);
@@ -143,7 +159,29 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
        "esc in --keys, by flip 10000000"},
       {{"--headless", "--png-dir", "p", "--png-every", "9", "--stop-after-flips", "10000001"},
        "--png-dir in a run"},
+      {{"--headless", "--wav", "a.wav", "--keys", "r10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      // From --start-at the reach counts from the start.
+      {{"--headless", "--wav", "a.wav", "--start-at", "500", "--stop-after-flips", "10000501"},
+       "by flip 10000500"},
       {{"--no-such-flag"}, "no-such-flag"},
+      // Moments: a refresh, a flip or a time, and nothing before the start.
+      {{"--start-at", ""},
+       "--start-at: \"\" is no moment: give a refresh r1234, a flip 1234 or a time"},
+      {{"--start-at", "x9"}, "--start-at: \"x9\" is no moment"},
+      {{"--start-at", "r"}, "is no moment"},
+      {{"--start-at", "-5"}, "is no moment"},
+      {{"--start-at", "1:5"}, "seconds are two digits after the ':'"},
+      {{"--start-at", "1:75"}, "seconds go from 00 to 59"},
+      {{"--start-at", "1:05.1234"}, "1 to 3 digits of a second"},
+      {{"--start-at", ":05"}, "minutes are 1 to 6 digits"},
+      {{"--start-at", "900", "--screenshot", "899:a.png"},
+       "--screenshot 899:a.png: 899 comes before --start-at 900"},
+      {{"--start-at", "0:10", "--screenshot", "r699:a.png"}, "r699 comes before --start-at r700"},
+      {{"--screenshot", "x9:a.png"}, "is not F:FILE.png nor rN:FILE.png"},
+      {{"--start-at", "900", "--stop-after-flips", "500"},
+       "--stop-after-flips 500 comes before --start-at 900 (flip numbers count from power-on)"},
+      {{"--keys", "rx:esc"}, "nor a refresh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -162,7 +200,10 @@ TEST(Options, RunsThatWriteAndEndOrHaveAWindowAreTaken) {
            {"--png-dir", "p", "--png-every", "9"},  // the window: closing it ends the run
            {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"},
            {"--headless", "--wav", "a.wav", "--keys", "10000000:esc"},
-           {"--record", "x.mkv", "--stop-after-flips", "10000000"}}) {
+           {"--record", "x.mkv", "--stop-after-flips", "10000000"},
+           {"--headless", "--wav", "a.wav", "--keys", "r10000000:esc"},
+           {"--headless", "--wav", "a.wav", "--start-at", "r500", "--keys", "10000500:esc"},
+           {"--record", "x.mkv", "--start-at", "500", "--stop-after-flips", "10000500"}}) {
     SCOPED_TRACE(args[1]);
     const auto p = parse(args);
     EXPECT_FALSE(p.exit) << p.err;

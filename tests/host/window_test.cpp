@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "hostkit/moment.h"
+#include "platform/refresh_rate.h"
 #include "png_read.h"
 #include "program_dir.h"
 
@@ -329,6 +331,89 @@ TEST_F(WindowTest, TwoRunsInOneFolderLeaveEachOthersAnswerAlone) {
   ::kill(first->pid(), SIGINT);
   first->wait(10);
   EXPECT_EQ(readFile(dir_ / "intro.cfg"), "\x01");
+}
+
+// Space holds the picture on a refresh: two F12 pictures a second apart
+// are the same, and the refresh's own; `.` shows the next refresh and holds
+// it. Each is the picture a headless run takes of that refresh.
+TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
+  std::string window;
+  auto tarmelin = startWithWindow(window, {"--start-at", "r2000"});
+  ASSERT_TRUE(tarmelin);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  std::size_t said = 0;
+  // The refresh the window says it holds, after what it said before.
+  auto pausedAt = [&]() -> std::uint64_t {
+    const std::string marker = "paused at refresh ";
+    std::size_t at = std::string::npos;
+    waitFor(20, [&] {
+      at = tarmelin->errorsSoFar().find(marker, said);
+      return at != std::string::npos;
+    });
+    if (at == std::string::npos) return 0;
+    said = at + marker.size();
+    return std::stoull(tarmelin->errorsSoFar().substr(said));
+  };
+  int shots = 0;
+  auto f12 = [&]() {
+    char name[32];
+    std::snprintf(name, sizeof name, "tarmelin-%04d.png", ++shots);
+    const auto file = dir_ / name;
+    EXPECT_TRUE(xdotool({"key", "F12"}));
+    EXPECT_TRUE(waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to " + file.string()) !=
+             std::string::npos;
+    }));
+    return readPng(file).image.rgb;
+  };
+  auto headless = [&](std::uint64_t refresh) {
+    const std::string r = "r" + std::to_string(refresh);
+    const auto run = dir_.run(
+        {"--headless", "--start-at", r, "--duration", "0.1", "--screenshot", r + ":ref.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readPng(dir_ / "ref.png").image.rgb;
+  };
+
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  const std::uint64_t held = pausedAt();
+  ASSERT_GE(held, 2000u) << tarmelin->errorsSoFar();
+  const auto first = f12();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto second = f12();
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the picture moved while paused";
+  EXPECT_TRUE(first == headless(held)) << "refresh " << held;
+
+  ASSERT_TRUE(xdotool({"key", "period"}));
+  EXPECT_EQ(pausedAt(), held + 1);
+  EXPECT_TRUE(f12() == headless(held + 1)) << "refresh " << held + 1;
+
+  // The seeks stay paused where they land: `,` one refresh back, Home to
+  // power-on (which shows refresh 1), Right 5 s on, Left 5 s back, Page
+  // Down to the next chapter's first refresh, Page Up to the one before.
+  ASSERT_TRUE(xdotool({"key", "comma"}));
+  EXPECT_EQ(pausedAt(), held);
+  EXPECT_TRUE(f12() == headless(held)) << "refresh " << held;
+  ASSERT_TRUE(xdotool({"key", "Home"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Right"}));
+  const std::uint64_t ahead = host::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
+  EXPECT_EQ(pausedAt(), ahead);
+  ASSERT_TRUE(xdotool({"key", "Left"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  const std::uint64_t chapter = pausedAt();
+  EXPECT_GT(chapter, 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  EXPECT_GT(pausedAt(), chapter);
+  ASSERT_TRUE(xdotool({"key", "Prior"}));
+  EXPECT_EQ(pausedAt(), chapter);
+  // A signal that asks for an end ends a paused run too.
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGHUP);
+  const auto r = tarmelin->wait(10);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about
