@@ -11,7 +11,7 @@ namespace {
 // to send, for a few unchanged rows drawn again.
 constexpr int kBandGapRows = 4;
 
-Rect intersection(const Rect& a, const Rect& b) {
+hostkit::Rect intersection(const hostkit::Rect& a, const hostkit::Rect& b) {
   const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   const int x1 = std::min(a.x + a.width, b.x + b.width);
   const int y1 = std::min(a.y + a.height, b.y + b.height);
@@ -57,7 +57,7 @@ void SurfacePainter::findChanges(const platform::Picture& picture, bool all) {
 }
 
 void SurfacePainter::toNative(const platform::Picture& picture, const SDL_PixelFormat& format,
-                              const Rect& area) {
+                              const hostkit::Rect& area) {
   native_.resize(static_cast<std::size_t>(picture.width) * picture.height);
   const int rs = format.Rshift, gs = format.Gshift, bs = format.Bshift;
   const std::uint32_t alpha = format.Amask;
@@ -82,7 +82,8 @@ void SurfacePainter::makeColumns(int sourceW, int targetW) {
   columnsFor_[1] = targetW;
 }
 
-Rect SurfacePainter::nearestReach(const Rect& source, int sourceH, int targetH) const {
+hostkit::Rect SurfacePainter::nearestReach(const hostkit::Rect& source, int sourceH,
+                                           int targetH) const {
   // Target row y shows source row y * sourceH / targetH: the first row to
   // show source row s is the ceiling of s * targetH / sourceH.
   auto firstRow = [&](int s) {
@@ -95,8 +96,8 @@ Rect SurfacePainter::nearestReach(const Rect& source, int sourceH, int targetH) 
           bottom - top};
 }
 
-void SurfacePainter::nearest(std::uint8_t* origin, int pitch, const Rect& area, int sourceW,
-                             int sourceH, int targetH) {
+void SurfacePainter::nearest(std::uint8_t* origin, int pitch, const hostkit::Rect& area,
+                             int sourceW, int sourceH, int targetH) {
   int lastRow = -1;
   const std::size_t length = static_cast<std::size_t>(area.width) * 4;
   for (int y = area.y; y < area.y + area.height; ++y) {
@@ -118,8 +119,8 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
                            std::vector<SDL_Rect>& changed) {
   changed.clear();
   if (surface->format->BytesPerPixel != 4) return SDL_SetError("the window is not 32-bit") == 0;
-  const Size size{surface->w, surface->h};
-  const Rect r =
+  const hostkit::Size size{surface->w, surface->h};
+  const hostkit::Rect r =
       pictureRect(size, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
   const bool clear =
       !placed_ || r != rect_ || size != surfaceSize_ || surface->format->format != surfaceFormat_;
@@ -144,12 +145,12 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
     surfaceSize_ = size;
     surfaceFormat_ = surface->format->format;
   }
-  for (const Rect& c : changes_) toNative(picture, *surface->format, c);
+  for (const hostkit::Rect& c : changes_) toNative(picture, *surface->format, c);
   // The monitor's 350-line size overfills the screen: the rows outside it
   // are not drawn.
   const int rowBegin = std::max(0, -r.y);
   const int rowEnd = std::min(r.height, size.height - r.y);
-  const Rect shown{0, rowBegin, r.width, rowEnd - rowBegin};
+  const hostkit::Rect shown{0, rowBegin, r.width, rowEnd - rowBegin};
   auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                  static_cast<std::ptrdiff_t>(r.y) * surface->pitch + r.x * 4;
   if (r.width > 0 && rowEnd > rowBegin) {
@@ -159,10 +160,10 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
     } else {
       // Every changed row across first: the rows drawn down read their
       // neighbours too.
-      for (const Rect& c : changes_) resampler_->acrossChanged(native, c);
+      for (const hostkit::Rect& c : changes_) resampler_->acrossChanged(native, c);
     }
-    for (const Rect& c : changes_) {
-      const Rect t =
+    for (const hostkit::Rect& c : changes_) {
+      const hostkit::Rect t =
           intersection(mode_ == ScaleMode::Nearest ? nearestReach(c, picture.height, r.height)
                                                    : resampler_->reach(c),
                        shown);

@@ -45,25 +45,26 @@ class SurfacePainter {
   // The source rectangles in which `picture` differs from painted_, in
   // bands of rows (all of it when `all`).
   void findChanges(const platform::Picture& picture, bool all);
-  void toNative(const platform::Picture& picture, const SDL_PixelFormat& format, const Rect& area);
+  void toNative(const platform::Picture& picture, const SDL_PixelFormat& format,
+                const hostkit::Rect& area);
   void makeColumns(int sourceW, int targetW);
   // The target rectangle (in the picture's rectangle) whose nearest pixels
   // come from `source`.
-  Rect nearestReach(const Rect& source, int sourceH, int targetH) const;
-  void nearest(std::uint8_t* origin, int pitch, const Rect& area, int sourceW, int sourceH,
+  hostkit::Rect nearestReach(const hostkit::Rect& source, int sourceH, int targetH) const;
+  void nearest(std::uint8_t* origin, int pitch, const hostkit::Rect& area, int sourceW, int sourceH,
                int targetH);
 
   ScaleMode mode_;
   bool squarePixels_;
   std::vector<std::uint32_t> native_;     // the picture in the surface's format
   platform::Picture painted_;             // the picture last painted
-  std::vector<Rect> changes_;             // source rectangles that differ from it
+  std::vector<hostkit::Rect> changes_;    // source rectangles that differ from it
   std::unique_ptr<Resampler> resampler_;  // picture size to the rectangle's
   std::vector<int> columns_;              // nearest: each target column's source column
   int columnsFor_[2] = {0, 0};            // the source and target widths of columns_
   bool placed_ = false;
-  Rect rect_;
-  Size surfaceSize_;
+  hostkit::Rect rect_;
+  hostkit::Size surfaceSize_;
   std::uint32_t surfaceFormat_ = 0;
 };
 

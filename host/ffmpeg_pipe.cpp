@@ -49,7 +49,7 @@ int vp9TileColumnsLog2(int width) {
   return log2;
 }
 
-bool encoderTakesFrame(Size frame) {
+bool encoderTakesFrame(hostkit::Size frame) {
   constexpr std::uint64_t kLimit = 0x7FFF'FFFF / 8;
   return static_cast<std::uint64_t>(frame.width + 128) *
              static_cast<std::uint64_t>(frame.height + 128) <

@@ -24,7 +24,7 @@ class InterruptSignals;
 
 struct EncoderSettings {
   std::filesystem::path output;
-  Size frameSize{1280, 960};
+  hostkit::Size frameSize{1280, 960};
   std::string preset = "fast";  // x264 preset (mp4, mkv)
   int crf = 18;
   // .mkv in FFV1 with FLAC (see losslessVideo); .apng and .gif always are.
@@ -60,7 +60,7 @@ int vp9TileColumnsLog2(int width);
 
 // The largest frame ffmpeg takes: its picture checks want (width + 128) *
 // (height + 128) below 2^31 / 8 (16,254 square; 16384x16128).
-bool encoderTakesFrame(Size frame);
+bool encoderTakesFrame(hostkit::Size frame);
 
 // The argument list (program name first); the output as a file: URL of its
 // absolute path, so that no name is taken as an address or an option. Video: yuv420p frames

@@ -70,7 +70,7 @@ bool GpuPresenter::enlarge(int kx, int ky) {
 bool GpuPresenter::prepare(const platform::Picture& picture) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
-  const Rect r =
+  const hostkit::Rect r =
       pictureRect({w, h}, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
   if (!fill(picture)) return false;
   SDL_Texture* shown = native_.get();

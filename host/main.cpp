@@ -163,7 +163,7 @@ std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
   }
   // A lossless clip is at mode 13h's own size unless asked for another.
   encoder.frameSize = exact && !options.recordSizeGiven
-                          ? host::Size{platform::kGraphicsWidth, platform::kGraphicsHeight}
+                          ? hostkit::Size{platform::kGraphicsWidth, platform::kGraphicsHeight}
                           : options.recordSize;
   if (options.verbose && container) {
     std::cerr << "tarmelin: encoder:";
@@ -270,7 +270,7 @@ class Run {
 
     // The playback gives the keys and replays the run up to --start-at; the
     // session and the sinks hear it from there.
-    playback_ = std::make_unique<host::Playback>(
+    playback_ = std::make_unique<hostkit::Playback>(
         machine, [this](platform::Machine& m) { show::RunProgram(m, nullptr, &probe_); },
         options.keys);
     playback_->setLive(session_.get(), audio_.empty() ? nullptr : &audio_);
@@ -390,7 +390,7 @@ class Run {
   std::unique_ptr<host::Window> window_;
   std::unique_ptr<host::Session> session_;
   std::unique_ptr<host::SdlAudio> speaker_;
-  std::unique_ptr<host::Playback> playback_;
+  std::unique_ptr<hostkit::Playback> playback_;
   std::unique_ptr<host::WavWriter> wav_;
   host::AudioFanout audio_;
 };

@@ -21,8 +21,8 @@ OptionValue<std::uint16_t> parsePortValue(std::string_view text) {
   return {static_cast<std::uint16_t>(value), {}};
 }
 
-OptionValue<Size> parseSizeValue(std::string_view flag, std::string_view text, bool even) {
-  const auto size = parseSize(text);
+OptionValue<hostkit::Size> parseSizeValue(std::string_view flag, std::string_view text, bool even) {
+  const auto size = hostkit::parseSize(text);
   if (!size) {
     return {std::nullopt, std::string(flag) + ": \"" + std::string(text) +
                               "\" is not a size like 1280x960 (width and height from 2 to 16384)"};
@@ -77,8 +77,9 @@ OptionValue<Screenshot> parsePagesExportValue(std::string_view text) {
 
 OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
   const std::size_t colon = text.find(':');
-  const std::optional<Moment> when =
-      colon == std::string_view::npos ? std::nullopt : parseFlipOrRefresh(text.substr(0, colon));
+  const std::optional<hostkit::Moment> when =
+      colon == std::string_view::npos ? std::nullopt
+                                      : hostkit::parseFlipOrRefresh(text.substr(0, colon));
   if (!when || colon + 1 == text.size()) {
     return {std::nullopt,
             "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png nor rN:FILE.png"};
@@ -88,19 +89,19 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};
   }
-  if (when->clock == Moment::Clock::Refresh)
+  if (when->clock == hostkit::Moment::Clock::Refresh)
     return {Screenshot{0, std::move(file), when->count}, {}};
   return {Screenshot{when->count, std::move(file), std::nullopt}, {}};
 }
 
-OptionValue<Moment> parseStartValue(std::string_view text) {
-  auto parsed = parseMoment(text);
+OptionValue<hostkit::Moment> parseStartValue(std::string_view text) {
+  auto parsed = hostkit::parseMoment(text);
   if (!parsed.moment) return {std::nullopt, "--start-at: " + parsed.error};
   return {*parsed.moment, {}};
 }
 
-OptionValue<std::vector<ScheduledKey>> parseKeysValue(std::string_view text) {
-  auto parsed = parseKeySchedule(text);
+OptionValue<std::vector<hostkit::ScheduledKey>> parseKeysValue(std::string_view text) {
+  auto parsed = hostkit::parseKeySchedule(text);
   if (!parsed.error.empty()) return {std::nullopt, "--keys: " + parsed.error};
   return {std::move(parsed.keys), {}};
 }

@@ -248,17 +248,18 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
       // A picture from before the start is never shown, so never taken.
       const Screenshot& shot = o.screenshots.back();
-      const Moment at = shot.refresh ? Moment::refresh(*shot.refresh) : Moment::flip(shot.flip);
+      const hostkit::Moment at =
+          shot.refresh ? hostkit::Moment::refresh(*shot.refresh) : hostkit::Moment::flip(shot.flip);
       if (o.startAt && at.clock == o.startAt->clock && at.count < o.startAt->count) {
-        throw BadArgument{"--screenshot " + text + ": " + formatMoment(at) +
-                          " comes before --start-at " + formatMoment(*o.startAt) +
+        throw BadArgument{"--screenshot " + text + ": " + hostkit::formatMoment(at) +
+                          " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
                           ", where the run begins to show"};
       }
     }
-    if (o.startAt && o.startAt->clock == Moment::Clock::Flip && o.stopAfterFlips &&
+    if (o.startAt && o.startAt->clock == hostkit::Moment::Clock::Flip && o.stopAfterFlips &&
         *o.stopAfterFlips < o.startAt->count) {
       throw BadArgument{"--stop-after-flips " + std::to_string(*o.stopAfterFlips) +
-                        " comes before --start-at " + formatMoment(*o.startAt) +
+                        " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
                         " (flip numbers count from power-on)"};
     }
     for (const auto& text : paletteExports) {
@@ -290,7 +291,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     // refresh comes no later than the flip of the same number.
     const std::uint64_t furthest = kFurthestEndFlip + (o.startAt ? o.startAt->count : 0);
     const bool escGiven =
-        std::any_of(o.keys.begin(), o.keys.end(), [furthest](const ScheduledKey& k) {
+        std::any_of(o.keys.begin(), o.keys.end(), [furthest](const hostkit::ScheduledKey& k) {
           return k.code == platform::key::kEsc && k.refresh.value_or(k.flip) <= furthest;
         });
     const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= furthest;

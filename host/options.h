@@ -26,8 +26,9 @@ enum class PresentRate { Show, Host };
 struct Options {
   bool headless = false;
   std::optional<std::uint64_t> stopAfterFlips;
-  std::vector<ScheduledKey> keys;
-  std::optional<Moment> startAt;  // where the run begins to show, play and write; power-on if not
+  std::vector<hostkit::ScheduledKey> keys;
+  std::optional<hostkit::Moment>
+      startAt;  // where the run begins to show, play and write; power-on if not
   std::filesystem::path dumpFlips;
   std::filesystem::path wav;
 
@@ -40,7 +41,7 @@ struct Options {
 
   // Capture.
   std::filesystem::path record;
-  Size recordSize{1280, 960};
+  hostkit::Size recordSize{1280, 960};
   bool recordSizeGiven = false;  // a lossless recording is 320x200 unless asked
   std::string preset = "fast";
   std::optional<double> durationSeconds;
@@ -52,13 +53,13 @@ struct Options {
   bool lossless = false;
   std::filesystem::path pngDir;
   std::uint64_t pngEvery = 0;
-  std::optional<Size> pngScale;
+  std::optional<hostkit::Size> pngScale;
 
   // The window.
   ScaleMode scale = ScaleMode::Crisp;
   bool squarePixels = false;
   bool fullscreen = false;
-  Size windowSize{960, 720};
+  hostkit::Size windowSize{960, 720};
   int latencyMs = 120;
   bool mute = false;
   PresentPath present = PresentPath::Auto;

@@ -28,12 +28,13 @@ void exportPages(const std::filesystem::path& name, platform::Machine& machine,
   if (view.textMode) {
     // Rendering keeps the picture for the host; nothing of the run changes.
     const Image image = nativeImage(machine.vga().renderNow());
-    const Size ppu = pixelsPerUnitFor4by3({image.width, image.height});
+    const hostkit::Size ppu = hostkit::pixelsPerUnitFor4by3({image.width, image.height});
     writePng(shown, image, ppu);
     writePng(drawn, image, ppu);
     return;
   }
-  const Size ppu = pixelsPerUnitFor4by3({platform::kGraphicsWidth, platform::kGraphicsHeight});
+  const hostkit::Size ppu =
+      hostkit::pixelsPerUnitFor4by3({platform::kGraphicsWidth, platform::kGraphicsHeight});
   writePng(shown, pageImage(view, view.shownOffset), ppu);
   writePng(drawn, pageImage(view, drawnOffset), ppu);
 }

@@ -11,7 +11,7 @@ namespace tar::host {
 namespace {
 
 // Kept free of C++ objects with destructors: libpng reports errors by longjmp.
-bool encode(OutputFile& file, const Image& image, Size ppu, std::string& error) {
+bool encode(OutputFile& file, const Image& image, hostkit::Size ppu, std::string& error) {
   png_structp png = png_create_write_struct(
       PNG_LIBPNG_VER_STRING, &error,
       [](png_structp p, png_const_charp message) {
@@ -51,7 +51,7 @@ bool encode(OutputFile& file, const Image& image, Size ppu, std::string& error) 
 
 }  // namespace
 
-void encodePng(OutputFile& file, const Image& image, Size pixelsPerUnit) {
+void encodePng(OutputFile& file, const Image& image, hostkit::Size pixelsPerUnit) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
     throw HostFailure(file.path().string() + ": no picture to write");
@@ -65,7 +65,7 @@ void encodePng(OutputFile& file, const Image& image, Size pixelsPerUnit) {
   }
 }
 
-void writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit) {
+void writePng(const std::filesystem::path& path, const Image& image, hostkit::Size pixelsPerUnit) {
   OutputFile file(path);
   encodePng(file, image, pixelsPerUnit);
   file.commit();

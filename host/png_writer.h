@@ -15,9 +15,9 @@ namespace tar::host {
 // The file holds nothing that depends on the time or the machine, so the
 // same picture always gives the same bytes. Throws HostFailure naming the
 // file and what went wrong.
-void encodePng(OutputFile& file, const Image& image, Size pixelsPerUnit);
+void encodePng(OutputFile& file, const Image& image, hostkit::Size pixelsPerUnit);
 
 // The same, as the complete file `path` (put in place only when whole).
-void writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit);
+void writePng(const std::filesystem::path& path, const Image& image, hostkit::Size pixelsPerUnit);
 
 }  // namespace tar::host

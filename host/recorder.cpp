@@ -11,7 +11,7 @@ std::int64_t firstSampleOfRefresh(std::uint64_t refresh) {
   return platform::firstTickOfRefresh(refresh, platform::kAudioRateHz);
 }
 
-Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame,
+Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, hostkit::Size frame,
                    std::optional<LosslessPixels> lossless)
     : encoder_(std::move(encoder)) {
   if (lossless) {

@@ -23,7 +23,7 @@ class Recorder : public platform::AudioSink {
  public:
   // Frames of `frame`'s size: 4:2:0 (yuv_frame.h), or with `lossless`
   // every pixel the picture's colour (rgb_frame.h).
-  Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame,
+  Recorder(std::unique_ptr<FfmpegPipe> encoder, hostkit::Size frame,
            std::optional<LosslessPixels> lossless = std::nullopt);
 
   // The picture of refresh number `refresh` (0 at power-on). The sound up to

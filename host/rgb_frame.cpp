@@ -5,7 +5,8 @@
 
 namespace tar::host {
 
-RgbFrameMaker::RgbFrameMaker(Size frame, LosslessPixels pixels) : frame_(frame), pixels_(pixels) {
+RgbFrameMaker::RgbFrameMaker(hostkit::Size frame, LosslessPixels pixels)
+    : frame_(frame), pixels_(pixels) {
   const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
   out_.resize(pixels == LosslessPixels::Rgb24 ? count * 3 : count + 1024);
 }

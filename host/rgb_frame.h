@@ -19,13 +19,13 @@ enum class LosslessPixels {
 
 class RgbFrameMaker {
  public:
-  RgbFrameMaker(Size frame, LosslessPixels pixels);
-  Size frameSize() const { return frame_; }
+  RgbFrameMaker(hostkit::Size frame, LosslessPixels pixels);
+  hostkit::Size frameSize() const { return frame_; }
   // The frame of `picture`; valid until the next call.
   const std::vector<std::uint8_t>& make(const platform::Picture& picture);
 
  private:
-  Size frame_;
+  hostkit::Size frame_;
   LosslessPixels pixels_;
   std::vector<std::uint8_t> out_;
   std::vector<int> columns_, rows_;  // the picture's column and row for each of the frame's

@@ -140,7 +140,7 @@ std::pair<int, int> Resampler::Axis::reach(int from, int to) const {
   return {static_cast<int>(begin), static_cast<int>(std::max(begin, end))};
 }
 
-Rect Resampler::reach(const Rect& source) const {
+hostkit::Rect Resampler::reach(const hostkit::Rect& source) const {
   const int x0 = std::clamp(source.x, 0, sourceW_);
   const int x1 = std::clamp(source.x + source.width, x0, sourceW_);
   const int y0 = std::clamp(source.y, 0, sourceH_);
@@ -151,8 +151,8 @@ Rect Resampler::reach(const Rect& source) const {
   return {left, top, right - left, bottom - top};
 }
 
-void Resampler::acrossChanged(const std::uint8_t* source, const Rect& changed) {
-  const Rect r = reach(changed);
+void Resampler::acrossChanged(const std::uint8_t* source, const hostkit::Rect& changed) {
+  const hostkit::Rect r = reach(changed);
   if (r.width <= 0 || r.height <= 0) return;
   const int y0 = std::max(changed.y, 0);
   const int y1 = std::min(changed.y + changed.height, sourceH_);
@@ -167,7 +167,8 @@ void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::s
   downInto(target, targetStride, {0, rowBegin, targetW_, rowEnd - rowBegin});
 }
 
-void Resampler::downInto(std::uint8_t* target, std::size_t targetStride, const Rect& area) {
+void Resampler::downInto(std::uint8_t* target, std::size_t targetStride,
+                         const hostkit::Rect& area) {
   const int ch = channels_;
   const int x0 = std::clamp(area.x, 0, targetW_);
   const int x1 = std::clamp(area.x + area.width, x0, targetW_);

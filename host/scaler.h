@@ -43,14 +43,14 @@ class Resampler {
 
   // Redrawing what changed. The target pixels whose taps read any source
   // pixel of `source` (a rectangle in the source; empty when it is).
-  Rect reach(const Rect& source) const;
+  hostkit::Rect reach(const hostkit::Rect& source) const;
   // After a run, for a new source that differs from the last one only inside
   // some rectangles: acrossChanged for every one of them first, then
   // downInto for each target rectangle to draw (their reach, or a part of
   // it), gives the pixels a whole run would. `target` receives target pixel
   // (area.x, area.y); its rows are `targetStride` bytes apart.
-  void acrossChanged(const std::uint8_t* source, const Rect& changed);
-  void downInto(std::uint8_t* target, std::size_t targetStride, const Rect& area);
+  void acrossChanged(const std::uint8_t* source, const hostkit::Rect& changed);
+  void downInto(std::uint8_t* target, std::size_t targetStride, const hostkit::Rect& area);
 
   // One source-to-target weight. Weights of one target pixel sum to kOne.
   struct Tap {

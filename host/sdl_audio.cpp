@@ -17,7 +17,7 @@ namespace {
 // No sound output can be had, for the reason SDL gives: said once, and the
 // show goes on without it.
 void goOnSilent(std::string_view what = "no audio") {
-  printMessage(std::string(what) + " (" + SDL_GetError() + "); the show goes on silent");
+  hostkit::printMessage(std::string(what) + " (" + SDL_GetError() + "); the show goes on silent");
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
 
 SdlAudio::~SdlAudio() {
   if (output_ && audible_ && underruns_.load() != 0) {
-    printMessage("the sound output ran dry " + std::to_string(underruns_.load()) +
-                 " times; a larger --latency-ms may help");
+    hostkit::printMessage("the sound output ran dry " + std::to_string(underruns_.load()) +
+                          " times; a larger --latency-ms may help");
   }
 }
 

@@ -63,7 +63,7 @@ Session::Session(const Options& options, SessionParts parts)
 
 Session::~Session() = default;
 
-void Session::onLive(platform::Machine& machine, const LiveStart& start) {
+void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start) {
   if (start.afterSeek) return;
   // The first refresh reported is number 1: a run from power-on counts its
   // time from there, as a recording's first frame does.
@@ -105,9 +105,10 @@ void Session::writePicture(const std::filesystem::path& file, const platform::Pi
   if (pngScaler_) {
     const Image& image = pngScaler_->scale(picture);
     // The picture stands at 4:3 in the frame: its pixels are square.
-    writePng(file, image, Size{1, 1});
+    writePng(file, image, hostkit::Size{1, 1});
   } else {
-    writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
+    writePng(file, nativeImage(picture),
+             hostkit::pixelsPerUnitFor4by3({picture.width, picture.height}));
   }
 }
 

@@ -51,7 +51,7 @@ struct SessionParts {
   std::function<std::optional<std::uint32_t>()> drawnPage;
 };
 
-class Session : public LiveHooks {
+class Session : public hostkit::LiveHooks {
  public:
   // Makes the folder of --png-dir; throws HostFailure.
   Session(const Options& options, SessionParts parts);
@@ -61,7 +61,7 @@ class Session : public LiveHooks {
 
   // Where the run goes live: the pictures and exports of that moment are
   // pending, and --duration and the recording's sound count from there.
-  void onLive(platform::Machine& machine, const LiveStart& start) override;
+  void onLive(platform::Machine& machine, const hostkit::LiveStart& start) override;
 
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
@@ -86,7 +86,7 @@ class Session : public LiveHooks {
   Window* const window_;
   Recorder* const recorder_;
   const InterruptSignals* const signals_;
-  PrintedReports reports_;
+  hostkit::PrintedReports reports_;
   std::multimap<std::uint64_t, std::filesystem::path> shots_;         // by flip
   std::multimap<std::uint64_t, std::filesystem::path> refreshShots_;  // by refresh
   std::vector<std::filesystem::path> pendingShots_;

@@ -266,43 +266,44 @@ bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
       // Refresh 1 is the first shown: back from there is power-on, and
       // that shows refresh 1 again.
       paused_ = true;
-      if (now > 1) seekTo(Moment::refresh(now - 1));
+      if (now > 1) seekTo(hostkit::Moment::refresh(now - 1));
       return true;
     case SDLK_LEFT: {
       const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
-      seekTo(Moment::refresh(ns > 0 ? refreshAtNs(ns) : 0));
+      seekTo(hostkit::Moment::refresh(ns > 0 ? hostkit::refreshAtNs(ns) : 0));
       return true;
     }
     case SDLK_RIGHT:
-      seekTo(Moment::refresh(refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
+      seekTo(hostkit::Moment::refresh(
+          hostkit::refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
       return true;
     case SDLK_PAGEUP: {
       // The start of the chapter shown, or of the one before when at it.
-      const std::vector<Chapter>& begun = playback_->chapters();
+      const std::vector<hostkit::Chapter>& begun = playback_->chapters();
       const auto it = std::find_if(begun.rbegin(), begun.rend(),
-                                   [now](const Chapter& c) { return c.refresh < now; });
-      seekTo(Moment::refresh(it != begun.rend() ? it->refresh : 0));
+                                   [now](const hostkit::Chapter& c) { return c.refresh < now; });
+      seekTo(hostkit::Moment::refresh(it != begun.rend() ? it->refresh : 0));
       return true;
     }
     case SDLK_PAGEDOWN: {
       // The chapters ahead as the run goes with its keys so far.
-      for (const Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
+      for (const hostkit::Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
         if (c.refresh > now) {
-          seekTo(Moment::refresh(c.refresh));
+          seekTo(hostkit::Moment::refresh(c.refresh));
           break;
         }
       }
       return true;
     }
     case SDLK_HOME:
-      seekTo(Moment::refresh(0));
+      seekTo(hostkit::Moment::refresh(0));
       return true;
     default:
       return false;
   }
 }
 
-void Window::seekTo(Moment moment) {
+void Window::seekTo(hostkit::Moment moment) {
   playback_->seekTo(moment);
   seekAsked_ = true;
   if (soundBreak_) soundBreak_();
@@ -456,7 +457,7 @@ void Window::saveScreenshot(platform::Machine& machine) {
       image.height = picture.height;
       image.rgb = picture.rgb;
       OutputFile file(nameOf(n));
-      encodePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
+      encodePng(file, image, hostkit::pixelsPerUnitFor4by3({picture.width, picture.height}));
       for (; n < 10000; ++n) {
         if (file.commitAs(nameOf(n))) {
           std::cerr << "tarmelin: saved the picture to " << nameOf(n).string() << "\n";

@@ -27,11 +27,14 @@ namespace tar::platform {
 class Machine;
 }
 
+namespace tar::hostkit {
+class Playback;
+}
+
 namespace tar::host {
 
 class GlProbe;
 class InterruptSignals;
-class Playback;
 
 class Window {
  public:
@@ -64,7 +67,7 @@ class Window {
   void setKeyInput(std::function<void(std::uint16_t)> press) { press_ = std::move(press); }
   // The playback the window's own keys steer (pause, step, seek); without
   // one, Space, `.` and `,` still pause and step.
-  void setPlayback(Playback* playback) { playback_ = playback; }
+  void setPlayback(hostkit::Playback* playback) { playback_ = playback; }
   // A signal noted there ends a pause (the run then ends at its refresh).
   void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
   // Called when the sound heard so far stops belonging to what comes next:
@@ -85,7 +88,7 @@ class Window {
   // the run goes on, steps or seeks.
   void holdPaused(platform::Machine& machine);
   // Asks the playback to go to `moment` once this refresh is over.
-  void seekTo(Moment moment);
+  void seekTo(hostkit::Moment moment);
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
@@ -104,7 +107,7 @@ class Window {
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
   std::function<void(std::uint16_t)> press_;
-  Playback* playback_ = nullptr;
+  hostkit::Playback* playback_ = nullptr;
   const InterruptSignals* signals_ = nullptr;
   std::function<void()> soundBreak_;
   bool paused_ = false;

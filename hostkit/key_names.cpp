@@ -9,7 +9,7 @@
 #include "platform/bios.h"
 #include "platform/lower_case.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 namespace key = platform::key;
@@ -139,4 +139,4 @@ KeyScheduleResult parseKeySchedule(std::string_view text) {
   return result;
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tar::host {
+namespace tar::hostkit {
 
 // The BIOS code (scan code high, character low) for a key name: esc, enter,
 // space, tab, backspace, up, down, left, right, f1..f12, or one printable
@@ -42,4 +42,4 @@ KeyScheduleResult parseKeySchedule(std::string_view text);
 // string); empty for none.
 std::string formatKeySchedule(const std::vector<ScheduledKey>& keys);
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

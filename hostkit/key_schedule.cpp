@@ -2,7 +2,7 @@
 
 #include "platform/bios.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 
 KeySchedule::KeySchedule(const std::vector<ScheduledKey>& keys) {
   for (const auto& k : keys) {
@@ -38,4 +38,4 @@ bool KeySchedule::pressHeld(platform::Bios& bios) {
   return entered;
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

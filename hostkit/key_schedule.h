@@ -17,7 +17,7 @@ namespace tar::platform {
 class Bios;
 }
 
-namespace tar::host {
+namespace tar::hostkit {
 
 class KeySchedule {
  public:
@@ -41,4 +41,4 @@ class KeySchedule {
   std::deque<std::uint16_t> held_;
 };
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -4,7 +4,7 @@
 
 #include "platform/refresh_rate.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 // All of `text` as a whole number.
@@ -88,4 +88,4 @@ MomentResult parseMoment(std::string_view text) {
   return {Moment::refresh(refreshAtNs(static_cast<std::int64_t>(totalMs) * 1'000'000)), {}};
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tar::host {
+namespace tar::hostkit {
 
 struct Moment {
   enum class Clock : std::uint8_t { Flip, Refresh };
@@ -40,4 +40,4 @@ struct MomentResult {
 // refresh shown then: refreshAtNs).
 MomentResult parseMoment(std::string_view text);
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

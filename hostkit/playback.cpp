@@ -9,7 +9,7 @@
 #include "platform/refresh_rate.h"
 #include "platform/vga.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 // Thrown out of the program's run by a seek back; caught by Playback::run
@@ -390,4 +390,4 @@ std::vector<Chapter> Playback::chaptersUntil(std::uint64_t untilRefresh) const {
   return std::move(hooks.chapters);
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

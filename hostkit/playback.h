@@ -27,7 +27,7 @@ namespace tar::platform {
 class Machine;
 }
 
-namespace tar::host {
+namespace tar::hostkit {
 
 // A named part of the run (platform::Machine::markChapter) and where it
 // begins: the first refresh that shows anything of it, and the flips that
@@ -178,4 +178,4 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   std::vector<Chapter> chapters_;
 };
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

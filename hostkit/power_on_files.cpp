@@ -5,7 +5,7 @@
 #include "platform/lower_case.h"
 #include "platform/memory_folder.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 constexpr std::uint16_t kFileNotFound = 2;
@@ -123,4 +123,4 @@ std::shared_ptr<platform::DosFolder> PowerOnFiles::replay() const {
   return std::make_shared<Replaying>(folder_, found_);
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

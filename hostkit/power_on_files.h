@@ -16,7 +16,7 @@
 
 #include "platform/dos_folder.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 
 class PowerOnFiles {
  public:
@@ -45,4 +45,4 @@ class PowerOnFiles {
   std::map<std::string, Found> found_;  // by name in small letters
 };
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

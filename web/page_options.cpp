@@ -105,7 +105,7 @@ PageOptionsResult parsePageOptions(std::string_view query) {
       if (!d) return fail(name, *value, "the device is a number from 0 to 4");
       result.options.device = static_cast<std::uint8_t>(*d);
     } else if (name == "keys") {
-      auto schedule = host::parseKeySchedule(*value);
+      auto schedule = hostkit::parseKeySchedule(*value);
       if (!schedule.error.empty()) return fail(name, *value, schedule.error);
       result.options.keys = std::move(schedule.keys);
     } else if (name == "freeze") {

@@ -17,7 +17,7 @@ struct PageOptions {
   // the prompt is not shown and nothing is kept in the browser's storage.
   std::optional<std::uint8_t> device;
   // Keys entering the keyboard buffer when flip F has returned (0: power-on).
-  std::vector<host::ScheduledKey> keys;
+  std::vector<hostkit::ScheduledKey> keys;
   // Stop on the refresh that shows flip F, with its picture on the page.
   std::optional<std::uint64_t> freezeFlip;
   // Refreshes run for every browser frame, without pacing and without sound;

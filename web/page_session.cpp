@@ -46,7 +46,7 @@ void PageSession::draw(const platform::Picture& picture, bool force) {
     rgba_[i * 4 + 3] = 255;
   }
   pageDraw(rgba_.data(), picture.width, picture.height,
-           host::monitorHeightFactor(picture.miscOutput));
+           hostkit::monitorHeightFactor(picture.miscOutput));
   shownRgb_ = picture.rgb;
   shownWidth_ = picture.width;
   shownMisc_ = picture.miscOutput;
@@ -58,7 +58,7 @@ void PageSession::takePageKeys(platform::Machine& machine) {
   platform::Bios& bios = machine.bios();
   char name[16];
   while (bios.keysWaiting() < platform::Bios::kKeyBufferSize && pageTakeKey(name, sizeof name)) {
-    if (const auto code = host::keyCodeForName(name)) bios.pushKey(*code);
+    if (const auto code = hostkit::keyCodeForName(name)) bios.pushKey(*code);
   }
 }
 

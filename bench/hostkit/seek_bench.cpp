@@ -53,8 +53,8 @@ struct PlainRun final : platform::HostHooks {
 };
 
 // The live side of the seek: stops as soon as the run is live.
-struct Arrived final : host::LiveHooks, platform::AudioSink {
-  void onLive(platform::Machine& m, const host::LiveStart&) override {
+struct Arrived final : hostkit::LiveHooks, platform::AudioSink {
+  void onLive(platform::Machine& m, const hostkit::LiveStart&) override {
     m.vga().renderNow();  // the picture shown there
     throw Stop{};
   }
@@ -93,12 +93,12 @@ void BM_Seek(benchmark::State& state) {
   const char device = static_cast<char>(state.range(0));
   const std::uint64_t refresh = target(static_cast<int>(state.range(1)));
   platform::Machine machine(settingsFor(device));
-  host::Playback playback(machine, runShow, host::parseKeySchedule(kHistory).keys);
+  hostkit::Playback playback(machine, runShow, hostkit::parseKeySchedule(kHistory).keys);
   Arrived live;
   playback.setLive(&live, &live);
   for (auto _ : state) {
     // The machine is switched off and on again for each but the first.
-    playback.startAt(host::Moment::refresh(refresh));
+    playback.startAt(hostkit::Moment::refresh(refresh));
     try {
       playback.run();
     } catch (const Stop&) {

@@ -95,7 +95,7 @@ TEST(CpuPresenter, PaintsTheScalersPicturesInPlaceOnBlack) {
     EXPECT_EQ(changed[0].w, c.sw);
     EXPECT_EQ(changed[0].h, c.sh);
 
-    const Rect r = pictureRect({c.sw, c.sh}, {c.pw, c.ph}, c.square, c.misc);
+    const hostkit::Rect r = pictureRect({c.sw, c.sh}, {c.pw, c.ph}, c.square, c.misc);
     Resampler reference(c.pw, c.ph, r.width, r.height);
     Image expected;
     reference.run(source.rgb.data(), expected);

@@ -27,8 +27,8 @@ TEST(Options, NoFlagsMeansTheWindowWithDefaults) {
   const auto p = parse({});
   EXPECT_FALSE(p.exit);
   EXPECT_FALSE(p.options.windowless());
-  EXPECT_EQ(p.options.recordSize, (Size{1280, 960}));
-  EXPECT_EQ(p.options.windowSize, (Size{960, 720}));
+  EXPECT_EQ(p.options.recordSize, (hostkit::Size{1280, 960}));
+  EXPECT_EQ(p.options.windowSize, (hostkit::Size{960, 720}));
   EXPECT_EQ(p.options.lpt1, 0x378);
   EXPECT_EQ(p.options.lpt2, 0);
 }
@@ -63,22 +63,22 @@ TEST(Options, FlagsReachTheirFields) {
   EXPECT_EQ(o.screenshots[1].flip, 9u);
   EXPECT_EQ(o.screenshots[1].file, "b/c.png");
   EXPECT_EQ(o.pngEvery, 35u);
-  EXPECT_EQ(o.pngScale, (Size{640, 480}));
+  EXPECT_EQ(o.pngScale, (hostkit::Size{640, 480}));
 }
 
 TEST(Options, MomentsReachTheirFields) {
   const auto p = parse({"--headless", "--start-at", "1:05", "--keys", "r7020:esc,9:n",
                         "--screenshot", "r7020:a.png", "--stop-after-flips", "9999"});
   ASSERT_FALSE(p.exit) << p.err;
-  EXPECT_EQ(p.options.startAt, Moment::refresh(refreshAtNs(65'000'000'000)));
+  EXPECT_EQ(p.options.startAt, hostkit::Moment::refresh(hostkit::refreshAtNs(65'000'000'000)));
   ASSERT_EQ(p.options.keys.size(), 2u);
   EXPECT_EQ(p.options.keys[0].refresh, 7020u);
   EXPECT_EQ(p.options.keys[1].refresh, std::nullopt);
   EXPECT_EQ(p.options.keys[1].flip, 9u);
   ASSERT_EQ(p.options.screenshots.size(), 1u);
   EXPECT_EQ(p.options.screenshots[0].refresh, 7020u);
-  EXPECT_EQ(parse({"--start-at", "r12"}).options.startAt, Moment::refresh(12));
-  EXPECT_EQ(parse({"--start-at", "900"}).options.startAt, Moment::flip(900));
+  EXPECT_EQ(parse({"--start-at", "r12"}).options.startAt, hostkit::Moment::refresh(12));
+  EXPECT_EQ(parse({"--start-at", "900"}).options.startAt, hostkit::Moment::flip(900));
   EXPECT_EQ(parse({}).options.startAt, std::nullopt);
 }
 

@@ -397,7 +397,7 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   ASSERT_TRUE(xdotool({"key", "Home"}));
   EXPECT_EQ(pausedAt(), 1u);
   ASSERT_TRUE(xdotool({"key", "Right"}));
-  const std::uint64_t ahead = host::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
+  const std::uint64_t ahead = hostkit::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
   EXPECT_EQ(pausedAt(), ahead);
   ASSERT_TRUE(xdotool({"key", "Left"}));
   EXPECT_EQ(pausedAt(), 1u);

@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 namespace key = platform::key;
@@ -98,4 +98,4 @@ TEST(KeyNames, BadSchedulesSayWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -7,7 +7,7 @@
 #include "platform/bios.h"
 #include "platform/machine.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 std::vector<std::uint16_t> drain(platform::Bios& bios) {
@@ -72,4 +72,4 @@ TEST(KeySchedule, HeldKeysWaitForRoomAcrossFlipsAndKeyWaits) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

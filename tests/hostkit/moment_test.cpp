@@ -4,7 +4,7 @@
 
 #include "platform/refresh_rate.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 TEST(Moment, RefreshesFlipsAndTimesParse) {
@@ -45,4 +45,4 @@ TEST(Moment, ATimeShowsTheRefreshThatHasStartedByThen) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -18,7 +18,7 @@
 #include "show/program.h"
 #include "show/show.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -299,4 +299,4 @@ TEST(Playback, ChaptersComeFromTheShowInOrderAndAnEscChangesThoseAhead) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

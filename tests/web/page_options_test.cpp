@@ -12,8 +12,8 @@ TEST(PageOptions, ReadsTheFiveOptions) {
       parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&freeze=1200&fas%74=50&embed=1");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.device, 3);
-  const std::vector<host::ScheduledKey> keys{{0, platform::key::forChar('1')},
-                                             {900, platform::key::kEsc}};
+  const std::vector<hostkit::ScheduledKey> keys{{0, platform::key::forChar('1')},
+                                                {900, platform::key::kEsc}};
   EXPECT_EQ(r.options.keys, keys);
   EXPECT_EQ(r.options.freezeFlip, 1200u);
   EXPECT_EQ(r.options.fastRefreshes, 50u);
