@@ -4,7 +4,8 @@
 #              ./build.sh packages [play|test]   lists the Debian packages each needs
 # The browser page: ./build.sh web (build it and serve it on 127.0.0.1) and
 # ./build.sh web-test (build it and run the browser tests). The Windows
-# program: ./build.sh windows (cross-built, in a zip; see windows/).
+# program: ./build.sh windows (cross-built, in a zip; see windows/). The
+# Debian package: ./build.sh deb (build-deb/tarmelin_<version>_amd64.deb).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -20,12 +21,17 @@ play_packages=(cmake ninja-build g++ pkg-config
 test_packages=(libgtest-dev libbenchmark-dev
                ffmpeg openmpt123 xvfb xauth xdotool imagemagick
                clang libclang-rt-14-dev clang-format python3)
+# The package and its checks (tools/ci/package.sh adds a virtual X server).
+deb_packages=(cmake ninja-build g++ pkg-config
+              libsdl2-dev libxmp-dev libcli11-dev libpng-dev zlib1g-dev console-data
+              debhelper lintian desktop-file-utils appstream)
 
 if [ "$action" = packages ]; then
   case "${1:-play}" in
     play) printf '%s\n' "${play_packages[@]}" ;;
     test|build) printf '%s\n' "${play_packages[@]}" "${test_packages[@]}" ;;
-    *) echo "usage: ./build.sh packages [play|test]" >&2; exit 2 ;;
+    deb) printf '%s\n' "${deb_packages[@]}" ;;
+    *) echo "usage: ./build.sh packages [play|test|deb]" >&2; exit 2 ;;
   esac
   exit 0
 fi
@@ -35,7 +41,11 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok instal
 packages=("${play_packages[@]}")
 # The page and the Windows program need what playing needs; web/site.sh
 # and windows/package.sh install the rest.
-case "$action" in play|web|windows) ;; *) packages+=("${test_packages[@]}") ;; esac
+case "$action" in
+  play|web|windows) ;;
+  deb) packages=("${deb_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -51,6 +61,29 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   $line
+fi
+
+# The package builds in a folder of its own, with Debian's compiler flags
+# (debian/rules); ccache, when there, keeps its cache where it always is.
+if [ "$action" = deb ]; then
+  if command -v ccache >/dev/null; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+    CCACHE_DIR=${CCACHE_DIR:-$(ccache -k cache_dir)}
+    export CCACHE_DIR
+  fi
+  export TARMELIN_DEB_BUILD=${TARMELIN_DEB_BUILD:-build-deb}
+  # debhelper builds with one job unless told.
+  export DEB_BUILD_OPTIONS="parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}"
+  rm -f "$TARMELIN_DEB_BUILD"/tarmelin_*.deb
+  # Debhelper starts afresh; the build folder stays, so a second run builds
+  # only what changed.
+  dh_clean
+  debian/rules binary
+  deb=$(ls "$TARMELIN_DEB_BUILD"/tarmelin_*.deb)
+  case "$deb" in /*) ;; *) deb=./$deb ;; esac
+  echo "The package: $deb"
+  echo "Install it with: sudo apt-get install $deb"
+  exit 0
 fi
 
 build_dir=${TARMELIN_BUILD_DIR:-build}
@@ -74,5 +107,5 @@ case "$action" in
   web) exec bash web/site.sh serve ;;
   web-test) exec bash web/site.sh test ;;
   windows) exec bash windows/package.sh ;;
-  *) echo "usage: ./build.sh [play|test|build|web|web-test|windows]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh [play|test|build|web|web-test|windows|deb]" >&2; exit 2 ;;
 esac

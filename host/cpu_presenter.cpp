@@ -5,53 +5,139 @@
 
 namespace tar::host {
 
-void SurfacePainter::toNative(const platform::Picture& picture, const SDL_PixelFormat& format) {
-  const std::size_t count = static_cast<std::size_t>(picture.width) * picture.height;
-  native_.resize(count);
-  const std::uint8_t* in = picture.rgb.data();
+namespace {
+
+// Changed rows this close together are drawn as one band: fewer rectangles
+// to send, for a few unchanged rows drawn again.
+constexpr int kBandGapRows = 4;
+
+hostkit::Rect intersection(const hostkit::Rect& a, const hostkit::Rect& b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width);
+  const int y1 = std::min(a.y + a.height, b.y + b.height);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void SurfacePainter::findChanges(const platform::Picture& picture, bool all) {
+  changes_.clear();
+  if (all) {
+    changes_.push_back({0, 0, picture.width, picture.height});
+    return;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+  // The band being gathered: rows [top, end), columns [left, right).
+  int top = -1, end = 0, left = 0, right = 0;
+  auto close = [&] {
+    if (top >= 0) changes_.push_back({left, top, right - left, end - top});
+    top = -1;
+  };
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* now = picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+    const std::uint8_t* before = painted_.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+    if (std::memcmp(now, before, rowBytes) == 0) continue;
+    std::size_t first = 0, last = rowBytes - 1;
+    while (now[first] == before[first]) ++first;
+    while (now[last] == before[last]) --last;
+    const int x0 = static_cast<int>(first / 3), x1 = static_cast<int>(last / 3) + 1;
+    if (top >= 0 && y - end < kBandGapRows) {
+      left = std::min(left, x0);
+      right = std::max(right, x1);
+    } else {
+      close();
+      top = y;
+      left = x0;
+      right = x1;
+    }
+    end = y + 1;
+  }
+  close();
+}
+
+void SurfacePainter::toNative(const platform::Picture& picture, const SDL_PixelFormat& format,
+                              const hostkit::Rect& area) {
+  native_.resize(static_cast<std::size_t>(picture.width) * picture.height);
   const int rs = format.Rshift, gs = format.Gshift, bs = format.Bshift;
   const std::uint32_t alpha = format.Amask;
-  for (std::size_t i = 0; i < count; ++i, in += 3) {
-    native_[i] = std::uint32_t(in[0]) << rs | std::uint32_t(in[1]) << gs |
-                 std::uint32_t(in[2]) << bs | alpha;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const std::size_t begin = static_cast<std::size_t>(y) * picture.width + area.x;
+    const std::uint8_t* in = picture.rgb.data() + begin * 3;
+    std::uint32_t* out = native_.data() + begin;
+    for (int x = 0; x < area.width; ++x, in += 3) {
+      out[x] = std::uint32_t(in[0]) << rs | std::uint32_t(in[1]) << gs |
+               std::uint32_t(in[2]) << bs | alpha;
+    }
   }
 }
 
-void SurfacePainter::nearest(std::uint8_t* target, int pitch, const Rect& r, int rowBegin,
-                             int rowEnd, int sourceW, int sourceH) {
-  if (columnsFor_[0] != sourceW || columnsFor_[1] != r.width) {
-    columns_.resize(r.width);
-    for (int x = 0; x < r.width; ++x) {
-      columns_[x] = static_cast<int>(static_cast<std::int64_t>(x) * sourceW / r.width);
-    }
-    columnsFor_[0] = sourceW;
-    columnsFor_[1] = r.width;
+void SurfacePainter::makeColumns(int sourceW, int targetW) {
+  if (columnsFor_[0] == sourceW && columnsFor_[1] == targetW) return;
+  columns_.resize(targetW);
+  for (int x = 0; x < targetW; ++x) {
+    columns_[x] = static_cast<int>(static_cast<std::int64_t>(x) * sourceW / targetW);
   }
+  columnsFor_[0] = sourceW;
+  columnsFor_[1] = targetW;
+}
+
+hostkit::Rect SurfacePainter::nearestReach(const hostkit::Rect& source, int sourceH,
+                                           int targetH) const {
+  // Target row y shows source row y * sourceH / targetH: the first row to
+  // show source row s is the ceiling of s * targetH / sourceH.
+  auto firstRow = [&](int s) {
+    return static_cast<int>((static_cast<std::int64_t>(s) * targetH + sourceH - 1) / sourceH);
+  };
+  const auto left = std::lower_bound(columns_.begin(), columns_.end(), source.x);
+  const auto right = std::lower_bound(left, columns_.end(), source.x + source.width);
+  const int top = firstRow(source.y), bottom = firstRow(source.y + source.height);
+  return {static_cast<int>(left - columns_.begin()), top, static_cast<int>(right - left),
+          bottom - top};
+}
+
+void SurfacePainter::nearest(std::uint8_t* origin, int pitch, const hostkit::Rect& area,
+                             int sourceW, int sourceH, int targetH) {
   int lastRow = -1;
-  for (int y = rowBegin; y < rowEnd; ++y) {
-    auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
-    const int row = static_cast<int>(static_cast<std::int64_t>(y) * sourceH / r.height);
+  const std::size_t length = static_cast<std::size_t>(area.width) * 4;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    std::uint8_t* at = origin + static_cast<std::ptrdiff_t>(y) * pitch + area.x * 4;
+    const int row = static_cast<int>(static_cast<std::int64_t>(y) * sourceH / targetH);
     if (row == lastRow) {
-      std::memcpy(out, reinterpret_cast<std::uint8_t*>(out) - pitch,
-                  static_cast<std::size_t>(r.width) * 4);
+      std::memcpy(at, at - pitch, length);
       continue;
     }
     lastRow = row;
+    auto* out = reinterpret_cast<std::uint32_t*>(at);
     const std::uint32_t* in = native_.data() + static_cast<std::size_t>(row) * sourceW;
-    const int* column = columns_.data();
-    for (int x = 0; x < r.width; ++x) out[x] = in[column[x]];
+    const int* column = columns_.data() + area.x;
+    for (int x = 0; x < area.width; ++x) out[x] = in[column[x]];
   }
 }
 
 bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& picture,
-                           SDL_Rect& changed) {
+                           std::vector<SDL_Rect>& changed) {
+  changed.clear();
   if (surface->format->BytesPerPixel != 4) return SDL_SetError("the window is not 32-bit") == 0;
-  const Size size{surface->w, surface->h};
-  const Rect r =
+  const hostkit::Size size{surface->w, surface->h};
+  const hostkit::Rect r =
       pictureRect(size, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
   const bool clear =
       !placed_ || r != rect_ || size != surfaceSize_ || surface->format->format != surfaceFormat_;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  bool all = clear || painted_.width != picture.width || painted_.height != picture.height;
+  if (mode_ == ScaleMode::Crisp &&
+      (!resampler_ || resampler_->sourceWidth() != picture.width ||
+       resampler_->sourceHeight() != picture.height || resampler_->targetWidth() != r.width ||
+       resampler_->targetHeight() != r.height)) {
+    resampler_ = std::make_unique<Resampler>(picture.width, picture.height, r.width, r.height, 4);
+    all = true;
+  }
+  findChanges(picture, all);
+  if (changes_.empty()) return true;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    forget();  // nothing drawn: the next paint draws all
+    return false;
+  }
   if (clear) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     placed_ = true;
@@ -59,34 +145,43 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
     surfaceSize_ = size;
     surfaceFormat_ = surface->format->format;
   }
-  toNative(picture, *surface->format);
+  for (const hostkit::Rect& c : changes_) toNative(picture, *surface->format, c);
   // The monitor's 350-line size overfills the screen: the rows outside it
   // are not drawn.
   const int rowBegin = std::max(0, -r.y);
   const int rowEnd = std::min(r.height, size.height - r.y);
+  const hostkit::Rect shown{0, rowBegin, r.width, rowEnd - rowBegin};
   auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
                  static_cast<std::ptrdiff_t>(r.y) * surface->pitch + r.x * 4;
   if (r.width > 0 && rowEnd > rowBegin) {
+    const auto* native = reinterpret_cast<const std::uint8_t*>(native_.data());
     if (mode_ == ScaleMode::Nearest) {
-      nearest(origin, surface->pitch, r, rowBegin, rowEnd, picture.width, picture.height);
+      makeColumns(picture.width, r.width);
     } else {
-      if (!resampler_ || resampler_->sourceWidth() != picture.width ||
-          resampler_->sourceHeight() != picture.height || resampler_->targetWidth() != r.width ||
-          resampler_->targetHeight() != r.height) {
-        resampler_ =
-            std::make_unique<Resampler>(picture.width, picture.height, r.width, r.height, 4);
+      // Every changed row across first: the rows drawn down read their
+      // neighbours too.
+      for (const hostkit::Rect& c : changes_) resampler_->acrossChanged(native, c);
+    }
+    for (const hostkit::Rect& c : changes_) {
+      const hostkit::Rect t =
+          intersection(mode_ == ScaleMode::Nearest ? nearestReach(c, picture.height, r.height)
+                                                   : resampler_->reach(c),
+                       shown);
+      if (t.width <= 0) continue;
+      if (mode_ == ScaleMode::Nearest) {
+        nearest(origin, surface->pitch, t, picture.width, picture.height, r.height);
+      } else {
+        resampler_->downInto(origin + static_cast<std::ptrdiff_t>(t.y) * surface->pitch + t.x * 4,
+                             static_cast<std::size_t>(surface->pitch), t);
       }
-      resampler_->runInto(reinterpret_cast<const std::uint8_t*>(native_.data()),
-                          origin + static_cast<std::ptrdiff_t>(rowBegin) * surface->pitch,
-                          static_cast<std::size_t>(surface->pitch), rowBegin, rowEnd);
+      if (!clear) changed.push_back({r.x + t.x, r.y + t.y, t.width, t.height});
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (clear) {
-    changed = {0, 0, size.width, size.height};
-  } else {
-    changed = {r.x, r.y + rowBegin, r.width, rowEnd - rowBegin};
-  }
+  if (clear) changed.assign(1, {0, 0, size.width, size.height});
+  painted_.width = picture.width;
+  painted_.height = picture.height;
+  painted_.rgb = picture.rgb;
   return true;
 }
 
@@ -101,8 +196,9 @@ bool CpuPresenter::prepare(const platform::Picture& picture) {
 
 bool CpuPresenter::present() {
   if (!surface_) return SDL_SetError("nothing drawn") == 0;
-  if (changed_.w <= 0 || changed_.h <= 0) return true;
-  return SDL_UpdateWindowSurfaceRects(window_, &changed_, 1) == 0;
+  if (changed_.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(window_, changed_.data(),
+                                      static_cast<int>(changed_.size())) == 0;
 }
 
 void CpuPresenter::invalidate() {

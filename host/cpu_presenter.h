@@ -5,9 +5,13 @@
 //
 // Nearest is a table of source columns and rows copied from the row above;
 // crisp is the Resampler's at most two taps per axis, run on 32-bit pixels
-// into the surface, with no enlarged picture in between. The borders are
-// cleared only when the picture's place changes, and only the picture's
-// rectangle is sent to the display at each present.
+// into the surface, with no enlarged picture in between. Only what changed
+// is drawn and sent to the display: the picture is compared with the one
+// painted before, and the bands of rows that differ (each as wide as its
+// changes) are scaled again, with the crisp filter's reach into the
+// neighbouring rows and columns. A palette change that touches every pixel
+// redraws the whole picture. The borders are cleared only when the
+// picture's place changes.
 #pragma once
 
 #include <SDL.h>
@@ -27,27 +31,40 @@ class SurfacePainter {
  public:
   SurfacePainter(ScaleMode mode, bool squarePixels) : mode_(mode), squarePixels_(squarePixels) {}
 
-  // Paints `picture` into `surface` (locked if it must be) and returns the
-  // part that changed: the picture's rectangle, or the whole surface when
-  // its borders were cleared (a new size or place, or after forget()).
+  // Paints `picture` into `surface` (locked if it must be) and gives the
+  // parts of the surface that changed: none when the picture is the one
+  // painted before, the rectangles drawn again when parts of it changed, the
+  // whole surface when its borders were cleared (a new size or place, or
+  // after forget()). The surface must hold what the last paint left there.
   // False when the surface is not 32 bits a pixel.
-  bool paint(SDL_Surface* surface, const platform::Picture& picture, SDL_Rect& changed);
+  bool paint(SDL_Surface* surface, const platform::Picture& picture,
+             std::vector<SDL_Rect>& changed);
   void forget() { placed_ = false; }
 
  private:
-  void toNative(const platform::Picture& picture, const SDL_PixelFormat& format);
-  void nearest(std::uint8_t* target, int pitch, const Rect& r, int rowBegin, int rowEnd,
-               int sourceW, int sourceH);
+  // The source rectangles in which `picture` differs from painted_, in
+  // bands of rows (all of it when `all`).
+  void findChanges(const platform::Picture& picture, bool all);
+  void toNative(const platform::Picture& picture, const SDL_PixelFormat& format,
+                const hostkit::Rect& area);
+  void makeColumns(int sourceW, int targetW);
+  // The target rectangle (in the picture's rectangle) whose nearest pixels
+  // come from `source`.
+  hostkit::Rect nearestReach(const hostkit::Rect& source, int sourceH, int targetH) const;
+  void nearest(std::uint8_t* origin, int pitch, const hostkit::Rect& area, int sourceW, int sourceH,
+               int targetH);
 
   ScaleMode mode_;
   bool squarePixels_;
   std::vector<std::uint32_t> native_;     // the picture in the surface's format
+  platform::Picture painted_;             // the picture last painted
+  std::vector<hostkit::Rect> changes_;    // source rectangles that differ from it
   std::unique_ptr<Resampler> resampler_;  // picture size to the rectangle's
   std::vector<int> columns_;              // nearest: each target column's source column
   int columnsFor_[2] = {0, 0};            // the source and target widths of columns_
   bool placed_ = false;
-  Rect rect_;
-  Size surfaceSize_;
+  hostkit::Rect rect_;
+  hostkit::Size surfaceSize_;
   std::uint32_t surfaceFormat_ = 0;
 };
 
@@ -66,7 +83,7 @@ class CpuPresenter : public Presenter {
   SDL_Surface* surface_ = nullptr;  // the window's, fetched again after a resize
   SurfacePainter painter_;
   ScaleMode mode_;
-  SDL_Rect changed_{};  // what prepare() painted
+  std::vector<SDL_Rect> changed_;  // what prepare() painted
 };
 
 }  // namespace tar::host

@@ -3,6 +3,7 @@
 #include "host/gpu_presenter.h"
 #include "host/host_failure.h"
 #include "host/pacer.h"
+#include "host/sdl_handles.h"
 
 namespace tar::host {
 
@@ -30,51 +31,53 @@ std::string DisplayRatePresenter::start() {
 
 void DisplayRatePresenter::run() {
   // The renderer is made, used and destroyed on this thread alone.
-  SDL_Renderer* renderer =
-      SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  {
-    std::lock_guard lock(mutex_);
-    ready_ = true;
-    if (!renderer) {
-      failed_ = true;
+  if (const SdlRendererPtr renderer(
+          SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+      !renderer) {
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = failed_ = true;
       error_ = std::string("cannot draw in the window (") + SDL_GetError() + ")";
-    } else {
+    }
+    wake_.notify_all();
+  } else {
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = true;
       SDL_RendererInfo info{};
-      if (SDL_GetRendererInfo(renderer, &info) == 0) rendererName_ = info.name;
+      if (SDL_GetRendererInfo(renderer.get(), &info) == 0) rendererName_ = info.name;
     }
+    wake_.notify_all();
+    // Its textures go before the renderer does.
+    GpuPresenter gpu(renderer.get(), mode_, squarePixels_);
+    show(gpu);
   }
-  wake_.notify_all();
-  if (!renderer) {
-    SDL_TLSCleanup();
-    return;
-  }
-  {
-    GpuPresenter gpu(renderer, mode_, squarePixels_);
-    platform::Picture current;
-    while (true) {
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || fresh_ || again_; });
-        if (stop_) break;
-        if (fresh_) std::swap(current, pending_);
-        fresh_ = again_ = false;
-      }
-      if (current.rgb.empty()) continue;  // shown again before any picture came
-      // With vsync on, the present waits for the display's refresh: the
-      // newest picture at that time is the one shown, the rest are passed by.
-      if (!gpu.draw(current)) {
-        std::lock_guard lock(mutex_);
-        failed_ = true;
-        error_ = std::string("drawing in the window failed (") + SDL_GetError() + ")";
-        break;
-      }
-      if (stats_) stats_->presented(monotonicNs());
-    }
-  }
-  SDL_DestroyRenderer(renderer);
   // This thread is not SDL's: what SDL keeps for it (its error text) goes
   // here.
   SDL_TLSCleanup();
+}
+
+void DisplayRatePresenter::show(GpuPresenter& gpu) {
+  platform::Picture current;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stop_ || fresh_ || again_; });
+      if (stop_) return;
+      if (fresh_) std::swap(current, pending_);
+      fresh_ = again_ = false;
+    }
+    if (current.rgb.empty()) continue;  // shown again before any picture came
+    // With vsync on, the present waits for the display's refresh: the
+    // newest picture at that time is the one shown, the rest are passed by.
+    if (!gpu.draw(current)) {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+      error_ = std::string("drawing in the window failed (") + SDL_GetError() + ")";
+      return;
+    }
+    if (stats_) stats_->presented(monotonicNs());
+  }
 }
 
 bool DisplayRatePresenter::prepare(const platform::Picture& picture) {

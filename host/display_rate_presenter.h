@@ -16,6 +16,8 @@
 
 namespace tar::host {
 
+class GpuPresenter;
+
 class DisplayRatePresenter : public Presenter {
  public:
   // `window` and `stats` (may be null) are not owned and outlive this.
@@ -40,6 +42,8 @@ class DisplayRatePresenter : public Presenter {
 
  private:
   void run();
+  // Shows the pictures handed over until stopped or drawing fails.
+  void show(GpuPresenter& gpu);
 
   SDL_Window* window_;
   ScaleMode mode_;

@@ -24,9 +24,11 @@ class InterruptSignals;
 
 struct EncoderSettings {
   std::filesystem::path output;
-  Size frameSize{1280, 960};
+  hostkit::Size frameSize{1280, 960};
   std::string preset = "fast";  // x264 preset (mp4, mkv)
   int crf = 18;
+  // .mkv in FFV1 with FLAC (see losslessVideo); .apng and .gif always are.
+  bool lossless = false;
   int audioRateHz = 48000;  // mono signed 16-bit samples
   std::string program = "ffmpeg";
   // An encoder that takes nothing and does nothing (no processor time) for
@@ -36,11 +38,17 @@ struct EncoderSettings {
   const InterruptSignals* signals = nullptr;
 };
 
-enum class Container { Mp4, WebM, Matroska };
+enum class Container { Mp4, WebM, Matroska, Apng, Gif };
 
-// The container named by the output's extension (.mp4, .webm, .mkv; any
-// case), or nothing.
+// The container named by the output's extension (.mp4, .webm, .mkv, .apng,
+// .gif; any case), or nothing.
 std::optional<Container> containerFor(const std::filesystem::path& output);
+
+// Whether the recording keeps every pixel's colour: then the frames go to
+// the encoder as RGB (.apng, FFV1 in .mkv) or as indices with the picture's
+// palette (.gif), not as 4:2:0; .apng and .gif hold no sound.
+bool losslessVideo(Container container, bool lossless);
+bool holdsSound(Container container);
 
 // File descriptors the child reads video and audio from.
 inline constexpr int kVideoFd = 3;
@@ -52,12 +60,14 @@ int vp9TileColumnsLog2(int width);
 
 // The largest frame ffmpeg takes: its picture checks want (width + 128) *
 // (height + 128) below 2^31 / 8 (16,254 square; 16384x16128).
-bool encoderTakesFrame(Size frame);
+bool encoderTakesFrame(hostkit::Size frame);
 
 // The argument list (program name first); the output as a file: URL of its
-// absolute path, so that no name is taken as an address or an option. Video: yuv420p frames at
-// 25,175,000 / 359,200 frames a second (the display's refresh, exactly);
-// audio: s16le mono. Everything that could make two runs differ (encoder
+// absolute path, so that no name is taken as an address or an option. Video: yuv420p frames
+// (lossless: rgb24, or pal8 for .gif) at 25,175,000 / 359,200 frames a
+// second (the display's refresh, exactly); audio: s16le mono, which a
+// container without sound still reads, into a second output that keeps
+// nothing. Everything that could make two runs differ (encoder
 // threads, metadata, version tags) is fixed.
 std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container);
 
@@ -70,7 +80,7 @@ class FfmpegPipe {
   FfmpegPipe(const FfmpegPipe&) = delete;
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
-  // One yuv420p frame (width * height * 3 / 2 bytes). False when the
+  // One frame (yuv420p: width * height * 3 / 2 bytes; see ffmpegArguments). False when the
   // encoder has failed: ended, stopped reading, or stalled (error() then
   // says so, once, and the child is gone). After a signal nothing waits:
   // what the pipes do not take stays queued for finish().

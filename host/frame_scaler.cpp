@@ -5,8 +5,8 @@
 
 namespace tar::host {
 
-FrameScaler::FrameScaler(Size frame)
-    : frame_(frame), inner_(fitRect(frame, 4, 3, true)), out_(frame.width, frame.height) {}
+FrameScaler::FrameScaler(hostkit::Size frame)
+    : frame_(frame), inner_(hostkit::fitRect(frame, 4, 3, true)), out_(frame.width, frame.height) {}
 
 const Image& FrameScaler::scale(const platform::Picture& picture) {
   if (!resampler_ || resampler_->sourceWidth() != picture.width ||

@@ -14,14 +14,14 @@ namespace tar::host {
 
 class FrameScaler {
  public:
-  explicit FrameScaler(Size frame);
-  Size frameSize() const { return frame_; }
+  explicit FrameScaler(hostkit::Size frame);
+  hostkit::Size frameSize() const { return frame_; }
   // The frame for `picture`, valid until the next call.
   const Image& scale(const platform::Picture& picture);
 
  private:
-  Size frame_;
-  Rect inner_;
+  hostkit::Size frame_;
+  hostkit::Rect inner_;
   Image out_;
   Image scaled_;
   std::unique_ptr<Resampler> resampler_;  // for the latest picture size

@@ -5,27 +5,25 @@
 #include <algorithm>
 #include <array>
 
+#include "host/sdl_handles.h"
 #include "platform/lower_case.h"
 
 namespace tar::host {
 
 std::optional<std::string> glRendererName() {
-  SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  const SdlWindowPtr window(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                             1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
   if (!window) return std::nullopt;
-  std::optional<std::string> name;
-  if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-    constexpr unsigned kGlRenderer = 0x1F01;
-    using GetString = const unsigned char* (*)(unsigned);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString) {
-      if (const unsigned char* text = getString(kGlRenderer))
-        name = reinterpret_cast<const char*>(text);
-    }
-    SDL_GL_DeleteContext(context);
-  }
-  SDL_DestroyWindow(window);
-  return name;
+  // Made current on the window; gone before the window is.
+  const SdlGlContextPtr context(SDL_GL_CreateContext(window.get()));
+  if (!context) return std::nullopt;
+  constexpr unsigned kGlRenderer = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return std::nullopt;
+  const unsigned char* text = getString(kGlRenderer);
+  if (!text) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(text));
 }
 
 bool isSoftwareRenderer(std::string_view name) {

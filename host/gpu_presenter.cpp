@@ -30,65 +30,62 @@ GpuPresenter::GpuPresenter(SDL_Renderer* renderer, ScaleMode mode, bool squarePi
       targets_(SDL_RenderTargetSupported(renderer) == SDL_TRUE),
       format_(textureFormat(renderer)) {}
 
-GpuPresenter::~GpuPresenter() {
-  if (enlarged_) SDL_DestroyTexture(enlarged_);
-  if (native_) SDL_DestroyTexture(native_);
-}
-
 bool GpuPresenter::fill(const platform::Picture& picture) {
   if (!native_ || nativeW_ != picture.width || nativeH_ != picture.height) {
-    if (native_) SDL_DestroyTexture(native_);
-    native_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                picture.height);
+    native_.reset();
+    nativeW_ = nativeH_ = 0;
+    native_.reset(SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                    picture.height));
     if (!native_) return false;
     nativeW_ = picture.width;
     nativeH_ = picture.height;
-    SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(native_.get(), SDL_ScaleModeNearest);
   }
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(native_, nullptr, &pixels, &pitch) != 0) return false;
+  if (SDL_LockTexture(native_.get(), nullptr, &pixels, &pitch) != 0) return false;
   const int status =
       SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_RGB24, picture.rgb.data(),
                         picture.width * 3, format_, pixels, pitch);
-  SDL_UnlockTexture(native_);
+  SDL_UnlockTexture(native_.get());
   return status == 0;
 }
 
 bool GpuPresenter::enlarge(int kx, int ky) {
   const int w = nativeW_ * kx, h = nativeH_ * ky;
   if (!enlarged_ || enlargedW_ != w || enlargedH_ != h) {
-    if (enlarged_) SDL_DestroyTexture(enlarged_);
-    enlarged_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_TARGET, w, h);
+    enlarged_.reset();
+    enlargedW_ = enlargedH_ = 0;
+    enlarged_.reset(SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_TARGET, w, h));
     if (!enlarged_) return false;
     enlargedW_ = w;
     enlargedH_ = h;
-    SDL_SetTextureScaleMode(enlarged_, SDL_ScaleModeLinear);
+    SDL_SetTextureScaleMode(enlarged_.get(), SDL_ScaleModeLinear);
   }
-  if (SDL_SetRenderTarget(renderer_, enlarged_) != 0) return false;
-  const bool copied = SDL_RenderCopy(renderer_, native_, nullptr, nullptr) == 0;
+  if (SDL_SetRenderTarget(renderer_, enlarged_.get()) != 0) return false;
+  const bool copied = SDL_RenderCopy(renderer_, native_.get(), nullptr, nullptr) == 0;
   return SDL_SetRenderTarget(renderer_, nullptr) == 0 && copied;
 }
 
 bool GpuPresenter::prepare(const platform::Picture& picture) {
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return false;
-  const Rect r =
+  const hostkit::Rect r =
       pictureRect({w, h}, {picture.width, picture.height}, squarePixels_, picture.miscOutput);
   if (!fill(picture)) return false;
-  SDL_Texture* shown = native_;
+  SDL_Texture* shown = native_.get();
   if (mode_ == ScaleMode::Crisp) {
     // Whole-pixel enlargement to at least the size on screen; the linear
     // filter takes it the rest of the way.
     const int kx = std::min(prescaleFactor(picture.width, r.width), 8);
     const int ky = std::min(prescaleFactor(picture.height, r.height), 8);
     if (targets_ && (kx > 1 || ky > 1)) {
-      SDL_SetTextureScaleMode(native_, SDL_ScaleModeNearest);
+      SDL_SetTextureScaleMode(native_.get(), SDL_ScaleModeNearest);
       if (!enlarge(kx, ky)) return false;
-      shown = enlarged_;
+      shown = enlarged_.get();
     } else {
       // Nothing to enlarge (or no render targets): the linear filter alone.
-      SDL_SetTextureScaleMode(native_, SDL_ScaleModeLinear);
+      SDL_SetTextureScaleMode(native_.get(), SDL_ScaleModeLinear);
     }
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -12,16 +12,14 @@
 #include "host/image.h"
 #include "host/options.h"
 #include "host/presenter.h"
+#include "host/sdl_handles.h"
 
 namespace tar::host {
 
 class GpuPresenter : public Presenter {
  public:
-  // `renderer` is not owned.
+  // `renderer` is not owned, and outlives this (and its textures).
   GpuPresenter(SDL_Renderer* renderer, ScaleMode mode, bool squarePixels);
-  ~GpuPresenter() override;
-  GpuPresenter(const GpuPresenter&) = delete;
-  GpuPresenter& operator=(const GpuPresenter&) = delete;
 
   bool prepare(const platform::Picture& picture) override;
   bool present() override;
@@ -35,11 +33,11 @@ class GpuPresenter : public Presenter {
   SDL_Renderer* renderer_;
   ScaleMode mode_;
   bool squarePixels_;
-  bool targets_;                   // whether the renderer can draw into textures
-  std::uint32_t format_;           // the textures' pixel format
-  SDL_Texture* native_ = nullptr;  // the picture at its own size
+  bool targets_;          // whether the renderer can draw into textures
+  std::uint32_t format_;  // the textures' pixel format
+  SdlTexturePtr native_;  // the picture at its own size
   int nativeW_ = 0, nativeH_ = 0;
-  SDL_Texture* enlarged_ = nullptr;  // crisp: the picture enlarged by whole pixels
+  SdlTexturePtr enlarged_;  // crisp: the picture enlarged by whole pixels
   int enlargedW_ = 0, enlargedH_ = 0;
 };
 

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 #include <utility>
 
 #include "host/ffmpeg_pipe.h"
 #include "platform/bios.h"
+#include "platform/lower_case.h"
 
 namespace tar::host {
 namespace {
@@ -60,6 +62,11 @@ CLI::Validator seconds(double high) {
       "");
 }
 
+// The furthest flip an end of a run without a window may be at, about four
+// thousand passes of the show (a pass is 2,355 flips); an end beyond it is
+// none in practice.
+constexpr std::uint64_t kFurthestEndFlip = 10'000'000;
+
 // The largest conventional memory a PC has: 640 KB.
 constexpr std::uint64_t kMostFreeMemory = 640 * 1024;
 
@@ -70,13 +77,13 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   CLI::App app{
       "Plays the show on its emulated PC: in a window with sound by default, or headless\n"
       "for tests and capture. The program file tarmelin.exe is looked up in the current\n"
-      "folder, then beside this program.",
+      "folder, then beside this program, then in the installed data folder.",
       "tarmelin"};
   app.get_formatter()->column_width(34);
 
-  std::string keys, lpt1, lpt2, recordSize, pngScale, windowSize, scale = "crisp", present = "auto",
-                                                                  presentRate = "show";
-  std::vector<std::string> screenshots;
+  std::string keys, startAt, lpt1, lpt2, recordSize, pngScale, windowSize,
+      scale = "crisp", present = "auto", presentRate = "show";
+  std::vector<std::string> screenshots, paletteExports, pageExports;
 
   app.add_flag("--headless", o.headless,
                "No window and no audio device; runs as fast as the host allows");
@@ -87,9 +94,15 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   app.add_option(
          "--keys", keys,
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
-         "power-on); KEY is esc, enter, space, tab, backspace, up, down, left, right, f1..f12 or "
-         "one printable character")
+         "power-on), or with rN at the start of refresh N; a key the 15-key keyboard buffer "
+         "cannot take waits for the first later flip that finds room; KEY is esc, enter, space, "
+         "tab, backspace, up, down, left, right, f1..f12, one printable character or #hhhh")
       ->type_name("F:KEY,...");
+  app.add_option("--start-at", startAt,
+                 "Begin to show, play and write at this moment, the run before it replayed "
+                 "unseen: a refresh rN, a flip N (the refresh that shows it) or a time m:ss[.mmm]; "
+                 "flip and refresh numbers of every option count from power-on")
+      ->type_name("MOMENT");
   app.add_option(
          "--dump-flips", o.dumpFlips,
          "For every page flip: the 64,000 bytes of the page it shows, then the 768 DAC bytes")
@@ -115,21 +128,34 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
   capture
       ->add_option("--record", o.record,
                    "Record video and sound to FILE (.mp4 H.264+AAC, .webm VP9+Opus, .mkv "
-                   "H.264+FLAC) through ffmpeg; runs headless")
+                   "H.264+FLAC; lossless pictures only: .apng, .gif) through ffmpeg; runs headless")
       ->type_name("FILE");
+  capture->add_flag("--lossless", o.lossless,
+                    "Record .mkv as FFV1+FLAC: every pixel the colour the show put there, at the "
+                    "picture's own size unless --record-size asks (.apng and .gif always are)");
   capture->add_option("--record-size", recordSize, "Video frame size (default 1280x960)")
       ->type_name("WxH");
   capture->add_option("--preset", o.preset, "x264 preset for .mp4 and .mkv (default fast)")
       ->type_name("NAME");
   capture
       ->add_option("--duration", o.durationSeconds,
-                   "End (status 0) once this much emulated time has passed")
+                   "End (status 0) once this much emulated time has passed since the start")
       ->type_name("SECONDS")
       ->check(seconds(1e6));
   capture
       ->add_option("--screenshot", screenshots,
-                   "Write the refresh that shows flip F as a PNG (repeatable)")
+                   "Write the refresh that shows flip F (or refresh N: rN) as a PNG (repeatable)")
       ->type_name("F:FILE.png");
+  capture
+      ->add_option("--export-palette", paletteExports,
+                   "Write the DAC as flip F left it as a palette: .gpl (GIMP) or .pal (JASC) "
+                   "(repeatable)")
+      ->type_name("F:FILE.gpl");
+  capture
+      ->add_option("--export-pages", pageExports,
+                   "Write both video pages as flip F left them, NAME-shown.png and "
+                   "NAME-drawn.png, at their own size (repeatable)")
+      ->type_name("F:NAME");
   capture->add_option("--png-dir", o.pngDir, "Write a PNG every K refreshes into DIR")
       ->type_name("DIR");
   capture->add_option("--png-every", o.pngEvery, "K for --png-dir")
@@ -168,6 +194,10 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                    "Once a second on stderr: presents per second, their spacing, the CPU used");
   window->add_flag("--verbose", o.verbose,
                    "Say how the window draws (path, GL renderer) or how ffmpeg is run");
+  window->add_flag("--desktop", o.desktop,
+                   "Started from the desktop's menu: keep the device choice in "
+                   "$XDG_CONFIG_HOME/tarmelin, F12 pictures in $XDG_PICTURES_DIR/tarmelin, and "
+                   "show messages in the window's title and errors in a message box");
 
   std::vector<const char*> argv;
   for (const auto& a : args) argv.push_back(a.c_str());
@@ -175,10 +205,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     app.parse(static_cast<int>(argv.size()), argv.data());
 
     if (!keys.empty() || app.count("--keys")) o.keys = valueOrThrow(parseKeysValue(keys));
+    if (app.count("--start-at")) o.startAt = valueOrThrow(parseStartValue(startAt));
     for (auto [text, target] : {std::pair{&lpt1, &o.lpt1}, std::pair{&lpt2, &o.lpt2}}) {
       if (!text->empty()) *target = valueOrThrow(parsePortValue(*text));
     }
     if (!recordSize.empty()) {
+      o.recordSizeGiven = true;
       o.recordSize = valueOrThrow(parseSizeValue("--record-size", recordSize, true));
       if (!encoderTakesFrame(o.recordSize)) {
         throw BadArgument{"--record-size: " + recordSize +
@@ -214,6 +246,27 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     }
     for (const auto& text : screenshots) {
       o.screenshots.push_back(valueOrThrow(parseScreenshotValue(text)));
+      // A picture from before the start is never shown, so never taken.
+      const Screenshot& shot = o.screenshots.back();
+      const hostkit::Moment at =
+          shot.refresh ? hostkit::Moment::refresh(*shot.refresh) : hostkit::Moment::flip(shot.flip);
+      if (o.startAt && at.clock == o.startAt->clock && at.count < o.startAt->count) {
+        throw BadArgument{"--screenshot " + text + ": " + hostkit::formatMoment(at) +
+                          " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
+                          ", where the run begins to show"};
+      }
+    }
+    if (o.startAt && o.startAt->clock == hostkit::Moment::Clock::Flip && o.stopAfterFlips &&
+        *o.stopAfterFlips < o.startAt->count) {
+      throw BadArgument{"--stop-after-flips " + std::to_string(*o.stopAfterFlips) +
+                        " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
+                        " (flip numbers count from power-on)"};
+    }
+    for (const auto& text : paletteExports) {
+      o.paletteExports.push_back(valueOrThrow(parsePaletteExportValue(text)));
+    }
+    for (const auto& text : pageExports) {
+      o.pageExports.push_back(valueOrThrow(parsePagesExportValue(text)));
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
@@ -221,19 +274,38 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
     if (!o.record.empty() || app.count("--record")) {
       if (std::string error = recordNameError(o.record); !error.empty()) throw BadArgument{error};
     }
+    if (o.lossless) {
+      const std::string ext = platform::lowerCase(o.record.extension().string());
+      if (o.record.empty()) throw BadArgument{"--lossless goes with --record FILE.mkv"};
+      if (ext == ".mp4" || ext == ".webm") {
+        throw BadArgument{"--lossless: " + o.record.string() +
+                          ": that kind holds no lossless video; give .mkv, .apng or .gif"};
+      }
+    }
     // The show never ends by itself: a headless run that writes for every
-    // flip or refresh must be told where to stop, or it fills the disk.
-    const bool escGiven = std::any_of(o.keys.begin(), o.keys.end(), [](const ScheduledKey& k) {
-      return k.code == platform::key::kEsc;
-    });
-    if (o.windowless() && !o.stopAfterFlips && !o.durationSeconds && !escGiven) {
+    // flip or refresh must be told where to stop, or it fills the disk. An
+    // esc of --keys always enters the keyboard buffer (a full one holds it
+    // back, never drops it), but only one by a flip within reach is an end.
+    // From --start-at the reach counts from the start: its flip, or its
+    // refresh (no more flips than refreshes come before it). A key of a
+    // refresh comes no later than the flip of the same number.
+    const std::uint64_t furthest = kFurthestEndFlip + (o.startAt ? o.startAt->count : 0);
+    const bool escGiven =
+        std::any_of(o.keys.begin(), o.keys.end(), [furthest](const hostkit::ScheduledKey& k) {
+          return k.code == platform::key::kEsc && k.refresh.value_or(k.flip) <= furthest;
+        });
+    const bool stopGiven = o.stopAfterFlips && *o.stopAfterFlips <= furthest;
+    if (o.windowless() && !stopGiven && !o.durationSeconds && !escGiven) {
       for (const auto& [flag, given] :
            {std::pair{"--dump-flips", !o.dumpFlips.empty()},
-            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()}}) {
+            std::pair{"--png-dir", !o.pngDir.empty()}, std::pair{"--wav", !o.wav.empty()},
+            std::pair{"--record", !o.record.empty()}}) {
         if (given) {
-          throw BadArgument{std::string(flag) +
-                            " in a run without a window needs an end: --stop-after-flips N, "
-                            "--duration SECONDS, or esc in --keys (the show never ends by itself)"};
+          const bool record = std::string_view(flag) == "--record";
+          throw BadArgument{std::string(flag) + (record ? "" : " in a run without a window") +
+                            " needs an end: --stop-after-flips N, --duration SECONDS, or esc "
+                            "in --keys, by flip " +
+                            std::to_string(furthest) + " (the show never ends by itself)"};
         }
       }
     }

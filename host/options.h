@@ -11,6 +11,7 @@
 #include "host/option_values.h"
 #include "hostkit/geometry.h"
 #include "hostkit/key_names.h"
+#include "hostkit/moment.h"
 #include "platform/settings.h"
 
 namespace tar::host {
@@ -25,7 +26,9 @@ enum class PresentRate { Show, Host };
 struct Options {
   bool headless = false;
   std::optional<std::uint64_t> stopAfterFlips;
-  std::vector<ScheduledKey> keys;
+  std::vector<hostkit::ScheduledKey> keys;
+  std::optional<hostkit::Moment>
+      startAt;  // where the run begins to show, play and write; power-on if not
   std::filesystem::path dumpFlips;
   std::filesystem::path wav;
 
@@ -38,25 +41,34 @@ struct Options {
 
   // Capture.
   std::filesystem::path record;
-  Size recordSize{1280, 960};
+  hostkit::Size recordSize{1280, 960};
+  bool recordSizeGiven = false;  // a lossless recording is 320x200 unless asked
   std::string preset = "fast";
   std::optional<double> durationSeconds;
   std::vector<Screenshot> screenshots;
+  std::vector<Screenshot> paletteExports;  // the DAC at a flip, .gpl or .pal
+  std::vector<Screenshot> pageExports;     // both pages at a flip, NAME-shown/-drawn.png
+  // A recording of the pictures as the show made them: .mkv in FFV1 (with
+  // FLAC); .apng and .gif always are.
+  bool lossless = false;
   std::filesystem::path pngDir;
   std::uint64_t pngEvery = 0;
-  std::optional<Size> pngScale;
+  std::optional<hostkit::Size> pngScale;
 
   // The window.
   ScaleMode scale = ScaleMode::Crisp;
   bool squarePixels = false;
   bool fullscreen = false;
-  Size windowSize{960, 720};
+  hostkit::Size windowSize{960, 720};
   int latencyMs = 120;
   bool mute = false;
   PresentPath present = PresentPath::Auto;
   PresentRate presentRate = PresentRate::Show;
   bool stats = false;    // a line a second on stderr: presents, their spacing, the CPU used
   bool verbose = false;  // says at start how the window draws, or how ffmpeg is run
+  // Started from the desktop's menu: the device choice in the settings
+  // folder, F12 pictures in the pictures folder, messages in the window.
+  bool desktop = false;
 
   // Whether the run uses no window.
   bool windowless() const { return headless || !record.empty(); }

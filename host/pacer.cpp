@@ -44,10 +44,6 @@ std::int64_t monotonicNs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-void sleepNs(std::int64_t ns) {
-  if (ns > 0) sleepUntilNs(monotonicNs() + ns);
-}
-
 void sleepUntilNs(std::int64_t wallNs) {
   const timespec t = toTimespec(wallNs);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {

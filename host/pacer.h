@@ -35,10 +35,9 @@ class Pacer {
   std::int64_t emulatedBase_;
 };
 
-// The host's monotonic clock (CLOCK_MONOTONIC) in nanoseconds, and sleeps on
-// it: for a time, and until an absolute reading.
+// The host's monotonic clock (CLOCK_MONOTONIC) in nanoseconds, and a sleep
+// on it until an absolute reading.
 std::int64_t monotonicNs();
-void sleepNs(std::int64_t ns);
 void sleepUntilNs(std::int64_t wallNs);
 
 }  // namespace tar::host

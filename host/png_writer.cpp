@@ -2,11 +2,7 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "host/host_failure.h"
@@ -14,12 +10,8 @@
 namespace tar::host {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Kept free of C++ objects with destructors: libpng reports errors by longjmp.
-bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
+bool encode(OutputFile& file, const Image& image, hostkit::Size ppu, std::string& error) {
   png_structp png = png_create_write_struct(
       PNG_LIBPNG_VER_STRING, &error,
       [](png_structp p, png_const_charp message) {
@@ -33,7 +25,14 @@ bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(
+      png, &file,
+      [](png_structp p, png_bytep data, png_size_t size) {
+        if (!static_cast<OutputFile*>(png_get_io_ptr(p))->write({data, size})) {
+          png_error(p, "write failed");
+        }
+      },
+      [](png_structp) {});
   png_set_compression_level(png, 9);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -52,23 +51,24 @@ bool encode(std::FILE* file, const Image& image, Size ppu, std::string& error) {
 
 }  // namespace
 
-void writePng(const std::filesystem::path& path, const Image& image, Size pixelsPerUnit) {
+void encodePng(OutputFile& file, const Image& image, hostkit::Size pixelsPerUnit) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgb.size() != static_cast<std::size_t>(image.width) * image.height * 3) {
-    throw HostFailure(path.string() + ": no picture to write");
-  }
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.string().c_str(), "wb"));
-  if (!file) {
-    throw HostFailure(path.string() + ": cannot create the file (" + std::strerror(errno) + ")");
+    throw HostFailure(file.path().string() + ": no picture to write");
   }
   std::string error;
-  if (!encode(file.get(), image, pixelsPerUnit, error)) {
-    throw HostFailure(path.string() + ": PNG encoding failed (" +
+  if (!encode(file, image, pixelsPerUnit, error)) {
+    // A write that failed says why itself; libpng's words are for the rest.
+    if (file.failed()) throw HostFailure(file.path().string() + ": " + file.error());
+    throw HostFailure(file.path().string() + ": PNG encoding failed (" +
                       (error.empty() ? "out of memory" : error) + ")");
   }
-  if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-    throw HostFailure(path.string() + ": write failed (" + std::strerror(errno) + ")");
-  }
+}
+
+void writePng(const std::filesystem::path& path, const Image& image, hostkit::Size pixelsPerUnit) {
+  OutputFile file(path);
+  encodePng(file, image, pixelsPerUnit);
+  file.commit();
 }
 
 }  // namespace tar::host

@@ -16,7 +16,8 @@ namespace tar::host {
 // Where a picture of this size goes in an output of `output` pixels: the
 // 4:3 (or square-pixel) rectangle that fits, with its height then changed by
 // the monitor's response to the sync polarities in `miscOutput`, centred.
-Rect pictureRect(Size output, Size picture, bool squarePixels, std::uint8_t miscOutput);
+hostkit::Rect pictureRect(hostkit::Size output, hostkit::Size picture, bool squarePixels,
+                          std::uint8_t miscOutput);
 
 class Presenter {
  public:

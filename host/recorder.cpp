@@ -11,8 +11,15 @@ std::int64_t firstSampleOfRefresh(std::uint64_t refresh) {
   return platform::firstTickOfRefresh(refresh, platform::kAudioRateHz);
 }
 
-Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame)
-    : encoder_(std::move(encoder)), scaler_(frame) {}
+Recorder::Recorder(std::unique_ptr<FfmpegPipe> encoder, hostkit::Size frame,
+                   std::optional<LosslessPixels> lossless)
+    : encoder_(std::move(encoder)) {
+  if (lossless) {
+    exact_.emplace(frame, *lossless);
+  } else {
+    scaler_.emplace(frame);
+  }
+}
 
 void Recorder::onAudio(std::span<const std::int16_t> samples) {
   pending_.insert(pending_.end(), samples.begin(), samples.end());
@@ -58,7 +65,7 @@ bool Recorder::addFrame(std::uint64_t refresh, const platform::Picture& picture)
   }
   // The sound so far, up to no further than this refresh's end.
   if (!flushAudio(firstSampleOfRefresh(refresh + 1)) ||
-      !encoder_->writeVideo(scaler_.scale(picture))) {
+      !encoder_->writeVideo(exact_ ? exact_->make(picture) : scaler_->scale(picture))) {
     failed_ = true;
     return false;
   }

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/ffmpeg_pipe.h"
+#include "host/rgb_frame.h"
 #include "host/yuv_frame.h"
 #include "platform/audio_sink.h"
 #include "platform/vga.h"
@@ -19,7 +21,10 @@ std::int64_t firstSampleOfRefresh(std::uint64_t refresh);
 
 class Recorder : public platform::AudioSink {
  public:
-  Recorder(std::unique_ptr<FfmpegPipe> encoder, Size frame);
+  // Frames of `frame`'s size: 4:2:0 (yuv_frame.h), or with `lossless`
+  // every pixel the picture's colour (rgb_frame.h).
+  Recorder(std::unique_ptr<FfmpegPipe> encoder, hostkit::Size frame,
+           std::optional<LosslessPixels> lossless = std::nullopt);
 
   // The picture of refresh number `refresh` (0 at power-on). The sound up to
   // its start goes first; sound from before the first recorded refresh is
@@ -27,6 +32,9 @@ class Recorder : public platform::AudioSink {
   // encoder has failed.
   bool addFrame(std::uint64_t refresh, const platform::Picture& picture);
   void onAudio(std::span<const std::int16_t> samples) override;
+  // The first sample onAudio gives is number `sample` from power-on rather
+  // than 0 (a run that starts later); told before any sound comes.
+  void soundBeginsAt(std::int64_t sample) { pendingStart_ = sample; }
   // Ends the sound with the last frame (padding with silence if the devices
   // have not got that far) and waits for the encoder.
   bool finish();
@@ -39,7 +47,8 @@ class Recorder : public platform::AudioSink {
   bool flushAudio(std::int64_t upToSample);
 
   std::unique_ptr<FfmpegPipe> encoder_;
-  YuvFrameScaler scaler_;
+  std::optional<YuvFrameScaler> scaler_;
+  std::optional<RgbFrameMaker> exact_;
   std::vector<std::int16_t> pending_;
   std::int64_t pendingStart_ = 0;  // sample number of pending_[0]
   std::int64_t audioStart_ = -1;   // first sample recorded (-1: no frame yet)

@@ -60,6 +60,10 @@ Resampler::Axis Resampler::makeAxis(int source, int target) {
                     axis.taps.end());
   }
   axis.first.push_back(static_cast<int>(axis.taps.size()));
+  for (int i = 0; i < target; ++i) {
+    axis.lowest.push_back(axis.taps[axis.first[i]].source);
+    axis.highest.push_back(axis.taps[axis.first[i + 1] - 1].source);
+  }
   return axis;
 }
 
@@ -77,7 +81,6 @@ std::vector<Resampler::Tap> Resampler::tapsOf(const Axis& axis, int i) {
   return {axis.taps.begin() + axis.first[i], axis.taps.begin() + axis.first[i + 1]};
 }
 std::vector<Resampler::Tap> Resampler::columnTaps(int x) const { return tapsOf(columns_, x); }
-std::vector<Resampler::Tap> Resampler::rowTaps(int y) const { return tapsOf(rows_, y); }
 
 void Resampler::run(const std::uint8_t* rgb, Image& out) {
   out.width = targetW_;
@@ -88,11 +91,13 @@ void Resampler::run(const std::uint8_t* rgb, Image& out) {
 
 // Across: each source row to the target width, 4 fraction bits kept.
 template <int kChannels>
-void Resampler::across(const std::uint8_t* source) {
-  for (int y = 0; y < sourceH_; ++y) {
+void Resampler::across(const std::uint8_t* source, int rowBegin, int rowEnd, int columnBegin,
+                       int columnEnd) {
+  for (int y = rowBegin; y < rowEnd; ++y) {
     const std::uint8_t* in = source + static_cast<std::size_t>(y) * sourceW_ * kChannels;
-    std::uint16_t* o = across_.data() + static_cast<std::size_t>(y) * targetW_ * kChannels;
-    for (int x = 0; x < targetW_; ++x, o += kChannels) {
+    std::uint16_t* o =
+        across_.data() + (static_cast<std::size_t>(y) * targetW_ + columnBegin) * kChannels;
+    for (int x = columnBegin; x < columnEnd; ++x, o += kChannels) {
       const int first = columns_.first[x], last = columns_.first[x + 1];
       if (last - first == 1) {  // the whole weight on one column
         const std::uint8_t* p = in + columns_.taps[first].source * kChannels;
@@ -110,58 +115,103 @@ void Resampler::across(const std::uint8_t* source) {
   }
 }
 
+void Resampler::across(const std::uint8_t* source, int rowBegin, int rowEnd, int columnBegin,
+                       int columnEnd) {
+  switch (channels_) {
+    case 1:
+      across<1>(source, rowBegin, rowEnd, columnBegin, columnEnd);
+      break;
+    case 2:
+      across<2>(source, rowBegin, rowEnd, columnBegin, columnEnd);
+      break;
+    case 3:
+      across<3>(source, rowBegin, rowEnd, columnBegin, columnEnd);
+      break;
+    default:
+      across<4>(source, rowBegin, rowEnd, columnBegin, columnEnd);
+      break;
+  }
+}
+
+std::pair<int, int> Resampler::Axis::reach(int from, int to) const {
+  // Both ends of the taps only grow from one target pixel to the next.
+  const auto begin = std::lower_bound(highest.begin(), highest.end(), from) - highest.begin();
+  const auto end = std::lower_bound(lowest.begin(), lowest.end(), to) - lowest.begin();
+  return {static_cast<int>(begin), static_cast<int>(std::max(begin, end))};
+}
+
+hostkit::Rect Resampler::reach(const hostkit::Rect& source) const {
+  const int x0 = std::clamp(source.x, 0, sourceW_);
+  const int x1 = std::clamp(source.x + source.width, x0, sourceW_);
+  const int y0 = std::clamp(source.y, 0, sourceH_);
+  const int y1 = std::clamp(source.y + source.height, y0, sourceH_);
+  if (x0 == x1 || y0 == y1) return {};
+  const auto [left, right] = columns_.reach(x0, x1);
+  const auto [top, bottom] = rows_.reach(y0, y1);
+  return {left, top, right - left, bottom - top};
+}
+
+void Resampler::acrossChanged(const std::uint8_t* source, const hostkit::Rect& changed) {
+  const hostkit::Rect r = reach(changed);
+  if (r.width <= 0 || r.height <= 0) return;
+  const int y0 = std::max(changed.y, 0);
+  const int y1 = std::min(changed.y + changed.height, sourceH_);
+  across(source, y0, y1, r.x, r.x + r.width);
+}
+
 void Resampler::runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride,
                         int rowBegin, int rowEnd) {
   rowBegin = std::clamp(rowBegin, 0, targetH_);
   rowEnd = rowEnd < 0 ? targetH_ : std::clamp(rowEnd, rowBegin, targetH_);
-  switch (channels_) {
-    case 1:
-      across<1>(source);
-      break;
-    case 2:
-      across<2>(source);
-      break;
-    case 3:
-      across<3>(source);
-      break;
-    default:
-      across<4>(source);
-      break;
-  }
+  across(source, 0, sourceH_, 0, targetW_);
+  downInto(target, targetStride, {0, rowBegin, targetW_, rowEnd - rowBegin});
+}
+
+void Resampler::downInto(std::uint8_t* target, std::size_t targetStride,
+                         const hostkit::Rect& area) {
   const int ch = channels_;
+  const int x0 = std::clamp(area.x, 0, targetW_);
+  const int x1 = std::clamp(area.x + area.width, x0, targetW_);
+  const int y0 = std::clamp(area.y, 0, targetH_);
+  const int y1 = std::clamp(area.y + area.height, y0, targetH_);
+  // Where area.x, area.y would be, had the area been cut to the target.
+  target += static_cast<std::ptrdiff_t>(y0 - area.y) * static_cast<std::ptrdiff_t>(targetStride) +
+            static_cast<std::ptrdiff_t>(x0 - area.x) * ch;
 
   // Down: each target row from the rows it covers. Rows with the same taps
   // as the row above are copies of it (most rows of an enlargement).
   const std::size_t rowLength = static_cast<std::size_t>(targetW_) * ch;
+  const std::size_t offset = static_cast<std::size_t>(x0) * ch;
+  const std::size_t length = static_cast<std::size_t>(x1 - x0) * ch;
+  if (length == 0) return;
   sum_.resize(rowLength);
-  for (int y = rowBegin; y < rowEnd; ++y) {
-    std::uint8_t* o = target + static_cast<std::size_t>(y - rowBegin) * targetStride;
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* o = target + static_cast<std::size_t>(y - y0) * targetStride;
     const int first = rows_.first[y], count = rows_.first[y + 1] - first;
-    if (y > rowBegin && count == rows_.first[y] - rows_.first[y - 1] &&
+    if (y > y0 && count == rows_.first[y] - rows_.first[y - 1] &&
         std::equal(rows_.taps.begin() + first, rows_.taps.begin() + first + count,
                    rows_.taps.begin() + rows_.first[y - 1], [](const Tap& a, const Tap& b) {
                      return a.source == b.source && a.weight == b.weight;
                    })) {
-      std::memcpy(o, o - targetStride, rowLength);
+      std::memcpy(o, o - targetStride, length);
       continue;
     }
     const std::uint16_t* in0 =
-        across_.data() + static_cast<std::size_t>(rows_.taps[first].source) * rowLength;
+        across_.data() + static_cast<std::size_t>(rows_.taps[first].source) * rowLength + offset;
     if (count == 1) {  // the whole weight on one row
-      for (std::size_t i = 0; i < rowLength; ++i)
-        o[i] = static_cast<std::uint8_t>((in0[i] + 8u) >> 4);
+      for (std::size_t i = 0; i < length; ++i) o[i] = static_cast<std::uint8_t>((in0[i] + 8u) >> 4);
       continue;
     }
     std::uint32_t* sum = sum_.data();
     const std::uint32_t w0 = rows_.taps[first].weight;
-    for (std::size_t i = 0; i < rowLength; ++i) sum[i] = in0[i] * w0;
+    for (std::size_t i = 0; i < length; ++i) sum[i] = in0[i] * w0;
     for (int t = first + 1; t < first + count; ++t) {
       const std::uint16_t* in =
-          across_.data() + static_cast<std::size_t>(rows_.taps[t].source) * rowLength;
+          across_.data() + static_cast<std::size_t>(rows_.taps[t].source) * rowLength + offset;
       const std::uint32_t w = rows_.taps[t].weight;
-      for (std::size_t i = 0; i < rowLength; ++i) sum[i] += in[i] * w;
+      for (std::size_t i = 0; i < length; ++i) sum[i] += in[i] * w;
     }
-    for (std::size_t i = 0; i < rowLength; ++i)
+    for (std::size_t i = 0; i < length; ++i)
       o[i] = static_cast<std::uint8_t>((sum[i] + (1u << 15)) >> 16);
   }
 }

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/image.h"
+#include "hostkit/geometry.h"
 
 namespace tar::host {
 
@@ -39,25 +41,41 @@ class Resampler {
   void runInto(const std::uint8_t* source, std::uint8_t* target, std::size_t targetStride,
                int rowBegin = 0, int rowEnd = -1);
 
+  // Redrawing what changed. The target pixels whose taps read any source
+  // pixel of `source` (a rectangle in the source; empty when it is).
+  hostkit::Rect reach(const hostkit::Rect& source) const;
+  // After a run, for a new source that differs from the last one only inside
+  // some rectangles: acrossChanged for every one of them first, then
+  // downInto for each target rectangle to draw (their reach, or a part of
+  // it), gives the pixels a whole run would. `target` receives target pixel
+  // (area.x, area.y); its rows are `targetStride` bytes apart.
+  void acrossChanged(const std::uint8_t* source, const hostkit::Rect& changed);
+  void downInto(std::uint8_t* target, std::size_t targetStride, const hostkit::Rect& area);
+
   // One source-to-target weight. Weights of one target pixel sum to kOne.
   struct Tap {
     int source;
     std::uint32_t weight;
   };
   static constexpr std::uint32_t kOne = 1u << 12;
-  // The taps of target column x / row y (for tests).
+  // The taps of target column x (for tests).
   std::vector<Tap> columnTaps(int x) const;
-  std::vector<Tap> rowTaps(int y) const;
 
  private:
   struct Axis {
-    std::vector<int> first;  // index into taps of each target pixel's first tap
-    std::vector<Tap> taps;   // target pixel i owns taps[first[i] .. first[i+1])
+    std::vector<int> first;            // index into taps of each target pixel's first tap
+    std::vector<Tap> taps;             // target pixel i owns taps[first[i] .. first[i+1])
+    std::vector<int> lowest, highest;  // each target pixel's first and last source
+    // The target pixels [begin, end) that read any of the sources [from, to).
+    std::pair<int, int> reach(int from, int to) const;
   };
   static Axis makeAxis(int source, int target);
   static std::vector<Tap> tapsOf(const Axis& axis, int i);
+  // Source rows [rowBegin, rowEnd) into target columns [columnBegin,
+  // columnEnd) of across_.
+  void across(const std::uint8_t* source, int rowBegin, int rowEnd, int columnBegin, int columnEnd);
   template <int kChannels>
-  void across(const std::uint8_t* source);
+  void across(const std::uint8_t* source, int rowBegin, int rowEnd, int columnBegin, int columnEnd);
 
   int sourceW_, sourceH_, targetW_, targetH_, channels_;
   Axis columns_, rows_;

@@ -17,7 +17,7 @@ namespace {
 // No sound output can be had, for the reason SDL gives: said once, and the
 // show goes on without it.
 void goOnSilent(std::string_view what = "no audio") {
-  printMessage(std::string(what) + " (" + SDL_GetError() + "); the show goes on silent");
+  hostkit::printMessage(std::string(what) + " (" + SDL_GetError() + "); the show goes on silent");
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ SdlAudio::SdlAudio(Options options) : options_(options) {
 
 SdlAudio::~SdlAudio() {
   if (output_ && audible_ && underruns_.load() != 0) {
-    printMessage("the sound output ran dry " + std::to_string(underruns_.load()) +
-                 " times; a larger --latency-ms may help");
+    hostkit::printMessage("the sound output ran dry " + std::to_string(underruns_.load()) +
+                          " times; a larger --latency-ms may help");
   }
 }
 
@@ -104,6 +104,15 @@ void SdlAudio::fill(std::uint8_t* out, int bytes) {
     dryCallbacks_.fetch_add(1);
     priming_ = true;
   }
+}
+
+void SdlAudio::restart() {
+  if (!output_) return;
+  SDL_LockAudioDevice(output_->device);
+  SDL_AudioStreamClear(output_->stream);
+  priming_ = true;
+  dryCallbacks_.store(0);
+  SDL_UnlockAudioDevice(output_->device);
 }
 
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {

@@ -25,6 +25,9 @@ class SdlAudio final : public platform::AudioSink {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   void onAudio(std::span<const std::int16_t> samples) override;
+  // Drops what is queued and plays again once the latency's worth has come:
+  // for a pause or a seek of the window, which is no dry spell.
+  void restart();
 
   bool opened() const { return output_ != nullptr; }
   // Device callbacks that found too little audio while the machine was

@@ -1,16 +1,20 @@
 #include "host/session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
+#include <utility>
 
 #include "host/interrupt_signals.h"
 #include "host/pacer.h"
+#include "host/page_export.h"
+#include "host/palette_file.h"
 #include "host/png_writer.h"
 #include "host/recorder.h"
 #include "host/window.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
+#include "platform/machine_view.h"
 #include "platform/refresh_rate.h"
 #include "platform/vga.h"
 
@@ -18,6 +22,8 @@ namespace tar::host {
 namespace {
 
 constexpr std::size_t kPageBytes = 64000;
+// Where the second page stands in the window (start address 3ED0h).
+constexpr std::uint32_t kOtherPageOffset = 0x3ED0 * 4;
 
 std::optional<std::int64_t> endOf(const Options& o) {
   if (!o.durationSeconds) return std::nullopt;
@@ -26,22 +32,25 @@ std::optional<std::int64_t> endOf(const Options& o) {
 
 }  // namespace
 
-Session::Session(const Options& options)
+Session::Session(const Options& options, SessionParts parts)
     : options_(options),
-      keys_(options.keys),
+      window_(parts.window),
+      recorder_(parts.recorder),
+      signals_(parts.signals),
+      dump_(std::move(parts.flipDump)),
+      drawnPage_(std::move(parts.drawnPage)),
       endNs_(endOf(options)),
       progress_(options.windowless() ? endOf(options) : std::nullopt, monotonicNs()) {
-  for (const auto& s : options.screenshots) shots_.emplace(s.flip, s.file);
-  if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
-}
-
-Session::~Session() = default;
-
-void Session::open() {
-  if (!options_.dumpFlips.empty()) {
-    dump_.open(options_.dumpFlips, std::ios::binary | std::ios::trunc);
-    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": cannot create the flip dump");
+  for (const auto& s : options.screenshots) {
+    if (s.refresh) {
+      refreshShots_.emplace(*s.refresh, s.file);
+    } else {
+      shots_.emplace(s.flip, s.file);
+    }
   }
+  for (const auto& s : options.paletteExports) paletteExports_.emplace(s.flip, s.file);
+  for (const auto& s : options.pageExports) pageExports_.emplace(s.flip, s.file);
+  if (options.pngScale) pngScaler_ = std::make_unique<FrameScaler>(*options.pngScale);
   if (!options_.pngDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.pngDir, ec);
@@ -52,20 +61,54 @@ void Session::open() {
   }
 }
 
-void Session::powerOn(platform::Machine& machine) {
-  keys_.press(0, machine.bios());
-  // Flip 0 is power-on: its screenshot is the first refresh.
-  const auto [shot, end] = shots_.equal_range(0);
-  for (auto it = shot; it != end; ++it) pendingShots_.push_back(it->second);
+Session::~Session() = default;
+
+void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start) {
+  if (start.afterSeek) return;
+  // The first refresh reported is number 1: a run from power-on counts its
+  // time from there, as a recording's first frame does.
+  startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);
+  if (const auto duration = endOf(options_)) endNs_ = startNs_ + *duration;
+  if (recorder_) recorder_->soundBeginsAt(start.firstSample);
+  lastFlip_ = start.flip;
+  // The flip shown at the start is taken in the start's refresh (flip 0,
+  // power-on, in the first refresh).
+  takeShotsOf(start.flip);
+  exportAt(machine, start.flip);
+  if (start.refresh == 0) {
+    // The picture of power-on itself is there before any refresh is reported.
+    const auto [first, last] = refreshShots_.equal_range(0);
+    for (auto it = first; it != last; ++it) writePicture(it->second, machine.vga().renderNow());
+    refreshShots_.erase(first, last);
+  } else if (options_.stopAfterFlips && start.flip >= *options_.stopAfterFlips) {
+    stopAtRefresh_ = true;
+  }
+}
+
+void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
+  {
+    const auto [first, last] = paletteExports_.equal_range(flip);
+    for (auto it = first; it != last; ++it) {
+      writePaletteFile(it->second, machine.view().dac, "tarmelin flip " + std::to_string(flip));
+    }
+  }
+  const auto [first, last] = pageExports_.equal_range(flip);
+  if (first == last) return;
+  const platform::MachineView view = machine.view();
+  const std::optional<std::uint32_t> drawn = drawnPage_ ? drawnPage_() : std::nullopt;
+  // Without the show's word, the other of the two pages.
+  const std::uint32_t other = view.shownOffset == 0 ? kOtherPageOffset : 0;
+  for (auto it = first; it != last; ++it) exportPages(it->second, machine, drawn.value_or(other));
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
   if (pngScaler_) {
     const Image& image = pngScaler_->scale(picture);
     // The picture stands at 4:3 in the frame: its pixels are square.
-    writePng(file, image, Size{1, 1});
+    writePng(file, image, hostkit::Size{1, 1});
   } else {
-    writePng(file, nativeImage(picture), pixelsPerUnitFor4by3({picture.width, picture.height}));
+    writePng(file, nativeImage(picture),
+             hostkit::pixelsPerUnitFor4by3({picture.width, picture.height}));
   }
 }
 
@@ -78,11 +121,16 @@ void Session::onRefresh(platform::Machine& machine) {
   }
   const std::uint64_t refresh = vga.refreshCount();
   if (endNs_ && platform::refreshStartNs(refresh - 1) >= *endNs_) throw EndRun{0};
+  {
+    const auto [first, last] = refreshShots_.equal_range(refresh);
+    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+    refreshShots_.erase(first, last);
+  }
   const bool series = options_.pngEvery > 0 && refresh % options_.pngEvery == 0;
   if (!pendingShots_.empty() || series || recorder_) {
     const platform::Picture& picture = vga.renderNow();
-    for (const auto& file : pendingShots_) writePicture(file, picture);
-    pendingShots_.clear();
+    // Each is taken once, even when one of them cannot be written.
+    for (const auto& file : std::exchange(pendingShots_, {})) writePicture(file, picture);
     if (series) {
       char name[40];
       std::snprintf(name, sizeof name, "refresh-%07llu.png",
@@ -97,36 +145,59 @@ void Session::onRefresh(platform::Machine& machine) {
   if (window_) {
     window_->onRefresh(machine);
   } else {
-    progress_.update(machine.now(), monotonicNs());
+    progress_.update(machine.now() - startNs_, monotonicNs());
   }
 }
 
 void Session::onFlip(platform::Machine& machine, std::uint32_t pageOffset) {
   const std::uint64_t flip = machine.flipCount();
-  if (dump_.is_open()) {
+  if (dump_) {
     const auto window = machine.videoWindow();
     if (pageOffset + kPageBytes > window.size()) {
       throw HostFailure{"flip " + std::to_string(flip) + " shows a page outside the video window"};
     }
-    dump_.write(reinterpret_cast<const char*>(window.data() + pageOffset), kPageBytes);
     const auto& dac = machine.vga().dac();
-    dump_.write(reinterpret_cast<const char*>(dac.data()),
-                static_cast<std::streamsize>(dac.size()));
-    if (!dump_) throw HostFailure{options_.dumpFlips.string() + ": write failed"};
+    if (!dump_->write(window.subspan(pageOffset, kPageBytes)) ||
+        !dump_->write({dac.data(), dac.size()})) {
+      // Told once, when the run is finished (the dump is then not put in place).
+      throw EndRun{1};
+    }
   }
-  for (int lost = keys_.press(flip, machine.bios()); lost > 0; --lost) {
-    std::cerr << "tarmelin: the keyboard buffer is full at flip " << flip
-              << "; a key of --keys is lost\n";
-  }
-  {
-    const auto [first, last] = shots_.equal_range(flip);
-    for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
-  }
+  exportAt(machine, flip);
+  lastFlip_ = flip;
+  takeShotsOf(flip);
   if (options_.stopAfterFlips && flip >= *options_.stopAfterFlips) {
     // A screenshot of this flip is taken in the refresh that shows it.
     if (pendingShots_.empty()) throw EndRun{0};
     stopAtRefresh_ = true;
   }
+}
+
+void Session::takeShotsOf(std::uint64_t flip) {
+  const auto [first, last] = shots_.equal_range(flip);
+  for (auto it = first; it != last; ++it) pendingShots_.push_back(it->second);
+  shots_.erase(first, last);
+}
+
+void Session::requireScreenshotsTaken() const {
+  // Those of flips never reached, and of a flip whose refresh never came.
+  std::vector<std::pair<std::uint64_t, std::filesystem::path>> missed;
+  for (const auto& file : pendingShots_) missed.emplace_back(lastFlip_, file);
+  for (const auto& [flip, file] : shots_) missed.emplace_back(flip, file);
+  if (missed.empty() && refreshShots_.empty()) return;
+  if (missed.empty()) {
+    const auto& [refresh, file] = *refreshShots_.begin();
+    throw HostFailure(file.string() + ": the screenshot of refresh " + std::to_string(refresh) +
+                      " was never taken: the run ended at flip " + std::to_string(lastFlip_));
+  }
+  std::string text = missed.front().second.string() + ": the screenshot of flip " +
+                     std::to_string(missed.front().first) +
+                     " was never taken: the run ended at flip " + std::to_string(lastFlip_);
+  if (missed.size() > 1) {
+    text += " (and " + std::to_string(missed.size() - 1) + " more screenshot" +
+            (missed.size() > 2 ? "s" : "") + " after it)";
+  }
+  throw HostFailure(text);
 }
 
 bool Session::onKeyWait(platform::Machine& machine) {
@@ -135,10 +206,7 @@ bool Session::onKeyWait(platform::Machine& machine) {
 
 void Session::finish() {
   progress_.done();
-  if (dump_.is_open()) {
-    dump_.close();
-    if (!dump_) throw HostFailure(options_.dumpFlips.string() + ": write failed");
-  }
+  if (dump_) dump_->commit();
 }
 
 }  // namespace tar::host

@@ -1,8 +1,7 @@
 #include "host/wav_writer.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "host/host_failure.h"
 
@@ -17,15 +16,10 @@ void put32(std::uint8_t* p, std::uint32_t v) {
   put16(p, v & 0xFFFF);
   put16(p + 2, v >> 16);
 }
-// The data chunk's size field holds at most this many bytes.
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc) {
-  if (!file_)
-    throw HostFailure(path.string() + ": cannot create the WAV file (" + std::strerror(errno) +
-                      ")");
+WavWriter::WavWriter(const std::filesystem::path& path, std::uint64_t maxSamples)
+    : file_(path), maxSamples_(std::min(maxSamples, kWavMaxSamples)) {
   writeHeader();
 }
 
@@ -37,13 +31,13 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::writeHeader() {
-  const std::uint64_t dataBytes = std::min<std::uint64_t>(samples_ * 2, kMaxDataBytes);
+  const auto dataBytes = static_cast<std::uint32_t>(samples_ * 2);
   std::array<std::uint8_t, 44> h{};
   auto tag = [&](std::size_t at, const char* s) {
     for (int i = 0; i < 4; ++i) h[at + i] = static_cast<std::uint8_t>(s[i]);
   };
   tag(0, "RIFF");
-  put32(&h[4], static_cast<std::uint32_t>(36 + dataBytes));
+  put32(&h[4], 36 + dataBytes);
   tag(8, "WAVE");
   tag(12, "fmt ");
   put32(&h[16], 16);
@@ -54,34 +48,51 @@ void WavWriter::writeHeader() {
   put16(&h[32], 2);
   put16(&h[34], 16);
   tag(36, "data");
-  put32(&h[40], static_cast<std::uint32_t>(dataBytes));
-  file_.write(reinterpret_cast<const char*>(h.data()), h.size());
+  put32(&h[40], dataBytes);
+  // The sizes are filled in at the end, over the header of the start.
+  if (finished_) {
+    file_.writeAt(0, h);
+  } else {
+    file_.write(h);
+  }
 }
 
 void WavWriter::onAudio(std::span<const std::int16_t> samples) {
   if (finished_) return;
+  const std::uint64_t room = maxSamples_ - samples_;
+  const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), room));
   std::array<std::uint8_t, 2048> bytes;
   std::size_t n = 0;
-  for (std::int16_t s : samples) {
+  for (std::int16_t s : samples.first(taken)) {
     const auto u = static_cast<std::uint16_t>(s);
     bytes[n++] = static_cast<std::uint8_t>(u);
     bytes[n++] = static_cast<std::uint8_t>(u >> 8);
     if (n == bytes.size()) {
-      file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
+      file_.write(bytes);
       n = 0;
     }
   }
-  file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
-  samples_ += samples.size();
+  file_.write(std::span(bytes).first(n));
+  samples_ += taken;
+  if (taken < samples.size()) {
+    const std::uint64_t minutes = maxSamples_ / platform::kAudioRateHz / 60;
+    throw HostFailure(file_.path().string() + ": a WAV file holds at most 4 GiB of sound, and " +
+                      "this one is full (" + std::to_string(minutes / 60) + " h " +
+                      std::to_string(minutes % 60) +
+                      " min); the run ends here, and the file keeps the sound up to this point");
+  }
+}
+
+void WavWriter::discard() {
+  finished_ = true;
+  file_.discard();
 }
 
 void WavWriter::finish() {
   if (finished_) return;
   finished_ = true;
-  file_.seekp(0);
   writeHeader();
-  file_.close();
-  if (!file_) throw HostFailure(path_.string() + ": cannot write the WAV file");
+  file_.commit();
 }
 
 }  // namespace tar::host

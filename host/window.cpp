@@ -1,8 +1,11 @@
 #include "host/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "host/cpu_presenter.h"
 #include "host/display_check.h"
@@ -10,9 +13,12 @@
 #include "host/gl_probe.h"
 #include "host/gpu_presenter.h"
 #include "host/host_failure.h"
+#include "host/interrupt_signals.h"
 #include "host/png_writer.h"
 #include "host/sdl_keys.h"
 #include "host/session.h"
+#include "hostkit/moment.h"
+#include "hostkit/playback.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/refresh_rate.h"
@@ -21,6 +27,12 @@
 
 namespace tar::host {
 namespace {
+
+// Left and Right seek this far back or ahead.
+constexpr std::int64_t kSeekStepNs = 5'000'000'000;
+// Page Down looks for the next chapter this many refreshes ahead (about
+// four minutes: longer than any part of the show).
+constexpr std::uint64_t kChapterLookAhead = 16'000;
 
 constexpr std::int64_t kRefreshNs = platform::kRefreshNs;
 
@@ -34,10 +46,10 @@ struct PathChoice {
   std::string why;
 };
 
-PathChoice choosePath(PresentPath asked) {
+PathChoice choosePath(PresentPath asked, GlProbe* probe) {
   if (asked == PresentPath::Cpu) return {false, "asked for"};
   if (asked == PresentPath::Gpu) return {true, "asked for"};
-  const auto renderer = glRendererName();
+  const auto renderer = probe->answer();
   if (!renderer) return {false, "no GL"};
   const bool software = isSoftwareRenderer(*renderer);
   return {!software, "GL renderer " + *renderer + (software ? ", software" : ", hardware")};
@@ -50,12 +62,19 @@ PathChoice choosePath(PresentPath asked) {
 
 }  // namespace
 
-std::unique_ptr<Window> Window::open(const Options& options) {
+std::unique_ptr<Window> Window::open(const Options& options, GlProbe* probe) {
+  // The GL question is asked in a child process, started before SDL's
+  // video starts here (the child must not share this process's connection
+  // to the display): a window that then draws on the CPU keeps nothing of
+  // the GL driver.
+  std::optional<GlProbe> ownProbe;
+  if (options.present == PresentPath::Auto && !probe) probe = &ownProbe.emplace();
   // Ctrl+C and SIGTERM arrive as a quit event.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     noDisplay(SDL_GetError());
   }
-  const PathChoice path = choosePath(options.present);
+  const PathChoice path = choosePath(options.present, probe);
+  ownProbe.reset();
   if (!path.gpu && options.presentRate == PresentRate::Host) {
     std::cerr << "tarmelin: --present-rate host needs the GPU path, and this machine's GL is not "
                  "hardware ("
@@ -145,7 +164,23 @@ Window::~Window() {
   // driver's own allocations (which it keeps for the process) from ours.
 }
 
+void Window::showLatestMessage() {
+  if (!messages_ || messages_->count() == messagesShown_) return;
+  messagesShown_ = messages_->count();
+  if (title_.empty()) title_ = SDL_GetWindowTitle(window_.get());
+  SDL_SetWindowTitle(window_.get(), (title_ + " - " + messages_->latest()).c_str());
+}
+
+void Window::giveKey(platform::Machine& machine, std::uint16_t code) {
+  if (press_) {
+    press_(code);
+  } else {
+    machine.bios().pushKey(code);
+  }
+}
+
 bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
+  showLatestMessage();
   bool key = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -182,15 +217,22 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
           if (machine) saveScreenshot(*machine);
           break;
         }
+        if (!lingering_ && playbackKey(sym, mod)) break;
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       }
       case SDL_TEXTINPUT:
+        // The playback keys' own characters are the host's.
+        if (!lingering_ &&
+            (std::string_view(e.text.text) == " " || std::string_view(e.text.text) == "." ||
+             std::string_view(e.text.text) == ",")) {
+          break;
+        }
         if (const auto code = biosCodeForText(e.text.text)) {
-          if (machine) machine->bios().pushKey(*code);
+          if (machine) giveKey(*machine, *code);
         }
         break;
       default:
@@ -202,6 +244,88 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   }
   if (closed_ && !closeReturns) throw EndRun{0};
   return key;
+}
+
+bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
+  if (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  switch (sym) {
+    case SDLK_SPACE:
+      paused_ = !paused_;
+      return true;
+    case SDLK_PERIOD:
+      paused_ = true;
+      step_ = true;
+      return true;
+    default:
+      break;
+  }
+  if (!playback_) return false;
+  const std::uint64_t now = playback_->refresh();
+  switch (sym) {
+    case SDLK_COMMA:
+      // Refresh 1 is the first shown: back from there is power-on, and
+      // that shows refresh 1 again.
+      paused_ = true;
+      if (now > 1) seekTo(hostkit::Moment::refresh(now - 1));
+      return true;
+    case SDLK_LEFT: {
+      const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
+      seekTo(hostkit::Moment::refresh(ns > 0 ? hostkit::refreshAtNs(ns) : 0));
+      return true;
+    }
+    case SDLK_RIGHT:
+      seekTo(hostkit::Moment::refresh(
+          hostkit::refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
+      return true;
+    case SDLK_PAGEUP: {
+      // The start of the chapter shown, or of the one before when at it.
+      const std::vector<hostkit::Chapter>& begun = playback_->chapters();
+      const auto it = std::find_if(begun.rbegin(), begun.rend(),
+                                   [now](const hostkit::Chapter& c) { return c.refresh < now; });
+      seekTo(hostkit::Moment::refresh(it != begun.rend() ? it->refresh : 0));
+      return true;
+    }
+    case SDLK_PAGEDOWN: {
+      // The chapters ahead as the run goes with its keys so far.
+      for (const hostkit::Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
+        if (c.refresh > now) {
+          seekTo(hostkit::Moment::refresh(c.refresh));
+          break;
+        }
+      }
+      return true;
+    }
+    case SDLK_HOME:
+      seekTo(hostkit::Moment::refresh(0));
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Window::seekTo(hostkit::Moment moment) {
+  playback_->seekTo(moment);
+  seekAsked_ = true;
+  if (soundBreak_) soundBreak_();
+}
+
+void Window::holdPaused(platform::Machine& machine) {
+  if (soundBreak_) soundBreak_();
+  if (options_.verbose) {
+    std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
+  }
+  while (paused_ && !step_ && !seekAsked_ && !(signals_ && signals_->received())) {
+    // Nothing to do until an event: the window sleeps in the wait.
+    SDL_WaitEventTimeout(nullptr, 100);
+    pollEvents(&machine, false);
+    if (redraw_) {
+      const platform::Picture held = shown_;
+      if (prepare(held)) present();
+    }
+  }
+  step_ = false;
+  // The wall clock has gone on alone: the pacing starts again from here.
+  pacer_.reset();
 }
 
 bool Window::prepare(const platform::Picture& picture) {
@@ -259,7 +383,8 @@ void Window::onRefresh(platform::Machine& machine) {
   bool fresh = false;
   // Far behind: let refreshes go by unseen while catching up, but keep the
   // picture moving a little.
-  const bool skip = wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
+  const bool skip =
+      !paused_ && wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
   if (!skip) {
     // A text screen that has not changed is not drawn again: a waiting
     // prompt then costs next to nothing.
@@ -273,10 +398,16 @@ void Window::onRefresh(platform::Machine& machine) {
     }
     if (!unchanged) fresh = prepare(machine.vga().renderNow());
   }
-  sleepUntilNs(deadline);
+  if (!paused_ && !seekAsked_) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
+  }
+  if (paused_) holdPaused(machine);
+  if (seekAsked_) {
+    // The next refresh is the seek's target, at another emulated time.
+    seekAsked_ = false;
+    pacer_.reset();
   }
 }
 
@@ -291,6 +422,7 @@ void Window::linger(platform::Machine& machine) {
     std::cerr << "tarmelin: the program has ended; its last screen stays up until a key\n";
   }
   const std::int64_t until = monotonicNs() + 10'000'000'000;
+  lingering_ = true;
   redraw_ = true;
   while (!closed_ && monotonicNs() < until) {
     if (pollEvents(&machine, true)) return;
@@ -304,26 +436,40 @@ void Window::saveScreenshot(platform::Machine& machine) {
   namespace fs = std::filesystem;
   // What the window shows is what is saved.
   const platform::Picture& picture = shown_.rgb.empty() ? machine.vga().renderNow() : shown_;
-  for (int n = 1; n < 10000; ++n) {
+  std::error_code ec;
+  fs::create_directories(picturesFolder_, ec);
+  const fs::path folder = fs::absolute(picturesFolder_, ec).lexically_normal();
+  auto nameOf = [&folder](int n) {
     char name[32];
     std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);
-    const fs::path file = fs::absolute(name);
-    std::error_code ec;
-    if (fs::exists(file, ec)) continue;
-    Image image;
-    image.width = picture.width;
-    image.height = picture.height;
-    image.rgb = picture.rgb;
-    // A picture that cannot be saved is told; the show goes on.
-    try {
-      writePng(file, image, pixelsPerUnitFor4by3({picture.width, picture.height}));
-      std::cerr << "tarmelin: saved the picture to " << file.string() << "\n";
-    } catch (const HostFailure& failure) {
-      std::cerr << "tarmelin: " << failure.what() << "\n";
+    return folder / name;
+  };
+  // The first number free; a name taken meanwhile (or any entry of that
+  // name, a link even when dangling) passes to the next, and nothing is
+  // ever made through a link. A picture that cannot be saved is told; the
+  // show goes on.
+  int n = 1;
+  while (n < 10000 && fs::symlink_status(nameOf(n), ec).type() != fs::file_type::not_found) ++n;
+  try {
+    if (n < 10000) {
+      Image image;
+      image.width = picture.width;
+      image.height = picture.height;
+      image.rgb = picture.rgb;
+      OutputFile file(nameOf(n));
+      encodePng(file, image, hostkit::pixelsPerUnitFor4by3({picture.width, picture.height}));
+      for (; n < 10000; ++n) {
+        if (file.commitAs(nameOf(n))) {
+          std::cerr << "tarmelin: saved the picture to " << nameOf(n).string() << "\n";
+          return;
+        }
+      }
     }
+  } catch (const HostFailure& failure) {
+    std::cerr << "tarmelin: " << failure.what() << "\n";
     return;
   }
-  std::cerr << "tarmelin: no free name for a screenshot in " << fs::current_path().string() << "\n";
+  std::cerr << "tarmelin: no free name for a screenshot in " << folder.string() << "\n";
 }
 
 }  // namespace tar::host

@@ -7,37 +7,42 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/display_loss.h"
+#include "host/menu_messages.h"
 #include "host/options.h"
 #include "host/pacer.h"
 #include "host/present_stats.h"
 #include "host/presenter.h"
+#include "host/sdl_handles.h"
+#include "hostkit/moment.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
 class Machine;
 }
 
+namespace tar::hostkit {
+class Playback;
+}
+
 namespace tar::host {
 
-struct SdlWindowDeleter {
-  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct SdlRendererDeleter {
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-using SdlWindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
-using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
+class GlProbe;
+class InterruptSignals;
 
 class Window {
  public:
   // Opens the window. Throws HostFailure saying why (and how to run without
-  // one) when there is no display, or SDL cannot make a window on it.
-  static std::unique_ptr<Window> open(const Options& options);
+  // one) when there is no display, or SDL cannot make a window on it. With
+  // --present auto, `probe` (started early, before SDL's video) answers
+  // which path draws; without one, the window asks itself.
+  static std::unique_ptr<Window> open(const Options& options, GlProbe* probe = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -52,6 +57,22 @@ class Window {
   // After the program has ended: keep its last screen up until a key, a
   // close or ten seconds.
   void linger(platform::Machine& machine);
+  // F12 pictures go into `folder` (made on the first one) instead of the
+  // current folder.
+  void savePicturesIn(std::filesystem::path folder) { picturesFolder_ = std::move(folder); }
+  // The latest of these messages is shown in the window's title.
+  void showMessagesFrom(const MenuMessages* messages) { messages_ = messages; }
+  // Where the keys typed in the window go (the playback, which keeps them in
+  // the run's input history); straight into the BIOS when none is set.
+  void setKeyInput(std::function<void(std::uint16_t)> press) { press_ = std::move(press); }
+  // The playback the window's own keys steer (pause, step, seek); without
+  // one, Space, `.` and `,` still pause and step.
+  void setPlayback(hostkit::Playback* playback) { playback_ = playback; }
+  // A signal noted there ends a pause (the run then ends at its refresh).
+  void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
+  // Called when the sound heard so far stops belonging to what comes next:
+  // a pause begins, or a seek is asked for.
+  void setSoundBreak(std::function<void()> soundBreak) { soundBreak_ = std::move(soundBreak); }
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -59,11 +80,21 @@ class Window {
   // Handles waiting events; returns true when one of them was a key press
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
+  void giveKey(platform::Machine& machine, std::uint16_t code);
+  // The host's playback keys (never given to the program); true when `sym`
+  // is one of them.
+  bool playbackKey(SDL_Keycode sym, Uint16 mod);
+  // Paused: the picture shown stays up, drawn again when exposed, until
+  // the run goes on, steps or seeks.
+  void holdPaused(platform::Machine& machine);
+  // Asks the playback to go to `moment` once this refresh is over.
+  void seekTo(hostkit::Moment moment);
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
   void present();
   void saveScreenshot(platform::Machine& machine);
+  void showLatestMessage();
 
   const Options& options_;
   SdlWindowPtr window_;
@@ -75,9 +106,21 @@ class Window {
   platform::Picture shown_;                  // the picture last presented
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
+  std::function<void(std::uint16_t)> press_;
+  hostkit::Playback* playback_ = nullptr;
+  const InterruptSignals* signals_ = nullptr;
+  std::function<void()> soundBreak_;
+  bool paused_ = false;
+  bool step_ = false;       // paused, one refresh more is shown
+  bool seekAsked_ = false;  // the playback goes elsewhere once this refresh is over
+  bool lingering_ = false;  // the program has ended: every key ends the wait
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;
+  std::filesystem::path picturesFolder_ = ".";
+  const MenuMessages* messages_ = nullptr;
+  std::uint64_t messagesShown_ = 0;
+  std::string title_;
 };
 
 }  // namespace tar::host

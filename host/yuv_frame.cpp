@@ -19,8 +19,8 @@ std::array<std::uint8_t, 3> yuvFor(std::uint8_t r, std::uint8_t g, std::uint8_t 
           static_cast<std::uint8_t>(cr)};
 }
 
-YuvFrameScaler::YuvFrameScaler(Size frame) : frame_(frame) {
-  inner_ = fitRect(frame, 4, 3, true);
+YuvFrameScaler::YuvFrameScaler(hostkit::Size frame) : frame_(frame) {
+  inner_ = hostkit::fitRect(frame, 4, 3, true);
   inner_.x &= ~1;  // chroma samples cover whole 2x2 blocks of the picture
   inner_.y &= ~1;
   const std::size_t lumaSize = static_cast<std::size_t>(frame.width) * frame.height;

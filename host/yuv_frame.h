@@ -22,14 +22,14 @@ std::array<std::uint8_t, 3> yuvFor(std::uint8_t r, std::uint8_t g, std::uint8_t 
 class YuvFrameScaler {
  public:
   // `frame` must have even sides.
-  explicit YuvFrameScaler(Size frame);
-  Size frameSize() const { return frame_; }
+  explicit YuvFrameScaler(hostkit::Size frame);
+  hostkit::Size frameSize() const { return frame_; }
   // Y (w*h), then Cb and Cr (w/2*h/2 each); valid until the next call.
   const std::vector<std::uint8_t>& scale(const platform::Picture& picture);
 
  private:
-  Size frame_;
-  Rect inner_;
+  hostkit::Size frame_;
+  hostkit::Rect inner_;
   std::vector<std::uint8_t> out_;
   std::vector<std::uint8_t> last_;  // the picture of out_
   std::vector<std::uint8_t> luma_, chroma_, chromaScaled_;

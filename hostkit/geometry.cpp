@@ -3,7 +3,7 @@
 #include <charconv>
 #include <numeric>
 
-namespace tar::host {
+namespace tar::hostkit {
 
 std::optional<Size> parseSize(std::string_view text) {
   const std::size_t x = text.find_first_of("xX");
@@ -66,4 +66,4 @@ double monitorHeightFactor(std::uint8_t miscOutput) {
   }
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

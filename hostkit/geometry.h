@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tar::host {
+namespace tar::hostkit {
 
 struct Size {
   int width = 0;
@@ -47,4 +47,4 @@ Size pixelsPerUnitFor4by3(Size picture);
 // monitor keeps to the 480-line one.
 double monitorHeightFactor(std::uint8_t miscOutput);
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -5,10 +5,11 @@
 #include <charconv>
 #include <utility>
 
+#include "hostkit/moment.h"
 #include "platform/bios.h"
 #include "platform/lower_case.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 namespace key = platform::key;
@@ -39,6 +40,8 @@ constexpr std::array<std::pair<std::string_view, std::uint16_t>, 23> kNamedKeys{
     {"f12", key::function(12)},
 }};
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 }  // namespace
 
 std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
@@ -48,10 +51,43 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
     return key::forChar(static_cast<char>(c));
   }
   const std::string wanted = platform::lowerCase(name);
+  if (wanted.size() == 5 && wanted[0] == '#') {
+    std::uint16_t code = 0;
+    const auto [end, ec] = std::from_chars(wanted.data() + 1, wanted.data() + 5, code, 16);
+    if (ec == std::errc() && end == wanted.data() + 5) return code;
+    return std::nullopt;
+  }
   for (const auto& [keyName, code] : kNamedKeys) {
     if (keyName == wanted) return code;
   }
   return std::nullopt;
+}
+
+std::string keyNameForCode(std::uint16_t code) {
+  if (code == key::kF11) return "f11";
+  if (code == key::kF12) return "f12";
+  for (const auto& [keyName, named] : kNamedKeys) {
+    if (named == code) return std::string(keyName);
+  }
+  const char c = static_cast<char>(code & 0xFF);
+  if (c > 0x20 && c <= 0x7E && key::forChar(c) == code) return std::string(1, c);
+  std::string hex = "#";
+  for (int shift = 12; shift >= 0; shift -= 4) hex += kHexDigits[(code >> shift) & 0xF];
+  return hex;
+}
+
+std::string formatKeySchedule(const std::vector<ScheduledKey>& keys) {
+  std::string text;
+  for (const ScheduledKey& k : keys) {
+    if (!text.empty()) text += ',';
+    if (k.refresh) {
+      text += 'r' + std::to_string(*k.refresh);
+    } else {
+      text += std::to_string(k.flip);
+    }
+    text += ':' + keyNameForCode(k.code);
+  }
+  return text;
 }
 
 KeyScheduleResult parseKeySchedule(std::string_view text) {
@@ -67,13 +103,13 @@ KeyScheduleResult parseKeySchedule(std::string_view text) {
     const std::size_t colon = text.find(':', pos);
     if (colon == std::string_view::npos) {
       return fail("\"" + std::string(text.substr(pos)) +
-                  "\" lacks the ':' between flip number and key (expected F:KEY)");
+                  "\" lacks the ':' between flip number and key (expected F:KEY or rN:KEY)");
     }
     const std::string_view number = text.substr(pos, colon - pos);
-    std::uint64_t flip = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), flip);
-    if (number.empty() || ec != std::errc() || end != number.data() + number.size()) {
-      return fail("\"" + std::string(number) + "\" is not a flip number (0 or more)");
+    const std::optional<Moment> when = parseFlipOrRefresh(number);
+    if (!when) {
+      return fail("\"" + std::string(number) +
+                  "\" is not a flip number (0 or more) nor a refresh (r and its number)");
     }
     const std::string_view rest = text.substr(colon + 1);
     std::size_t keyLength = 0;
@@ -88,9 +124,13 @@ KeyScheduleResult parseKeySchedule(std::string_view text) {
     if (!code) {
       return fail("unknown key \"" + std::string(name) +
                   "\" (use esc, enter, space, tab, backspace, up, down, left, right, "
-                  "f1..f12 or one printable character)");
+                  "f1..f12, one printable character or #hhhh)");
     }
-    result.keys.push_back({flip, *code});
+    if (when->clock == Moment::Clock::Refresh) {
+      result.keys.push_back({0, *code, when->count});
+    } else {
+      result.keys.push_back({when->count, *code, std::nullopt});
+    }
     pos = colon + 1 + keyLength;
     if (pos == text.size()) break;
     ++pos;  // the comma after the key
@@ -99,4 +139,4 @@ KeyScheduleResult parseKeySchedule(std::string_view text) {
   return result;
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

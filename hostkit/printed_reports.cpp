@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-namespace tar::host {
+namespace tar::hostkit {
 
 void printMessage(std::string_view text) {
   // One write, through std::cerr (where a test may catch it).
@@ -23,4 +23,4 @@ void PrintedReports::onErrorOutput(std::string_view utf8) {
   std::fflush(stderr);
 }
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

@@ -6,7 +6,7 @@
 
 #include "platform/host_hooks.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 
 // `text` as one line of tarmelin's own on standard error: "tarmelin: <text>".
 void printMessage(std::string_view text);
@@ -21,4 +21,4 @@ class PrintedReports : public platform::HostHooks {
   void onErrorOutput(std::string_view utf8) override;
 };
 
-}  // namespace tar::host
+}  // namespace tar::hostkit

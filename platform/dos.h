@@ -61,8 +61,13 @@ class Dos {
   // and still that file. Nothing else is touched.
   virtual void abandonUnwrittenFiles() = 0;
   // Before the program runs: removes `name` from the current directory when
-  // it is an empty plain file, which holds nothing. True when it was removed.
+  // it is an empty plain file, which holds nothing, and no run that created
+  // it still holds it open. True when it was removed.
   virtual bool removeEmptyFile(const std::string& name) = 0;
+  // Whether `name` in the current directory is a file that the run which
+  // created it still holds open (another run in the same folder, waiting at
+  // its prompt to write it).
+  virtual bool heldByAnotherRun(const std::string& name) = 0;
   // After a create failed for another reason than an existing name, a line
   // for the host's message: "<name> cannot be created in <folder>: <the
   // system's reason>"; empty when none failed.

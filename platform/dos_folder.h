@@ -34,6 +34,7 @@ class DosFolder {
   virtual ~DosFolder() = default;
   // A new plain file; error 80 when any entry of that name exists (a link,
   // even a dangling one, included). Never truncates, never follows a link.
+  // Held by its creator until closed.
   virtual Opened createNew(const std::string& name, bool readOnly) = 0;
   // An existing plain file (through a link); `mode` 0 read, 1 write, 2 both.
   // Folders and anything that is not a plain file (FIFO, device) give error 5
@@ -42,8 +43,14 @@ class DosFolder {
   // The folder as messages name it (a host folder: its absolute path).
   virtual std::string where() const = 0;
   // Removes `name` when it is an empty plain file (not a link) and, given
-  // `only`, still the file `only` is open on. True when it was removed.
+  // `only`, still the file `only` is open on; without `only`, only when no
+  // create of it still holds it open (see heldByItsCreator). True when it
+  // was removed.
   virtual bool removeIfEmpty(const std::string& name, const DosFile* only) = 0;
+  // Whether `name` is a file that the create which made it still holds open
+  // (another run waiting at its prompt, in this process or another): a file
+  // made by createNew is held so from the create until it is closed.
+  virtual bool heldByItsCreator(const std::string& name) = 0;
 };
 
 // The files of the host folder `directory`.

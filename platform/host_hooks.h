@@ -29,6 +29,9 @@ class HostHooks {
   // to let emulated time go on (a key may come from the host), false when no
   // key can ever come (the machine then throws NoMoreInput).
   virtual bool onKeyWait(Machine&) { return false; }
+  // The program begins a named part of its run (Machine::markChapter): told
+  // at once, at no cost of emulated time, with nothing delivered on the way.
+  virtual void onChapter(Machine&, std::string_view /*name*/) {}
   // Console output, already turned from code page 437 into UTF-8 (when
   // MachineSettings::mirrorConsole).
   virtual void onConsoleOutput(std::string_view /*utf8*/) {}

@@ -191,6 +191,10 @@ void Machine::Impl::tellFlip() {
   if (hooks != nullptr) hooks->onFlip(owner, vga.shownPageOffset());
 }
 
+void Machine::markChapter(std::string_view name) {
+  if (impl_->hooks != nullptr) impl_->hooks->onChapter(*this, name);
+}
+
 std::uint64_t Machine::flipCount() const {
   return impl_->flips + (impl_->vga.startAddressWritten() ? 1 : 0);
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio_sink.h"
@@ -32,6 +33,7 @@ class Timer;
 class Interrupts;
 class SoundDevices;
 class TextScreen;
+struct MachineView;
 
 // Emulated nanoseconds since power-on.
 using Nanos = std::int64_t;
@@ -124,6 +126,15 @@ class Machine {
   // anything else than the flip's own CRTC and DAC writes. The count
   // includes a flip not yet told.
   std::uint64_t flipCount() const;
+
+  // What the hardware holds now (platform/machine_view.h), read without
+  // spending time or settling a flip: nothing of the run changes.
+  MachineView view() const;
+
+  // The program tells the host that a named part of its run begins
+  // (HostHooks::onChapter). Costs no emulated time, delivers no event and
+  // tells no pending flip: the run is the same with or without it.
+  void markChapter(std::string_view name);
 
   // A record of port writes, for tests. Off unless enabled.
   struct PortWrite {

@@ -16,6 +16,12 @@ void Machine::Impl::updateNextEvent() { nextEvent = std::min(nextRefresh, pit.ne
 
 void Machine::Impl::refresh(Nanos at) {
   vga.countRefresh();
+  for (int d = 0; d < 3; ++d) {
+    const auto i = static_cast<std::size_t>(d);
+    const std::uint64_t received = sound->samplesReceived(static_cast<SoundDevice>(d));
+    samplesLastRefresh[i] = received - samplesAtRefresh[i];
+    samplesAtRefresh[i] = received;
+  }
   nextRefresh = refreshStartNs(vga.refreshCount() + 1);
   updateNextEvent();
   sound->renderUntil(at, sink);

@@ -15,6 +15,12 @@ class MemoryFile final : public DosFile {
   MemoryFile(std::shared_ptr<MemoryFolder::Bytes> bytes, bool canRead, bool canWrite)
       : bytes_(std::move(bytes)), canRead_(canRead), canWrite_(canWrite) {}
 
+  // What tells the folder that this file's create still holds it.
+  std::shared_ptr<const void> holdAsCreator() {
+    held_ = std::make_shared<int>(0);
+    return held_;
+  }
+
   std::ptrdiff_t read(void* destination, std::size_t count) override {
     if (!canRead_) return -1;
     const std::size_t n =
@@ -37,6 +43,7 @@ class MemoryFile final : public DosFile {
  private:
   std::shared_ptr<MemoryFolder::Bytes> bytes_;
   std::size_t position_ = 0;
+  std::shared_ptr<const void> held_;  // while open, when made by a create
   bool canRead_;
   bool canWrite_;
 };
@@ -53,8 +60,9 @@ std::map<std::string, MemoryFolder::Stored>::iterator MemoryFolder::find(const s
 DosFolder::Opened MemoryFolder::createNew(const std::string& name, bool readOnly) {
   if (find(name) != entries_.end()) return {nullptr, Dos::kFileExists, {}, {}};
   auto bytes = std::make_shared<Bytes>();
-  entries_[name] = Stored{Entry{Kind::File, bytes, {}}, readOnly};
-  return {std::make_unique<MemoryFile>(std::move(bytes), true, true), 0, name, {}};
+  auto file = std::make_unique<MemoryFile>(bytes, true, true);
+  entries_[name] = Stored{Entry{Kind::File, std::move(bytes), {}}, readOnly, file->holdAsCreator()};
+  return {std::move(file), 0, name, {}};
 }
 
 DosFolder::Opened MemoryFolder::open(const std::string& name, std::uint8_t mode) {
@@ -81,13 +89,21 @@ bool MemoryFolder::removeIfEmpty(const std::string& name, const DosFile* only) {
   if (only) {
     const auto* file = dynamic_cast<const MemoryFile*>(only);
     if (!file || file->bytes() != it->second.entry.bytes.get()) return false;
+  } else if (!it->second.creator.expired()) {
+    return false;
   }
   entries_.erase(it);
   return true;
 }
 
+bool MemoryFolder::heldByItsCreator(const std::string& name) {
+  const auto it = find(name);
+  return it != entries_.end() && !it->second.creator.expired();
+}
+
 void MemoryFolder::put(const std::string& name, Bytes bytes) {
-  entries_[name] = Stored{Entry{Kind::File, std::make_shared<Bytes>(std::move(bytes)), {}}, false};
+  entries_[name] =
+      Stored{Entry{Kind::File, std::make_shared<Bytes>(std::move(bytes)), {}}, false, {}};
 }
 
 void MemoryFolder::put(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -101,15 +117,15 @@ void MemoryFolder::put(const std::string& name, std::span<const std::uint8_t> by
 }
 
 void MemoryFolder::makeFolder(const std::string& name) {
-  entries_[name] = Stored{Entry{Kind::Folder, nullptr, {}}, false};
+  entries_[name] = Stored{Entry{Kind::Folder, nullptr, {}}, false, {}};
 }
 
 void MemoryFolder::makeLink(const std::string& name, const std::string& target) {
-  entries_[name] = Stored{Entry{Kind::Link, nullptr, target}, false};
+  entries_[name] = Stored{Entry{Kind::Link, nullptr, target}, false, {}};
 }
 
 void MemoryFolder::makeFifo(const std::string& name) {
-  entries_[name] = Stored{Entry{Kind::Fifo, nullptr, {}}, false};
+  entries_[name] = Stored{Entry{Kind::Fifo, nullptr, {}}, false, {}};
 }
 
 std::optional<MemoryFolder::Bytes> MemoryFolder::contents(const std::string& name) const {

@@ -29,6 +29,7 @@ class MemoryFolder final : public DosFolder {
   Opened open(const std::string& name, std::uint8_t mode) override;
   std::string where() const override { return "the folder in memory"; }
   bool removeIfEmpty(const std::string& name, const DosFile* only) override;
+  bool heldByItsCreator(const std::string& name) override;
 
   // ---- setting up and looking at the folder (names exactly as given) ----
   void put(const std::string& name, Bytes bytes);
@@ -49,6 +50,7 @@ class MemoryFolder final : public DosFolder {
   struct Stored {
     Entry entry;
     bool readOnly = false;
+    std::weak_ptr<const void> creator;  // alive while the create's handle is open
   };
   // The entry a DOS name stands for (an exact match, else one differing only in case).
   std::map<std::string, Stored>::iterator find(const std::string& name);

@@ -1,6 +1,7 @@
 #include "resources/resource_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/machine.h"
 #include "resources/fail.h"
@@ -43,7 +44,9 @@ ResourceStream::ResourceStream(ResourceStream&& other) noexcept
       handle_(other.handle_),
       file_(std::move(other.file_)),
       position_(other.position_),
-      open_(other.open_) {
+      open_(other.open_),
+      ahead_(std::move(other.ahead_)),
+      aheadAt_(other.aheadAt_) {
   other.open_ = false;
 }
 
@@ -51,18 +54,38 @@ ResourceStream::~ResourceStream() {
   if (open_) machine_.dos().close(handle_);
 }
 
+std::size_t ResourceStream::TakeAhead(std::uint8_t* destination, std::size_t count) {
+  const std::size_t n = std::min(count, ahead_.size() - aheadAt_);
+  if (n > 0) std::memcpy(destination, ahead_.data() + aheadAt_, n);
+  aheadAt_ += n;
+  position_ += n;
+  return n;
+}
+
 std::uint16_t ResourceStream::ReadSome(void* destination, std::uint16_t count) {
   if (!open_ || count == 0) return 0;
-  const std::uint16_t got = machine_.dos().read(handle_, destination, count);
+  auto* out = static_cast<std::uint8_t*>(destination);
+  const std::size_t taken = TakeAhead(out, count);
+  if (taken == count) return count;
+  const std::uint16_t got =
+      machine_.dos().read(handle_, out + taken, static_cast<std::uint16_t>(count - taken));
   position_ += got;
-  return got;
+  return static_cast<std::uint16_t>(taken + got);
 }
 
 void ResourceStream::Read(void* destination, std::size_t count, const char* what) {
   auto* out = static_cast<std::uint8_t*>(destination);
   while (count > 0) {
-    const auto asked = static_cast<std::uint16_t>(std::min(count, kLargestRead));
-    const std::uint16_t got = ReadSome(out, asked);
+    std::size_t got = TakeAhead(out, count);
+    if (got == 0 && count >= kReadAhead) {
+      // A large piece goes straight from the file to where it belongs.
+      got = ReadSome(out, static_cast<std::uint16_t>(std::min(count, kLargestRead)));
+    } else if (got == 0 && open_) {
+      ahead_.resize(kReadAhead);
+      ahead_.resize(machine_.dos().read(handle_, ahead_.data(), kReadAhead));
+      aheadAt_ = 0;
+      got = TakeAhead(out, count);
+    }
     if (got == 0) Fail(std::string("the file ends inside ") + what);
     out += got;
     count -= got;

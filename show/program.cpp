@@ -10,6 +10,7 @@
 #include "resources/read_resources.h"
 #include "show/data_area.h"
 #include "show/show.h"
+#include "show/show_probe.h"
 #include "sound/module_player.h"
 #include "sound/output_device.h"
 
@@ -55,7 +56,23 @@ std::size_t ReadLogoAndModule(resources::ResourceStream& stream, DataArea& data)
 
 }  // namespace
 
-void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
+namespace {
+// Keeps a probe attached while the program's state lives.
+class ProbeAttachment {
+ public:
+  explicit ProbeAttachment(ShowProbe* probe) : probe_(probe) {}
+  ~ProbeAttachment() {
+    if (probe_ != nullptr) probe_->Detach();
+  }
+  ProbeAttachment(const ProbeAttachment&) = delete;
+  ProbeAttachment& operator=(const ProbeAttachment&) = delete;
+
+ private:
+  ShowProbe* probe_;
+};
+}  // namespace
+
+void RunProgram(platform::Machine& machine, sound::PlayerDriver* player, ShowProbe* probe) {
   auto data = std::make_unique<DataArea>();
   if (!RequestMemory(machine, *data)) {
     machine.dos().printString(kMemoryMessage);
@@ -67,6 +84,11 @@ void RunProgram(platform::Machine& machine, sound::PlayerDriver* player) {
   if (player == nullptr) {
     ownPlayer = std::make_unique<sound::ModulePlayer>(machine);
     player = ownPlayer.get();
+  }
+  // Declared after what it reads, so that it lets go of them first.
+  const ProbeAttachment attachment(probe);
+  if (probe != nullptr) {
+    probe->Attach(machine, *data, dynamic_cast<const sound::ModulePlayer*>(player));
   }
   resources::ResourceStream stream = resources::ReadResources(machine, data->Resources);
   data->Render.Object.FaceCount = static_cast<std::int16_t>(data->Resources.FaceCount);

@@ -14,6 +14,8 @@ class PlayerDriver;
 
 namespace tar::show {
 
+class ShowProbe;
+
 // Status the process ends with when conventional memory is short.
 inline constexpr std::uint8_t kMemoryFailureStatus = 1;
 
@@ -33,7 +35,9 @@ inline constexpr char kMemoryMessage[] =
 
 // Runs the program on `machine` until it ends: always by platform::ProcessExit
 // (status 0 after the finale). The music goes to `player`, or to the module
-// player of sound/ when none is given.
-[[noreturn]] void RunProgram(platform::Machine& machine, sound::PlayerDriver* player = nullptr);
+// player of sound/ when none is given. `probe`, when given, is attached to
+// the show's state while the program runs (show_probe.h).
+[[noreturn]] void RunProgram(platform::Machine& machine, sound::PlayerDriver* player = nullptr,
+                             ShowProbe* probe = nullptr);
 
 }  // namespace tar::show

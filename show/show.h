@@ -3,9 +3,11 @@
 // process.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "display/display.h"
 #include "effects/text_scroller.h"
@@ -26,6 +28,33 @@ struct FinaleRequested {};
 // Values the n key writes to the miscellaneous output register.
 inline constexpr std::uint8_t kTimingOn = 0x33;
 inline constexpr std::uint8_t kTimingOff = 0x73;
+
+// What each phase of a pass shows, as the chapters of the run name them:
+// "opening", "pass N, phase P: <name>", "finale", "credits" (told to the
+// host through platform::Machine::markChapter as each begins).
+inline constexpr std::array<std::string_view, 16> kPhaseNames{
+    "the box grows in",
+    "the flat box",
+    "the colours converge",
+    "the box turns back",
+    "the light-shaded box",
+    "the box draws back",
+    "the slow tumble",
+    "the textured cube",
+    "the textured cube recedes",
+    "the lit box over the floor",
+    "the textured box over the floor",
+    "the portraits in grey",
+    "the portraits recede",
+    "shadows over the logo",
+    "the box comes near",
+    "the box shrinks away",
+};
+inline constexpr std::string_view kOpeningChapter = "opening";
+inline constexpr std::string_view kFinaleChapter = "finale";
+inline constexpr std::string_view kCreditsChapter = "credits";
+// The chapter name of phase `phase` (1..16) of pass `pass` (from 1).
+std::string PhaseChapter(int pass, int phase);
 
 // Flip counts of the script.
 inline constexpr int kOpeningFlips = 163;
@@ -58,6 +87,7 @@ class Show {
  private:
   using Frame = void (render3d::Renderer::*)();
   void FlashSwitch(Frame frame);
+  void MarkPhase(int phase);
 
   platform::Machine& machine_;
   DataArea& data_;
@@ -65,6 +95,7 @@ class Show {
   render3d::Renderer renderer_;
   effects::TextScroller scroller_;
   MusicCalls music_;
+  int passesBegun_ = 0;
 };
 
 // The credits box printed at shutdown, '$'-terminated.

@@ -34,6 +34,7 @@ std::string CreditsText() {
 }
 
 void Show::Shutdown() {
+  machine_.markChapter(kCreditsChapter);
   display_.FadeToBlack();
   scroller_.RemoveTextScroller();
   music_.StopAtShutdown();

@@ -17,6 +17,13 @@ void RestoreStash(const std::uint8_t* stash, std::size_t size, resources::Bitmap
 }
 }  // namespace
 
+std::string PhaseChapter(int pass, int phase) {
+  return "pass " + std::to_string(pass) + ", phase " + std::to_string(phase) + ": " +
+         std::string(kPhaseNames[static_cast<std::size_t>(phase - 1)]);
+}
+
+void Show::MarkPhase(int phase) { machine_.markChapter(PhaseChapter(passesBegun_, phase)); }
+
 Show::Show(platform::Machine& machine, DataArea& data, sound::PlayerDriver& player,
            std::span<const std::uint8_t> scrollText)
     : machine_(machine),
@@ -44,6 +51,7 @@ void Show::FlashSwitch(Frame frame) {
 }
 
 void Show::Opening() {
+  machine_.markChapter(kOpeningChapter);
   effects::WobbleState& wobble = data_.Wobble;
   display_.ClearDrawPage();
   display_.FlipPages();
@@ -90,6 +98,7 @@ void Show::Pass() {
   const Frame texturedCube = &render3d::Renderer::DrawTexturedCubeFrame;
   const Frame litFloor = &render3d::Renderer::DrawLitFloorFrame;
   const Frame texturedFloor = &render3d::Renderer::DrawTexturedFloorFrame;
+  ++passesBegun_;
 
   // start
   object.CentreY = 100;
@@ -104,6 +113,7 @@ void Show::Pass() {
   object.Zoom = 0;
 
   // 1: the box grows in.
+  MarkPhase(1);
   FlashSwitch(buildCube);
   for (int i = 1; i <= 120; ++i) {
     r.DrawBuildCubeFrame();
@@ -111,21 +121,26 @@ void Show::Pass() {
     if (i % 2 == 0) Step(object.Zoom, 1);
   }
   // 2
+  MarkPhase(2);
   frames(30, buildCube);
   // 3: the colours converge.
+  MarkPhase(3);
   build.BuildState = static_cast<std::uint8_t>(build.BuildState + 1);
   frames(190, buildCube);
   // 4
+  MarkPhase(4);
   object.SpeedX = -2;
   build.BuildState = 0;
   raster.BaseShade = 208;
   build.BuildState = static_cast<std::uint8_t>(build.BuildState + 1);
   pollFirst(70, buildCube);
   // 5: light-shaded.
+  MarkPhase(5);
   build.BuildState = static_cast<std::uint8_t>(build.BuildState + 1);
   raster.BaseShade = 208;
   frames(200, buildCube);
   // 6
+  MarkPhase(6);
   object.SpeedX = 3;
   while (object.Zoom > 49) {
     r.DrawBuildCubeFrame();
@@ -133,11 +148,13 @@ void Show::Pass() {
     Step(object.Zoom, -1);
   }
   // 7
+  MarkPhase(7);
   object.SpeedX = 1;
   object.SpeedY = 2;
   object.SpeedZ = 2;
   frames(80, buildCube);
   // 8: the textured cube.
+  MarkPhase(8);
   object.SpeedX = -5;
   object.SpeedY = 3;
   object.SpeedZ = 3;
@@ -145,11 +162,13 @@ void Show::Pass() {
   FlashSwitch(texturedCube);
   frames(150, texturedCube);
   // 9
+  MarkPhase(9);
   for (int i = 0; i < 15; ++i) {
     Step(object.Zoom, -1);
     r.DrawTexturedCubeFrame();
   }
   // 10: the lit box over the floor.
+  MarkPhase(10);
   floor.FloorAngleX = 0;
   floor.FloorAngleY = 340;
   floor.FloorAngleZ = 340;
@@ -166,9 +185,11 @@ void Show::Pass() {
   FlashSwitch(litFloor);
   frames(475, litFloor);
   // 11
+  MarkPhase(11);
   FlashSwitch(texturedFloor);
   frames(305, texturedFloor);
   // 12: the portraits in grey.
+  MarkPhase(12);
   RestoreStash(data_.Resources.BitmapStashB, resources::kBitmapStashBSize,
                data_.Resources.WorkingSet);
   raster.OutlineFaces = 0;
@@ -178,11 +199,13 @@ void Show::Pass() {
   FlashSwitch(texturedCube);
   pollFirst(300, texturedCube);
   // 13
+  MarkPhase(13);
   while (object.Zoom > data_.Control.RememberedZoom) {
     Step(object.Zoom, -1);
     r.DrawTexturedCubeFrame();
   }
   // 14: shadows over the logo.
+  MarkPhase(14);
   object.CentreY = 95;
   display_.FlashToWhite();
   ++raster.ShadowMode;
@@ -190,6 +213,7 @@ void Show::Pass() {
   display_.FlashBack();
   frames(300, texturedFloor);
   // 15
+  MarkPhase(15);
   raster.ShadowMode = 0;
   FlashSwitch(texturedCube);
   do {
@@ -199,6 +223,7 @@ void Show::Pass() {
     PollKeyboard();
   } while (object.Zoom < 52);
   // 16: the box shrinks away.
+  MarkPhase(16);
   while (object.Zoom > 0) {
     Step(object.Zoom, -1);
     r.DrawTexturedCubeFrame();
@@ -208,6 +233,7 @@ void Show::Pass() {
 }
 
 void Show::Finale() {
+  machine_.markChapter(kFinaleChapter);
   render3d::ObjectState& object = data_.Render.Object;
   object.CentreX = 160;
   data_.Render.Build.BuildState = 0;

@@ -59,6 +59,54 @@ ModulePlayer::~ModulePlayer() {
   if (loaded_) xmp_release_module(context(xmp_));
 }
 
+namespace {
+ModuleEvent EventOf(const xmp_event& e) { return {e.note, e.ins, e.vol, e.fxt, e.fxp}; }
+}  // namespace
+
+ModuleView ModulePlayer::view() const {
+  ModuleView v;
+  v.playing = playing_;
+  if (!playerStarted_) return v;
+  xmp_frame_info info{};
+  xmp_get_frame_info(context(xmp_), &info);
+  v.started = true;
+  v.order = info.pos;
+  v.pattern = info.pattern;
+  v.row = info.row;
+  v.rows = info.num_rows;
+  v.tick = info.frame;
+  v.speed = info.speed;
+  v.tempoBpm = info.bpm;
+  v.loops = info.loop_count;
+  for (std::size_t c = 0; c < v.channels.size(); ++c) {
+    const xmp_channel_info& ci = info.channel_info[c];
+    ModuleChannel& ch = v.channels[c];
+    ch.note = ci.note == 0xFF ? -1 : ci.note;
+    ch.instrument = ci.instrument == 0xFF ? -1 : ci.instrument;
+    ch.volume = ci.volume;
+    ch.event = EventOf(ci.event);
+  }
+  return v;
+}
+
+std::optional<std::array<ModuleEvent, kModuleChannels>> ModulePlayer::PatternRow(int pattern,
+                                                                                 int row) const {
+  if (!loaded_) return std::nullopt;
+  xmp_module_info info{};
+  xmp_get_module_info(context(xmp_), &info);
+  const xmp_module* mod = info.mod;
+  if (mod == nullptr || pattern < 0 || pattern >= mod->pat || row < 0 ||
+      row >= mod->xxp[pattern]->rows) {
+    return std::nullopt;
+  }
+  std::array<ModuleEvent, kModuleChannels> cells{};
+  for (int c = 0; c < kModuleChannels && c < mod->chn; ++c) {
+    const xmp_track* track = mod->xxt[mod->xxp[pattern]->index[c]];
+    if (row < track->rows) cells[static_cast<std::size_t>(c)] = EventOf(track->event[row]);
+  }
+  return cells;
+}
+
 std::uint8_t ModulePlayer::SpeakerCount(std::uint8_t sample) {
   return static_cast<std::uint8_t>(120 - (sample * 118 + 127) / 255);
 }

@@ -3,9 +3,11 @@
 // timer running at the mixing rate while it plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,44 @@ class Machine;
 namespace tar::sound {
 
 enum class OutputKind { None, ParallelDac, SoundBlaster, Speaker };
+
+// One cell of a pattern as the module holds it: note 1.. (0 none), the
+// instrument 1.. (0 none), the volume column, the effect and its parameter.
+struct ModuleEvent {
+  int note = 0;
+  int instrument = 0;
+  int volume = 0;
+  int effect = 0;
+  int parameter = 0;
+};
+
+// What a channel plays now: its note (0-based semitone, -1 none), its
+// instrument (0-based, -1 none), its volume (0..64) and the cell of the row.
+struct ModuleChannel {
+  int note = -1;
+  int instrument = -1;
+  int volume = 0;
+  ModuleEvent event;
+};
+
+inline constexpr int kModuleChannels = 4;
+
+// Where the module stands, as of the tick being played: its position in the
+// order list, the pattern and row, the speed (ticks a row) and tempo (BPM),
+// and the four channels. `started` is false before the first tick.
+struct ModuleView {
+  bool started = false;
+  bool playing = false;
+  int order = 0;
+  int pattern = 0;
+  int row = 0;
+  int rows = 0;  // of the pattern
+  int tick = 0;  // within the row
+  int speed = 0;
+  int tempoBpm = 0;
+  int loops = 0;  // times the order list has been played through
+  std::array<ModuleChannel, kModuleChannels> channels{};
+};
 
 // Frees a libxmp context, whose type only the source knows.
 struct FreeXmpContext {
@@ -46,6 +86,12 @@ class ModulePlayer final : public PlayerDriver {
   void SetVolume(std::uint8_t volume) override;
 
   bool playing() const { return playing_; }
+  // Where the module stands (read from the mixer, whose state is left as it
+  // is: nothing of the playback changes).
+  ModuleView view() const;
+  // A row of a pattern, the four channels' cells; empty when there is no
+  // such row (no module, or out of range).
+  std::optional<std::array<ModuleEvent, kModuleChannels>> PatternRow(int pattern, int row) const;
   bool moduleLoaded() const { return loaded_; }
   OutputKind output() const { return output_; }
 

@@ -4,7 +4,9 @@
 #   TARMELIN_XMP_PREFIX, TARMELIN_ZLIB_PREFIX: include/ and lib/ of each
 #   TARMELIN_PROGRAM_FILE: the native build's tarmelin.exe
 #   TARMELIN_TEXTGEN: the native build's tarmelin_textgen
-foreach(var TARMELIN_XMP_PREFIX TARMELIN_ZLIB_PREFIX TARMELIN_PROGRAM_FILE TARMELIN_TEXTGEN)
+#   TARMELIN_ICON_DIR: the icons the native build's builder drew (icons/)
+foreach(var TARMELIN_XMP_PREFIX TARMELIN_ZLIB_PREFIX TARMELIN_PROGRAM_FILE TARMELIN_TEXTGEN
+            TARMELIN_ICON_DIR)
   if(NOT ${var} OR NOT EXISTS ${${var}})
     message(FATAL_ERROR "the browser build needs ${var} (got \"${${var}}\"); ./build.sh web sets it")
   endif()

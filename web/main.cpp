@@ -2,6 +2,7 @@
 // URL's query once the files are in place, and again for "play again".
 #include <emscripten.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -77,14 +78,25 @@ int run(const web::PageOptions& options) {
 }  // namespace
 
 // Runs the program once; the program's exit status, kFrozen after ?freeze=F,
-// or kBadQuery (with the reason in `error`, a buffer of `errorSize` bytes).
+// or kBadQuery (with the reason in `error`, a buffer of `errorSize` bytes,
+// as UTF-8 text that ends at its terminating zero).
 extern "C" EMSCRIPTEN_KEEPALIVE int tarmelin_run(const char* query, char* error, int errorSize) {
   const auto parsed = web::parsePageOptions(query);
   if (!parsed.error.empty()) {
-    const std::string text = parsed.error.substr(0, static_cast<std::size_t>(errorSize - 1));
-    std::copy(text.begin(), text.end(), error);
-    error[text.size()] = '\0';
+    if (errorSize > 0) {
+      const std::string text =
+          web::pageErrorText(parsed.error, static_cast<std::size_t>(errorSize));
+      std::copy(text.begin(), text.end(), error);
+      error[text.size()] = '\0';
+    }
     return kBadQuery;
   }
   return run(parsed.options);
+}
+
+// The refreshes a browser frame of ?fast=N (0: paced, with sound), read from
+// the query as tarmelin_run reads it; 0 for a bad query.
+extern "C" EMSCRIPTEN_KEEPALIVE int tarmelin_fast_refreshes(const char* query) {
+  const auto parsed = web::parsePageOptions(query);
+  return parsed.error.empty() ? static_cast<int>(parsed.options.fastRefreshes) : 0;
 }

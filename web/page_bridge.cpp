@@ -18,8 +18,8 @@ EM_JS(void, jsAudio, (const std::int16_t* samples, int count), {
 EM_JS(void, jsProgress, (double flips, double refreshes), {
   Module.page.progress(flips, refreshes);
 });
-EM_ASYNC_JS(void, jsSleep, (double ms), {
-  await new Promise(resolve => setTimeout(resolve, ms));
+EM_ASYNC_JS(double, jsSleep, (double ms), {
+  return await Module.page.sleep(ms);
 });
 EM_ASYNC_JS(void, jsNextFrame, (), {
   await new Promise(resolve => requestAnimationFrame(resolve));
@@ -44,7 +44,7 @@ bool pageTakeKey(char* name, int size) { return jsTakeKey(name, size) != 0; }
 void pageAudio(const std::int16_t* samples, int count) { jsAudio(samples, count); }
 void pageProgress(double flips, double refreshes) { jsProgress(flips, refreshes); }
 double pageNowMs() { return emscripten_get_now(); }
-void pageSleep(double ms) { jsSleep(ms); }
+double pageSleep(double ms) { return jsSleep(ms); }
 void pageNextFrame() { jsNextFrame(); }
 void pageWaitForStart() { jsWaitForStart(); }
 int pageStoredDevice() { return jsStoredDevice(); }

@@ -19,7 +19,9 @@ void pageProgress(double flips, double refreshes);
 // The page's clock in milliseconds.
 double pageNowMs();
 // Pause points: the browser handles its events, then the run goes on.
-void pageSleep(double ms);
+// pageSleep gives how many milliseconds later than asked it ended because
+// the page was hidden (0 when it was not), for the run's clock to skip.
+double pageSleep(double ms);
 void pageNextFrame();
 // Waits for the click or key that starts the picture and the sound.
 void pageWaitForStart();

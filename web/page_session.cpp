@@ -14,7 +14,7 @@ namespace tar::web {
 namespace {
 
 // Behind the page's clock by more than this, the run stops catching up and
-// goes on from where it stands (a hidden tab, a slow machine).
+// goes on from where it stands (a slow machine, a busy page).
 constexpr double kMaxLagMs = 250;
 
 }  // namespace
@@ -28,6 +28,7 @@ PageSession::PageSession(const PageOptions& options, std::filesystem::path answe
 
 void PageSession::powerOn(platform::Machine& machine) {
   keys_.press(0, machine.bios());
+  keys_.pressAtRefresh(0, machine.bios());
   if (options_.freezeFlip == 0u) freezeNext_ = true;
 }
 
@@ -45,16 +46,19 @@ void PageSession::draw(const platform::Picture& picture, bool force) {
     rgba_[i * 4 + 3] = 255;
   }
   pageDraw(rgba_.data(), picture.width, picture.height,
-           host::monitorHeightFactor(picture.miscOutput));
+           hostkit::monitorHeightFactor(picture.miscOutput));
   shownRgb_ = picture.rgb;
   shownWidth_ = picture.width;
   shownMisc_ = picture.miscOutput;
 }
 
 void PageSession::takePageKeys(platform::Machine& machine) {
+  // Keys typed faster than the program reads them wait in the page's queue
+  // while the keyboard buffer is full, rather than being lost.
+  platform::Bios& bios = machine.bios();
   char name[16];
-  while (pageTakeKey(name, sizeof name)) {
-    if (const auto code = host::keyCodeForName(name)) machine.bios().pushKey(*code);
+  while (bios.keysWaiting() < platform::Bios::kKeyBufferSize && pageTakeKey(name, sizeof name)) {
+    if (const auto code = hostkit::keyCodeForName(name)) bios.pushKey(*code);
   }
 }
 
@@ -82,11 +86,14 @@ void PageSession::pace(platform::Machine& machine) {
     baseWallMs_ = now;
     baseEmulatedNs_ = machine.now();
   }
-  pageSleep(std::max(0.0, due - now));
+  // A hidden page pauses the run inside the sleep: the time it stood still
+  // is skipped, so the run goes on from the same refresh without catching up.
+  baseWallMs_ += pageSleep(std::max(0.0, due - now));
 }
 
 void PageSession::onRefresh(platform::Machine& machine) {
   const auto& vga = machine.vga();
+  keys_.pressAtRefresh(vga.refreshCount(), machine.bios());
   pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()));
   if (freezeNext_) {
     draw(vga.renderNow(), true);
@@ -124,6 +131,13 @@ void PageSession::onFlip(platform::Machine& machine, std::uint32_t) {
   const std::uint64_t flip = machine.flipCount();
   keys_.press(flip, machine.bios());
   if (options_.freezeFlip == flip) freezeNext_ = true;
+}
+
+bool PageSession::onKeyWait(platform::Machine& machine) {
+  // Keys of ?keys= held back by a full buffer; then the page's keys come at
+  // the next refresh.
+  keys_.pressHeld(machine.bios());
+  return true;
 }
 
 void PageSession::onAudio(std::span<const std::int16_t> samples) {

@@ -23,7 +23,7 @@ namespace tar::web {
 // Thrown from a hook when the run stops on ?freeze=F.
 struct Frozen {};
 
-class PageSession : public host::PrintedReports, public platform::AudioSink {
+class PageSession : public hostkit::PrintedReports, public platform::AudioSink {
  public:
   // `answerFile` is intro.cfg in the emulated current directory; when
   // `keepAnswer`, the byte the device prompt writes there is kept in the
@@ -38,7 +38,7 @@ class PageSession : public host::PrintedReports, public platform::AudioSink {
 
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
-  bool onKeyWait(platform::Machine&) override { return true; }
+  bool onKeyWait(platform::Machine& machine) override;
   void onConsoleOutput(std::string_view) override {}
   void onAudio(std::span<const std::int16_t> samples) override;
 
@@ -52,7 +52,7 @@ class PageSession : public host::PrintedReports, public platform::AudioSink {
   const PageOptions& options_;
   std::filesystem::path answerFile_;
   bool keepAnswer_;
-  host::KeySchedule keys_;
+  hostkit::KeySchedule keys_;
   bool freezeNext_ = false;
   bool started_ = false;
   std::uint64_t refreshesSinceFrame_ = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser page: `./build.sh web` (build, then serve on 127.0.0.1) and
-# `./build.sh web-test` (build, then the browser tests). build.sh has built
+# `./build.sh web-test` (build, then the browser tests in Chromium and in
+# Firefox). build.sh has built
 # the native tree first: the page takes its program file from there, and the
 # tests compare with its pictures.
 #
@@ -24,6 +25,8 @@ say() { echo "web: $*" >&2; }
 die() { echo "web: $*" >&2; exit 1; }
 
 need=(emscripten chromium dpkg-dev python3)
+# The browser tests run in a second engine too.
+[ "$mode" = test ] && need+=(firefox-esr)
 command -v npm >/dev/null || need+=(npm)
 missing=()
 for p in "${need[@]}"; do
@@ -38,6 +41,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 [ -f "$native/tarmelin.exe" ] || die "$native/tarmelin.exe is missing: build the native tree first"
+[ -f "$native/icons/icon-512.png" ] || die "$native/icons/ is missing: build the native tree first"
 textgen=$(find "$native" -name tarmelin_textgen -type f -perm -u+x | head -n 1)
 [ -n "$textgen" ] || die "no tarmelin_textgen under $native: build the native tree first"
 
@@ -94,7 +98,8 @@ zlib=$(dep zlib zlib1g-dev)
 emcmake cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARMELIN_WERROR="${TARMELIN_WERROR:-OFF}" \
   -DTARMELIN_XMP_PREFIX="$xmp" -DTARMELIN_ZLIB_PREFIX="$zlib" \
-  -DTARMELIN_PROGRAM_FILE="$native/tarmelin.exe" -DTARMELIN_TEXTGEN="$textgen" >/dev/null
+  -DTARMELIN_PROGRAM_FILE="$native/tarmelin.exe" -DTARMELIN_TEXTGEN="$textgen" \
+  -DTARMELIN_ICON_DIR="$native/icons" >/dev/null
 cmake --build "$out" -j "$jobs"
 
 case "$mode" in
@@ -108,7 +113,12 @@ case "$mode" in
     ;;
   test)
     (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
-    exec node web/tests/browser_test.mjs --site "$out/site" --native "$native/tarmelin"
+    status=0
+    for engine in chromium firefox; do
+      node web/tests/browser_test.mjs --site "$out/site" --native "$native/tarmelin" --engine "$engine" ||
+        status=1
+    done
+    exit $status
     ;;
   build) ;;
   *) die "unknown mode $mode" ;;

@@ -61,27 +61,45 @@ BENCHMARK(BM_PresentRefresh960x720)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecon
 
 // One refresh painted by the CPU path into a 960x720 32-bit surface (what
 // the window's surface gets before it goes to the display): crisp (0) or
-// nearest (1), mode 13h or text.
+// nearest (1), mode 13h or text; every pixel changed from one refresh to
+// the next (2: 0), as at a palette change, or a block of a twentieth of the
+// picture (2: 1), as in a box scene.
 void BM_PaintSurface960x720(benchmark::State& state) {
   const bool nearest = state.range(0) != 0;
   const bool text = state.range(1) != 0;
+  const bool block = state.range(2) != 0;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 720, 32, SDL_PIXELFORMAT_RGB888);
   const auto picture = text ? testPicture(720, 400) : testPicture(320, 200);
+  auto other = picture;
+  const int w = picture.width, h = picture.height;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (block && (x < w * 2 / 5 || x >= w * 3 / 5 || y < h * 3 / 8 || y >= h * 5 / 8)) continue;
+      std::uint8_t* p = &other.rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(~p[c]);
+    }
+  }
   host::SurfacePainter painter(nearest ? host::ScaleMode::Nearest : host::ScaleMode::Crisp, false);
-  SDL_Rect changed{};
+  std::vector<SDL_Rect> changed;
+  bool odd = false;
   for (auto _ : state) {
-    if (!painter.paint(surface, picture, changed)) state.SkipWithError(SDL_GetError());
+    if (!painter.paint(surface, (odd = !odd) ? other : picture, changed)) {
+      state.SkipWithError(SDL_GetError());
+    }
     benchmark::DoNotOptimize(surface->pixels);
   }
   SDL_FreeSurface(surface);
   state.SetLabel(std::string(nearest ? "nearest, " : "crisp, ") +
-                 (text ? "text 720x400" : "mode 13h 320x200"));
+                 (text ? "text 720x400" : "mode 13h 320x200") +
+                 (block ? ", a block changed" : ", all changed"));
 }
 BENCHMARK(BM_PaintSurface960x720)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The CPU share alone: the whole-pixel enlargement the window uploads.

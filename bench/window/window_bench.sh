@@ -2,11 +2,14 @@
 # What the window costs and how evenly it presents, on a virtual X display
 # (Xvfb; GL there is Mesa's software rasteriser, as on a VM or a remote
 # desktop). For each way of drawing: the process's share of one core over
-# 5 s, the presents a second and the spread of the intervals between them
-# (as tarmelin --stats counts them), during a box scene and on the still
-# device prompt.
+# 5 s, the X server's share over the same seconds, the presents a second
+# and the spread of the intervals between them (as tarmelin --stats counts
+# them), during a box scene and on the still device prompt.
 #
 #   bench/window/window_bench.sh [BUILD_DIR] [-- extra tarmelin arguments]
+#
+# The virtual screen is 2048x1536, room for --window-size 1920x1440. With
+# CPU_ONLY=1 the GPU path's runs are left out.
 #
 # Run it under taskset -c 2-14 on the shared machine. TARMELIN overrides the
 # program; with OLDER=1 it is a build from before --present and --stats, run
@@ -30,7 +33,7 @@ trap cleanup EXIT
 cp "$build/tarmelin.exe" "$work/"
 
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 display=:$(head -1 "$work/display")
@@ -47,28 +50,29 @@ run() {
      "$tarmelin" --mute $([ -n "${OLDER:-}" ] || echo --stats) "$@" 2> "$work/err" > /dev/null) &
   local pid=$!
   sleep "$settle"
-  local lines0 t0 c0 t1 c1
+  local lines0 t0 c0 x0 t1 c1 x1
   lines0=$(wc -l < "$work/err")
-  t0=$(date +%s.%N); c0=$(cpu_ticks $pid)
+  t0=$(date +%s.%N); c0=$(cpu_ticks $pid); x0=$(cpu_ticks $xvfb_pid)
   sleep "$measure"
-  t1=$(date +%s.%N); c1=$(cpu_ticks $pid)
+  t1=$(date +%s.%N); c1=$(cpu_ticks $pid); x1=$(cpu_ticks $xvfb_pid)
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
   tail -n +"$((lines0 + 1))" "$work/err" | grep 'stats' | head -"$measure" > "$work/stats" || true
-  python3 - "$name" "$t0" "$t1" "$c0" "$c1" "$ticks" "$work/stats" <<'PY'
+  python3 - "$name" "$t0" "$t1" "$c0" "$c1" "$x0" "$x1" "$ticks" "$work/stats" <<'PY'
 import re, sys
-name, t0, t1, c0, c1, ticks, path = sys.argv[1:]
+name, t0, t1, c0, c1, x0, x1, ticks, path = sys.argv[1:]
 cpu = 100.0 * (int(c1) - int(c0)) / int(ticks) / (float(t1) - float(t0))
+xs = 100.0 * (int(x1) - int(x0)) / int(ticks) / (float(t1) - float(t0))
 rows = [tuple(map(float, m.groups())) for line in open(path)
         if (m := re.search(r"(\d+) presents, interval ([\d.]+) ms mean, ([\d.]+) ms sd, ([\d.]+) ms max", line))]
 if rows:
     n = sum(r[0] for r in rows) / len(rows)
     sds = sorted(r[2] for r in rows)
     mx = max(r[3] for r in rows)
-    print(f"{name:28s} cpu {cpu:6.1f}%  presents/s {n:5.1f}  interval sd {sds[len(sds) // 2]:5.2f} ms"
+    print(f"{name:28s} cpu {cpu:6.1f}%  X {xs:5.1f}%  presents/s {n:5.1f}  interval sd {sds[len(sds) // 2]:5.2f} ms"
           f" (median second; worst {sds[-1]:5.2f})  max {mx:6.2f} ms")
 else:
-    print(f"{name:28s} cpu {cpu:6.1f}%  (no presents counted)")
+    print(f"{name:28s} cpu {cpu:6.1f}%  X {xs:5.1f}%  (no presents counted)")
 PY
 }
 
@@ -82,5 +86,6 @@ fi
 run "cpu crisp, box scene" 0 --present cpu "$@"
 run "cpu nearest, box scene" 0 --present cpu --scale nearest "$@"
 run "cpu, still prompt" 1 --present cpu "$@"
+[ -n "${CPU_ONLY:-}" ] && exit 0
 LIBGL_ALWAYS_SOFTWARE=1 run "gpu crisp (llvmpipe)" 0 --present gpu "$@"
 LIBGL_ALWAYS_SOFTWARE=1 run "gpu, still prompt (llvmpipe)" 1 --present gpu "$@"

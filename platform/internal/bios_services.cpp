@@ -39,6 +39,7 @@ void BiosServices::timerTick() {
   }
   machine_.pokeWord(kDataSegment, kTickCounter, static_cast<std::uint16_t>(ticks));
   machine_.pokeWord(kDataSegment, kTickCounter + 2, static_cast<std::uint16_t>(ticks >> 16));
+  ++userTicks_;
   machine_.interrupts().raise(0x1C);
   machine_.interrupts().endOfInterrupt();
 }

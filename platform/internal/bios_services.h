@@ -28,6 +28,8 @@ class BiosServices final : public Bios {
 
   std::uint8_t pollTickLow() override;
   std::uint32_t tickCount() const override;
+  // Calls of the user tick (1Ch) by the IRQ0 handler since power-on.
+  std::uint64_t userTicks() const { return userTicks_; }
 
   // Ticks in a day: the counter goes back to 0 when it reaches this.
   static constexpr std::uint32_t kTicksPerDay = 0x1800B0;
@@ -42,6 +44,7 @@ class BiosServices final : public Bios {
   std::array<std::uint16_t, kKeyBufferSize> keys_{};
   int first_ = 0;
   int waiting_ = 0;
+  std::uint64_t userTicks_ = 0;
 };
 
 }  // namespace tar::platform

@@ -132,4 +132,12 @@ bool DosServices::removeEmptyFile(const std::string& name) {
   return current_->removeIfEmpty(name, nullptr);
 }
 
+bool DosServices::heldByAnotherRun(const std::string& name) {
+  // This run's own files are held by it, not by another.
+  for (const auto& [handle, open] : files_) {
+    if (lowerCase(open.createdName) == lowerCase(name)) return false;
+  }
+  return !dosNameError(name) && current_->heldByItsCreator(name);
+}
+
 }  // namespace tar::platform

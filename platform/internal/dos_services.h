@@ -33,6 +33,7 @@ class DosServices final : public Dos {
   std::string describeNotFound(const std::string& name) const override;
   void abandonUnwrittenFiles() override;
   bool removeEmptyFile(const std::string& name) override;
+  bool heldByAnotherRun(const std::string& name) override;
   std::string createFailure() const override { return createFailure_; }
 
   void printString(const char* dollarTerminated) override;

@@ -2,6 +2,7 @@
 // (refresh starts and IRQ0) in time order.
 #pragma once
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -90,6 +91,10 @@ struct Machine::Impl {
   HostHooks* hooks = nullptr;
   AudioSink* sink = nullptr;
   std::uint64_t flips = 0;
+  // The sound devices' sample counts at the last refresh start, and the
+  // samples each received during the refresh before it (for the view).
+  std::array<std::uint64_t, 3> samplesAtRefresh{};
+  std::array<std::uint64_t, 3> samplesLastRefresh{};
   bool recording = false;
   std::vector<PortWrite> writes;
 

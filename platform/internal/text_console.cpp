@@ -40,8 +40,10 @@ void TextConsole::clear(int top, int left, int bottom, int right, std::uint8_t a
   left = std::max(left, 0);
   bottom = std::min(bottom, kTextRows - 1);
   right = std::min(right, kTextColumns - 1);
+  if (left > right) return;
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) cells_[indexOf(r, c)] = TextCell{' ', attribute};
+    const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r) * kTextColumns;
+    std::fill(row + left, row + right + 1, TextCell{' ', attribute});
   }
 }
 

@@ -30,6 +30,7 @@ VgaCard::VgaCard(const std::uint8_t* window, const std::int64_t* clock, const Te
 }
 
 void VgaCard::setGraphicsMode() {
+  dacWritten_.fill(1);  // the BIOS loads every entry
   misc_ = 0x63;
   graphics_.fill(0);
   graphics_[5] = 0x40;
@@ -53,6 +54,7 @@ void VgaCard::setGraphicsMode() {
 }
 
 void VgaCard::setTextMode() {
+  dacWritten_.fill(1);
   misc_ = 0x67;
   graphics_.fill(0);
   graphics_[5] = 0x10;

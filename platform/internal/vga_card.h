@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/internal/text_font.h"
+#include "platform/machine_view.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
@@ -30,6 +31,7 @@ class VgaCard final : public Vga {
   // The DAC's data port (the busiest port of all): the component at the
   // write index; the index steps on after blue.
   void writeDacData(std::uint8_t value) {
+    dacWritten_[dacWriteIndex_] = 1;
     dac_[static_cast<std::size_t>(dacWriteIndex_) * 3 + dacWriteComponent_] = value & 0x3F;
     if (++dacWriteComponent_ == 3) {
       dacWriteComponent_ = 0;
@@ -58,7 +60,17 @@ class VgaCard final : public Vga {
   const Picture& picture() const override { return picture_; }
   const Picture& renderNow() const override;
 
-  void countRefresh() { ++refreshes_; }
+  // A refresh begins: the DAC entries written during the one that ends are
+  // kept for the view, and the marks start again.
+  void countRefresh() {
+    ++refreshes_;
+    dacWrittenLast_ = dacWritten_;
+    dacWritten_.fill(0);
+  }
+  const std::array<std::uint8_t, 256>& dacWrittenLastRefresh() const { return dacWrittenLast_; }
+  const std::array<std::uint8_t, 256>& dacWrittenThisRefresh() const { return dacWritten_; }
+  std::uint8_t dacWriteIndex() const { return dacWriteIndex_; }
+  std::uint8_t dacReadIndex() const { return dacReadIndex_; }
   // Whether the CRTC start address was written since the last take: the
   // program has flipped to the page it names.
   bool startAddressWritten() const { return startAddressWritten_; }
@@ -82,6 +94,7 @@ class VgaCard final : public Vga {
   std::uint8_t dacWriteIndex_ = 0, dacWriteComponent_ = 0;
   std::uint8_t dacReadIndex_ = 0, dacReadComponent_ = 0;
   bool dacReading_ = false;
+  std::array<std::uint8_t, 256> dacWritten_{}, dacWrittenLast_{};  // 1: a component written
   std::array<std::uint8_t, 32> crtc_{};
   std::uint8_t crtcIndex_ = 0;
   std::array<std::uint8_t, 16> graphics_{};
@@ -102,9 +115,6 @@ inline constexpr std::array<std::uint8_t, 16> kAttributePalette = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // A 6-bit DAC value as an 8-bit component.
-constexpr std::uint8_t expandDac(std::uint8_t v) {
-  v &= 0x3F;
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
+constexpr std::uint8_t expandDac(std::uint8_t v) { return dacTo8Bit(v); }
 
 }  // namespace tar::platform

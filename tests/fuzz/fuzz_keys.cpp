@@ -9,28 +9,29 @@
 
 namespace {
 
-using namespace tar::host;
+using namespace tar;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
 void ParseKeys(std::string_view text) {
-  const KeyScheduleResult parsed = parseKeySchedule(text);
+  const hostkit::KeyScheduleResult parsed = hostkit::parseKeySchedule(text);
   Check(parsed.keys.empty() != parsed.error.empty());
   if (parsed.error.empty()) {
     std::size_t colons = 0;
     for (char c : text) colons += c == ':';
     Check(parsed.keys.size() <= colons);
-    for (const ScheduledKey& key : parsed.keys) Check(key.code != 0);
-    const KeyScheduleResult longer = parseKeySchedule(std::string(text) + ",7:esc");
+    for (const hostkit::ScheduledKey& key : parsed.keys) Check(key.code != 0);
+    const hostkit::KeyScheduleResult longer =
+        hostkit::parseKeySchedule(std::string(text) + ",7:esc");
     Check(longer.error.empty() && longer.keys.size() == parsed.keys.size() + 1);
-    Check(longer.keys.back() == (ScheduledKey{7, *keyCodeForName("esc")}));
+    Check(longer.keys.back() == (hostkit::ScheduledKey{7, *hostkit::keyCodeForName("esc")}));
     for (std::size_t i = 0; i < parsed.keys.size(); ++i) Check(longer.keys[i] == parsed.keys[i]);
   }
   // A name that is a key is a key in a schedule too.
-  if (const auto code = keyCodeForName(text)) {
-    const KeyScheduleResult one = parseKeySchedule("3:" + std::string(text));
+  if (const auto code = hostkit::keyCodeForName(text)) {
+    const hostkit::KeyScheduleResult one = hostkit::parseKeySchedule("3:" + std::string(text));
     Check(one.error.empty() && one.keys.size() == 1 && one.keys[0].flip == 3 &&
           one.keys[0].code == *code);
   }

@@ -16,12 +16,15 @@ using namespace tar;
 
 constexpr platform::Nanos kMillisecond = 1000000;
 
+platform::MachineSettings Settings() {
+  platform::MachineSettings settings;
+  settings.mirrorConsole = false;
+  return settings;
+}
+
 void PlayModule(platform::Machine& machine, const std::uint8_t* bytes, std::size_t size) {
   // Exactly what the reader can give, in a block of its own size.
   const std::vector<std::uint8_t> module(bytes, bytes + std::min(size, formats::kStmLargestModule));
-  platform::MachineSettings settings;
-  settings.mirrorConsole = false;
-  machine.powerCycle(settings);
   int warnings = 0;
   sound::ModulePlayer player(machine, [&](std::string_view) { ++warnings; });
   player.SetOutput(0x0378);
@@ -41,8 +44,11 @@ void PlayModule(platform::Machine& machine, const std::uint8_t* bytes, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Made once, power-cycled for each input.
-  static platform::Machine machine;
+  // Made once, and power-cycled after each input: what a run makes in the
+  // machine, it frees (libFuzzer counts that as no leak, and runs the input
+  // only once).
+  static platform::Machine machine(Settings());
   PlayModule(machine, data, size);
+  machine.powerCycle(Settings());
   return 0;
 }

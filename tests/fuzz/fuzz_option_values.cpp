@@ -12,6 +12,7 @@
 
 namespace {
 
+using namespace tar;
 using namespace tar::host;
 
 void Check(bool ok) {
@@ -24,7 +25,9 @@ void CheckEitherOr(const OptionValue<T>& parsed, std::string_view flag) {
   if (!flag.empty() && !parsed.value) Check(parsed.error.rfind(flag, 0) == 0);
 }
 
-std::string SizeText(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string SizeText(hostkit::Size s) {
+  return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
 
 void ParseValue(std::uint8_t which, std::string_view text) {
   switch (which % 7) {
@@ -48,7 +51,7 @@ void ParseValue(std::uint8_t which, std::string_view text) {
       const auto size = parseSizeValue(flag, text, even);
       CheckEitherOr(size, flag);
       if (size.value) {
-        const Size s = *size.value;
+        const hostkit::Size s = *size.value;
         Check(s.width >= 2 && s.width <= 16384 && s.height >= 2 && s.height <= 16384);
         if (even) Check(s.width % 2 == 0 && s.height % 2 == 0);
         Check(parseSizeValue(flag, SizeText(s), even).value == s);

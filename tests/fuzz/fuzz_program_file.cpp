@@ -5,7 +5,9 @@
 //
 // The file lives in a folder in memory; the machine and the blocks the
 // readers fill are made once (the blocks of exactly their sizes, so that any
-// overrun is seen), and power-cycled or cleared before each input.
+// overrun is seen); the blocks are cleared before each input and the machine
+// power-cycled after it (what a run makes in the machine, it frees: libFuzzer
+// counts that as no leak, and runs the input only once).
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +36,14 @@ struct Blocks {
   std::array<std::uint8_t, 768> palette{};
   std::unique_ptr<resources::ResourceData> data = std::make_unique<resources::ResourceData>();
   std::shared_ptr<platform::MemoryFolder> folder = std::make_shared<platform::MemoryFolder>();
-  platform::Machine machine;
+  platform::Machine machine{settings()};
+
+  platform::MachineSettings settings() const {
+    platform::MachineSettings s;
+    s.files = folder;
+    s.mirrorConsole = false;
+    return s;
+  }
 
   void clear() {
     for (auto* block : {&stashA, &stashB, &player, &background})
@@ -50,10 +59,6 @@ struct Blocks {
 void ReadProgramFile(Blocks& blocks, const std::uint8_t* bytes, std::size_t size) {
   blocks.clear();
   blocks.folder->put("tarmelin.exe", std::span<const std::uint8_t>(bytes, size));
-  platform::MachineSettings settings;
-  settings.files = blocks.folder;
-  settings.mirrorConsole = false;
-  blocks.machine.powerCycle(settings);
   platform::Machine& machine = blocks.machine;
   resources::ResourceData& data = *blocks.data;
 
@@ -71,6 +76,7 @@ void ReadProgramFile(Blocks& blocks, const std::uint8_t* bytes, std::size_t size
   } catch (const platform::ProcessExit& exit) {
     if (exit.status != 1) std::abort();
   }
+  machine.powerCycle(blocks.settings());
 }
 
 }  // namespace

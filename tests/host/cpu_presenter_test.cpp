@@ -6,12 +6,23 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "host/scaler.h"
+#include "platform/host_hooks.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "program_dir.h"
+#include "show/program.h"
+#include "show/show.h"
 
 namespace tar::host {
 namespace {
@@ -78,12 +89,13 @@ TEST(CpuPresenter, PaintsTheScalersPicturesInPlaceOnBlack) {
     // Whatever was there before goes.
     SDL_FillRect(surface.get(), nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
     SurfacePainter painter(ScaleMode::Crisp, c.square);
-    SDL_Rect changed{};
+    std::vector<SDL_Rect> changed;
     ASSERT_TRUE(painter.paint(surface.get(), source, changed)) << SDL_GetError();
-    EXPECT_EQ(changed.w, c.sw);
-    EXPECT_EQ(changed.h, c.sh);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].w, c.sw);
+    EXPECT_EQ(changed[0].h, c.sh);
 
-    const Rect r = pictureRect({c.sw, c.sh}, {c.pw, c.ph}, c.square, c.misc);
+    const hostkit::Rect r = pictureRect({c.sw, c.sh}, {c.pw, c.ph}, c.square, c.misc);
     Resampler reference(c.pw, c.ph, r.width, r.height);
     Image expected;
     reference.run(source.rgb.data(), expected);
@@ -113,7 +125,7 @@ TEST(CpuPresenter, NearestAtWholeFactorsRepeatsPixels) {
     const auto source = picture(pw, ph);
     auto surface = makeSurface(sw, sh, SDL_PIXELFORMAT_RGB888);
     SurfacePainter painter(ScaleMode::Nearest, true);
-    SDL_Rect changed{};
+    std::vector<SDL_Rect> changed;
     ASSERT_TRUE(painter.paint(surface.get(), source, changed));
     Image expected;
     prescale(source.rgb.data(), pw, ph, sw / pw, sh / ph, expected);
@@ -131,11 +143,11 @@ TEST(CpuPresenter, NearestAtWholeFactorsRepeatsPixels) {
 }
 
 // The borders are cleared when the picture's place changes, and only then:
-// the next present sends the picture's rectangle alone.
+// the next present sends no more than the picture's rectangle.
 TEST(CpuPresenter, ClearsBordersOnlyWhenThePlaceChanges) {
   auto surface = makeSurface(1000, 720, SDL_PIXELFORMAT_RGB888);
   SurfacePainter painter(ScaleMode::Crisp, false);
-  SDL_Rect changed{};
+  std::vector<SDL_Rect> changed;
   const auto mode13 = picture(320, 200);
   ASSERT_TRUE(painter.paint(surface.get(), mode13, changed));
   const SDL_Rect marker{2, 2, 4, 4};  // in the bar on the left
@@ -149,20 +161,198 @@ TEST(CpuPresenter, ClearsBordersOnlyWhenThePlaceChanges) {
 
   ASSERT_TRUE(painter.paint(surface.get(), mode13, changed));
   EXPECT_TRUE(markerStays());
-  EXPECT_EQ(changed.x, 20);
-  EXPECT_EQ(changed.w, 960);
-  EXPECT_EQ(changed.h, 720);
+  EXPECT_TRUE(changed.empty());  // the same picture: nothing to send
+  auto inverted = mode13;
+  for (auto& v : inverted.rgb) v = static_cast<std::uint8_t>(~v);
+  ASSERT_TRUE(painter.paint(surface.get(), inverted, changed));
+  EXPECT_TRUE(markerStays());
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].x, 20);
+  EXPECT_EQ(changed[0].w, 960);
+  EXPECT_EQ(changed[0].h, 720);
 
   // n's timing register value: a shorter picture, the borders cleared.
   ASSERT_TRUE(painter.paint(surface.get(), picture(320, 200, 0x33), changed));
   EXPECT_FALSE(markerStays());
-  EXPECT_EQ(changed.w, 1000);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].w, 1000);
 
   // After forget() (a resize, an expose) everything is drawn again.
   SDL_FillRect(surface.get(), &marker, white);
   painter.forget();
   ASSERT_TRUE(painter.paint(surface.get(), picture(320, 200, 0x33), changed));
   EXPECT_FALSE(markerStays());
+}
+
+std::span<const std::uint8_t> pixelsOf(const SDL_Surface& s) {
+  return {static_cast<const std::uint8_t*>(s.pixels), static_cast<std::size_t>(s.pitch) * s.h};
+}
+
+// What a painter that draws only what changed leaves in its surface is what
+// a painter that draws everything anew leaves there, and the rectangles it
+// gives hold every pixel that changed.
+class RedrawCheck {
+ public:
+  RedrawCheck(ScaleMode mode, int w, int h, std::uint32_t format)
+      : part_(makeSurface(w, h, format)),
+        whole_(makeSurface(w, h, format)),
+        partly_(mode, false),
+        wholly_(mode, false) {}
+
+  // Paints `p` both ways; true when the surfaces agree.
+  ::testing::AssertionResult paint(const platform::Picture& p) {
+    const auto pixels = pixelsOf(*part_);
+    before_.assign(pixels.begin(), pixels.end());
+    const auto& before = before_;
+    std::vector<SDL_Rect> changed;
+    if (!partly_.paint(part_.get(), p, changed) || !wholly_.paint(whole_.get(), p, ignored_)) {
+      return ::testing::AssertionFailure() << SDL_GetError();
+    }
+    wholly_.forget();
+    const auto after = pixelsOf(*part_);
+    if (!std::equal(after.begin(), after.end(), pixelsOf(*whole_).begin())) {
+      return ::testing::AssertionFailure() << "not the picture a whole redraw paints";
+    }
+    long area = 0;
+    for (const SDL_Rect& r : changed) area += static_cast<long>(r.w) * r.h;
+    drawn_ += area;
+    whole_area_ += static_cast<long>(part_->w) * part_->h;
+    const std::size_t rowBytes = static_cast<std::size_t>(part_->w) * 4;
+    for (int y = 0; y < part_->h; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * part_->pitch;
+      if (std::memcmp(&before[row], &after[row], rowBytes) == 0) continue;
+      for (int x = 0; x < part_->w; ++x) {
+        if (std::memcmp(&before[row + x * 4], &after[row + x * 4], 4) == 0) continue;
+        const bool sent = std::any_of(changed.begin(), changed.end(), [&](const SDL_Rect& r) {
+          return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        });
+        if (!sent) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " not sent";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // The share of the surface sent, over all paints.
+  double sentShare() const { return whole_area_ ? double(drawn_) / whole_area_ : 0; }
+
+ private:
+  SurfacePtr part_, whole_;
+  SurfacePainter partly_, wholly_;
+  std::vector<SDL_Rect> ignored_;
+  std::vector<std::uint8_t> before_;
+  long drawn_ = 0, whole_area_ = 0;
+};
+
+void setPixel(platform::Picture& p, int x, int y, std::uint8_t value) {
+  std::uint8_t* q = &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+  q[0] = value;
+  q[1] = static_cast<std::uint8_t>(value ^ 0x5A);
+  q[2] = static_cast<std::uint8_t>(255 - value);
+}
+
+void fill(platform::Picture& p, int x0, int y0, int x1, int y1, std::uint8_t value) {
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) setPixel(p, x, y, static_cast<std::uint8_t>(value + x));
+  }
+}
+
+// Changes at the edges, in the middle, in bands far apart and close
+// together, and everywhere (as a palette change), one after another, in
+// each scaling and at sizes where the crisp filter blends across, down or
+// both, enlarges or makes smaller, or the picture is cut off.
+TEST(CpuPresenter, DrawingWhatChangedPaintsWhatAWholeRedrawPaints) {
+  const struct {
+    int pw, ph, sw, sh;
+    std::uint8_t misc;
+  } sizes[] = {
+      {320, 200, 960, 720, 0x63},   // the default window: 3 across, 3.6 down
+      {320, 200, 1000, 750, 0x63},  // blends both ways
+      {320, 200, 1001, 701, 0xA3},  // 350 lines: the top and bottom cut off
+      {720, 400, 640, 480, 0x63},   // the text screen made smaller
+  };
+  for (const ScaleMode mode : {ScaleMode::Crisp, ScaleMode::Nearest}) {
+    for (const auto& c : sizes) {
+      SCOPED_TRACE(testing::Message() << (mode == ScaleMode::Crisp ? "crisp " : "nearest ") << c.pw
+                                      << "x" << c.ph << " in " << c.sw << "x" << c.sh);
+      RedrawCheck check(mode, c.sw, c.sh, SDL_PIXELFORMAT_RGB888);
+      auto p = picture(c.pw, c.ph, c.misc);
+      ASSERT_TRUE(check.paint(p));
+      const int w = c.pw, h = c.ph;
+      const std::vector<std::pair<const char*, std::function<void(platform::Picture&)>>> steps = {
+          {"top left", [](auto& q) { setPixel(q, 0, 0, 1); }},
+          {"bottom right", [&](auto& q) { setPixel(q, w - 1, h - 1, 2); }},
+          {"one pixel inside", [&](auto& q) { setPixel(q, w / 2 + 1, h / 3, 3); }},
+          {"a block", [&](auto& q) { fill(q, w / 4, h / 4, w / 2, h / 2, 4); }},
+          {"bands far apart",
+           [&](auto& q) {
+             fill(q, 3, 7, 40, 12, 5);
+             fill(q, w - 50, h - 30, w - 2, h - 20, 6);
+           }},
+          {"bands two rows apart",
+           [&](auto& q) {
+             fill(q, 10, 50, 20, 52, 7);
+             fill(q, 200, 54, 260, 56, 8);
+           }},
+          {"every pixel",
+           [](auto& q) {
+             for (auto& v : q.rgb) v = static_cast<std::uint8_t>(v + 1);
+           }},
+          {"the first picture again", [&](auto& q) { q = picture(c.pw, c.ph, c.misc); }},
+      };
+      for (const auto& [what, change] : steps) {
+        change(p);
+        EXPECT_TRUE(check.paint(p)) << what;
+      }
+    }
+  }
+}
+
+// Over the opening and a whole pass of the show (the box scenes, the fades,
+// the palette cycles, the scroller), every picture painted by drawing what
+// changed is the picture a whole redraw paints, in both scalings, and what
+// is sent is a small part of the window.
+TEST(CpuPresenter, DrawingWhatChangedMatchesAWholeRedrawOverAPassOfTheShow) {
+  if (!std::filesystem::exists(builtProgramFile())) GTEST_SKIP() << "no built tarmelin.exe";
+  struct Painter final : platform::HostHooks {
+    struct Done {};
+    // Sizes at which the crisp filter blends both ways (2.125 across, 2.55
+    // down), and nearest repeats unevenly.
+    RedrawCheck crisp{ScaleMode::Crisp, 680, 510, SDL_PIXELFORMAT_RGB888};
+    RedrawCheck nearest{ScaleMode::Nearest, 660, 500, SDL_PIXELFORMAT_ARGB8888};
+    platform::Picture last;
+    int flips = 0, pictures = 0, failures = 0;
+    void onRefresh(platform::Machine& machine) override {
+      const platform::Picture& p = machine.vga().renderNow();
+      if (p.rgb == last.rgb && p.miscOutput == last.miscOutput) return;
+      last = p;
+      ++pictures;
+      const auto c = crisp.paint(p);
+      const auto n = nearest.paint(p);
+      if ((!c || !n) && ++failures <= 3) {
+        ADD_FAILURE() << "flip " << flips << ": " << (c ? "" : "crisp ") << c.message()
+                      << (n ? "" : " nearest ") << n.message();
+      }
+    }
+    void onFlip(platform::Machine&, std::uint32_t) override {
+      if (++flips == show::kOpeningFlips + show::kPassFlips) throw Done{};
+    }
+    void onConsoleOutput(std::string_view) override {}
+  };
+  ProgramDir dir;
+  platform::MachineSettings settings;
+  settings.currentDirectory = dir.path();
+  platform::Machine machine(settings);
+  Painter painter;
+  machine.setHostHooks(&painter);
+  try {
+    show::RunProgram(machine);
+    ADD_FAILURE() << "the show ended before the pass did";
+  } catch (const Painter::Done&) {
+  }
+  machine.setHostHooks(nullptr);
+  EXPECT_EQ(painter.failures, 0);
+  EXPECT_GT(painter.pictures, 2000);
+  EXPECT_LT(painter.crisp.sentShare(), 0.5);
+  EXPECT_LT(painter.nearest.sentShare(), 0.5);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace {
 
 TEST(Geometry, FitRectLetterboxes) {
   const struct {
-    Size area;
+    hostkit::Size area;
     int aw, ah;
     bool even;
-    Rect expected;
+    hostkit::Rect expected;
   } cases[] = {
       {{960, 720}, 4, 3, false, {0, 0, 960, 720}},
       {{1920, 1080}, 4, 3, false, {240, 0, 1440, 1080}},
@@ -24,15 +24,16 @@ TEST(Geometry, FitRectLetterboxes) {
       {{1000, 1000}, 320, 200, false, {0, 187, 1000, 625}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(fitRect(c.area, c.aw, c.ah, c.even), c.expected)
+    EXPECT_EQ(hostkit::fitRect(c.area, c.aw, c.ah, c.even), c.expected)
         << c.area.width << "x" << c.area.height;
   }
 }
 
 TEST(Geometry, PixelAspectOfA4by3Screen) {
-  EXPECT_EQ(pixelsPerUnitFor4by3({320, 200}), (Size{6, 5}));  // 1.2 times as high as wide
-  EXPECT_EQ(pixelsPerUnitFor4by3({720, 400}), (Size{27, 20}));
-  EXPECT_EQ(pixelsPerUnitFor4by3({640, 480}), (Size{1, 1}));
+  EXPECT_EQ(hostkit::pixelsPerUnitFor4by3({320, 200}),
+            (hostkit::Size{6, 5}));  // 1.2 times as high as wide
+  EXPECT_EQ(hostkit::pixelsPerUnitFor4by3({720, 400}), (hostkit::Size{27, 20}));
+  EXPECT_EQ(hostkit::pixelsPerUnitFor4by3({640, 480}), (hostkit::Size{1, 1}));
 }
 
 TEST(Geometry, MonitorHeightFollowsSyncPolarity) {
@@ -42,20 +43,20 @@ TEST(Geometry, MonitorHeightFollowsSyncPolarity) {
   } cases[] = {{0x63, 1.0},         {0x67, 1.0},         {0x73, 1.0},        {0x33, 400.0 / 480},
                {0xE3, 400.0 / 480}, {0xA3, 400.0 / 350}, {0x00, 400.0 / 480}};
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(monitorHeightFactor(c.misc), c.factor) << int(c.misc);
+    EXPECT_DOUBLE_EQ(hostkit::monitorHeightFactor(c.misc), c.factor) << int(c.misc);
   // In the window: the BIOS mode's value fills the 4:3 area; n's 0x33 shortens it.
-  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x63), (Rect{0, 0, 960, 720}));
-  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x73), (Rect{0, 0, 960, 720}));
-  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x33), (Rect{0, 60, 960, 600}));
-  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, true, 0x63), (Rect{0, 60, 960, 600}));
+  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x63), (hostkit::Rect{0, 0, 960, 720}));
+  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x73), (hostkit::Rect{0, 0, 960, 720}));
+  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, false, 0x33), (hostkit::Rect{0, 60, 960, 600}));
+  EXPECT_EQ(pictureRect({960, 720}, {320, 200}, true, 0x63), (hostkit::Rect{0, 60, 960, 600}));
 }
 
 TEST(Geometry, ParseSize) {
-  EXPECT_EQ(parseSize("1280x960"), (Size{1280, 960}));
-  EXPECT_EQ(parseSize("2X2"), (Size{2, 2}));
+  EXPECT_EQ(hostkit::parseSize("1280x960"), (hostkit::Size{1280, 960}));
+  EXPECT_EQ(hostkit::parseSize("2X2"), (hostkit::Size{2, 2}));
   for (const char* bad :
        {"", "x", "1280", "1280x", "x960", "1x5", "1280x960x3", "-2x4", "99999x2", " 2x2"}) {
-    EXPECT_FALSE(parseSize(bad)) << bad;
+    EXPECT_FALSE(hostkit::parseSize(bad)) << bad;
   }
 }
 

@@ -32,6 +32,22 @@ std::uintmax_t sizeOf(const fs::path& file) {
   return ec ? 0 : size;
 }
 
+// The size of `name` in `folder`, or while it is being written, of its
+// temporary beside it (".<stem>.part-XXXXXX<extension>"), or 0.
+std::uintmax_t sizeBeingWritten(const fs::path& folder, const std::string& name) {
+  const fs::path file(name);
+  const std::string prefix = "." + file.stem().string() + ".part-";
+  std::uintmax_t size = sizeOf(folder / name);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.starts_with(prefix) && it->path().extension() == file.extension()) {
+      size = std::max(size, sizeOf(it->path()));
+    }
+  }
+  return size;
+}
+
 std::size_t filesIn(const fs::path& folder) {
   std::error_code ec;
   std::size_t n = 0;
@@ -129,11 +145,11 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
   const Case cases[] = {
       {"--wav",
        {"--headless", "--wav", "a.wav", "--duration", "100000"},
-       [](const ProgramDir& d) { return sizeOf(d / "a.wav") > 200'000; },
+       [](const ProgramDir& d) { return sizeBeingWritten(d.path(), "a.wav") > 200'000; },
        [](const ProgramDir& d) { expectCompleteWav(d, "a.wav"); }},
       {"--dump-flips",
        {"--headless", "--dump-flips", "d.flips", "--duration", "100000"},
-       [](const ProgramDir& d) { return sizeOf(d / "d.flips") > 10 * 64768; },
+       [](const ProgramDir& d) { return sizeBeingWritten(d.path(), "d.flips") > 10 * 64768; },
        [](const ProgramDir& d) { EXPECT_EQ(sizeOf(d / "d.flips") % 64768, 0u); }},
       {"--png-dir",
        {"--headless", "--png-dir", "p", "--png-every", "20", "--duration", "100000"},
@@ -145,7 +161,7 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
        }},
       {"--record",
        {"--record", "v.mp4", "--record-size", "320x240", "--duration", "100000"},
-       [](const ProgramDir& d) { return sizeOf(d / "v.mp4") > 50'000; },
+       [](const ProgramDir& d) { return sizeBeingWritten(d.path(), "v.mp4") > 50'000; },
        [](const ProgramDir& d) {
          expectDecodes(d, "v.mp4");
          // And it has a length.
@@ -213,7 +229,7 @@ TEST(Interrupt, AStalledOrVanishedEncoderEndsTheRecording) {
                 dir.path(), {"PATH=" + (dir / "bin").string() + ":" + (path ? path : "")});
     ASSERT_TRUE(run.started());
     if (c.signals > 0) {
-      ASSERT_TRUE(runningWhen(run, [&] { return sizeOf(dir / "a.wav") > 50'000; }))
+      ASSERT_TRUE(runningWhen(run, [&] { return sizeBeingWritten(dir.path(), "a.wav") > 50'000; }))
           << "the run ended before the signal";
     }
     const auto from = std::chrono::steady_clock::now();
@@ -233,11 +249,14 @@ TEST(Interrupt, AStalledOrVanishedEncoderEndsTheRecording) {
   }
 }
 
-// The highest refresh number of the PNG series in `folder`, or 0.
+// The highest refresh number of the PNG series in `folder` (pictures put in
+// place), or 0.
 unsigned lastRefreshIn(const fs::path& folder) {
   unsigned last = 0;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // A picture still being written is under a hidden temporary name.
+    if (it->path().filename().string().starts_with(".")) continue;
     last = std::max(last, static_cast<unsigned>(std::atoi(it->path().stem().c_str() + 8)));
   }
   return last;

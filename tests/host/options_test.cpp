@@ -27,8 +27,8 @@ TEST(Options, NoFlagsMeansTheWindowWithDefaults) {
   const auto p = parse({});
   EXPECT_FALSE(p.exit);
   EXPECT_FALSE(p.options.windowless());
-  EXPECT_EQ(p.options.recordSize, (Size{1280, 960}));
-  EXPECT_EQ(p.options.windowSize, (Size{960, 720}));
+  EXPECT_EQ(p.options.recordSize, (hostkit::Size{1280, 960}));
+  EXPECT_EQ(p.options.windowSize, (hostkit::Size{960, 720}));
   EXPECT_EQ(p.options.lpt1, 0x378);
   EXPECT_EQ(p.options.lpt2, 0);
 }
@@ -63,7 +63,23 @@ TEST(Options, FlagsReachTheirFields) {
   EXPECT_EQ(o.screenshots[1].flip, 9u);
   EXPECT_EQ(o.screenshots[1].file, "b/c.png");
   EXPECT_EQ(o.pngEvery, 35u);
-  EXPECT_EQ(o.pngScale, (Size{640, 480}));
+  EXPECT_EQ(o.pngScale, (hostkit::Size{640, 480}));
+}
+
+TEST(Options, MomentsReachTheirFields) {
+  const auto p = parse({"--headless", "--start-at", "1:05", "--keys", "r7020:esc,9:n",
+                        "--screenshot", "r7020:a.png", "--stop-after-flips", "9999"});
+  ASSERT_FALSE(p.exit) << p.err;
+  EXPECT_EQ(p.options.startAt, hostkit::Moment::refresh(hostkit::refreshAtNs(65'000'000'000)));
+  ASSERT_EQ(p.options.keys.size(), 2u);
+  EXPECT_EQ(p.options.keys[0].refresh, 7020u);
+  EXPECT_EQ(p.options.keys[1].refresh, std::nullopt);
+  EXPECT_EQ(p.options.keys[1].flip, 9u);
+  ASSERT_EQ(p.options.screenshots.size(), 1u);
+  EXPECT_EQ(p.options.screenshots[0].refresh, 7020u);
+  EXPECT_EQ(parse({"--start-at", "r12"}).options.startAt, hostkit::Moment::refresh(12));
+  EXPECT_EQ(parse({"--start-at", "900"}).options.startAt, hostkit::Moment::flip(900));
+  EXPECT_EQ(parse({}).options.startAt, std::nullopt);
 }
 
 TEST(Options, PresentationChoices) {
@@ -103,7 +119,12 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--stop-after-flips", "many"}, "stop-after-flips"},
       {{"--lpt1", "37G"}, "\"37G\" is not a port number"},
       {{"--lpt2", "10000"}, "not a port number"},
-      {{"--record", "x.avi"}, ".mp4, .webm or .mkv"},
+      {{"--record", "x.avi"}, ".mp4, .webm, .mkv, .apng or .gif"},
+      {{"--export-palette", "9:p.act"}, "p.act: give the name an ending of .gpl (GIMP) or .pal"},
+      {{"--export-palette", "p.gpl"}, "is not F:FILE.gpl"},
+      {{"--export-pages", "x:pages"}, "is not F:NAME"},
+      {{"--record", "x.mp4", "--lossless", "--duration", "1"}, "holds no lossless video"},
+      {{"--lossless"}, "--lossless goes with --record FILE.mkv"},
       {{"--record", "x.mp4", "--record-size", "641x480"}, "even"},
       {{"--record-size", "big"}, "not a size"},
       {{"--record", "x.mp4", "--record-size", "16256x16256"}, "more than ffmpeg takes"},
@@ -132,7 +153,35 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
        "--dump-flips in a run without a window needs an end"},
       {{"--headless", "--png-dir", "p", "--png-every", "9"}, "--png-dir in a run"},
       {{"--record", "x.mp4", "--wav", "a.wav", "--keys", "9:enter"}, "--wav in a run"},
+      {{"--record", "x.mp4", "--keys", "9:enter"}, "--record needs an end"},
+      // An end beyond any run's reach is none.
+      {{"--headless", "--wav", "a.wav", "--keys", "10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      {{"--headless", "--png-dir", "p", "--png-every", "9", "--stop-after-flips", "10000001"},
+       "--png-dir in a run"},
+      {{"--headless", "--wav", "a.wav", "--keys", "r10000001:esc"},
+       "esc in --keys, by flip 10000000"},
+      // From --start-at the reach counts from the start.
+      {{"--headless", "--wav", "a.wav", "--start-at", "500", "--stop-after-flips", "10000501"},
+       "by flip 10000500"},
       {{"--no-such-flag"}, "no-such-flag"},
+      // Moments: a refresh, a flip or a time, and nothing before the start.
+      {{"--start-at", ""},
+       "--start-at: \"\" is no moment: give a refresh r1234, a flip 1234 or a time"},
+      {{"--start-at", "x9"}, "--start-at: \"x9\" is no moment"},
+      {{"--start-at", "r"}, "is no moment"},
+      {{"--start-at", "-5"}, "is no moment"},
+      {{"--start-at", "1:5"}, "seconds are two digits after the ':'"},
+      {{"--start-at", "1:75"}, "seconds go from 00 to 59"},
+      {{"--start-at", "1:05.1234"}, "1 to 3 digits of a second"},
+      {{"--start-at", ":05"}, "minutes are 1 to 6 digits"},
+      {{"--start-at", "900", "--screenshot", "899:a.png"},
+       "--screenshot 899:a.png: 899 comes before --start-at 900"},
+      {{"--start-at", "0:10", "--screenshot", "r699:a.png"}, "r699 comes before --start-at r700"},
+      {{"--screenshot", "x9:a.png"}, "is not F:FILE.png nor rN:FILE.png"},
+      {{"--start-at", "900", "--stop-after-flips", "500"},
+       "--stop-after-flips 500 comes before --start-at 900 (flip numbers count from power-on)"},
+      {{"--keys", "rx:esc"}, "nor a refresh"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -149,7 +198,12 @@ TEST(Options, RunsThatWriteAndEndOrHaveAWindowAreTaken) {
            {"--headless", "--wav", "a.wav", "--duration", "5"},
            {"--record", "x.mp4", "--png-dir", "p", "--png-every", "9", "--keys", "0:1,900:esc"},
            {"--png-dir", "p", "--png-every", "9"},  // the window: closing it ends the run
-           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"}}) {
+           {"--headless", "--screenshot", "3:Shot.PNG", "--stop-after-flips", "3"},
+           {"--headless", "--wav", "a.wav", "--keys", "10000000:esc"},
+           {"--record", "x.mkv", "--stop-after-flips", "10000000"},
+           {"--headless", "--wav", "a.wav", "--keys", "r10000000:esc"},
+           {"--headless", "--wav", "a.wav", "--start-at", "r500", "--keys", "10000500:esc"},
+           {"--record", "x.mkv", "--start-at", "500", "--stop-after-flips", "10000500"}}) {
     SCOPED_TRACE(args[1]);
     const auto p = parse(args);
     EXPECT_FALSE(p.exit) << p.err;

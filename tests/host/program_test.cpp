@@ -95,6 +95,43 @@ TEST_F(Program, EscPlaysTheFinaleAndPrintsTheCredits) {
   EXPECT_LT(flips, static_cast<std::size_t>(show::kFinaleFlips + show::kOpeningFlips));
 }
 
+// A run without a window that writes for every flip or refresh ends: keys
+// past the 15 the keyboard buffer holds are held back, never dropped, so the
+// esc after them still plays the finale; an end no run reaches, or none at
+// all for a recording, is refused before anything is written.
+TEST_F(Program, KeysPastTheBufferNeverMakeAnEndlessRun) {
+  std::string fifteen;
+  for (int i = 0; i < 15; ++i) fifteen += "0:a,";
+  std::string forty;
+  for (int i = 0; i < 40; ++i) forty += "5:x,";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;  // on standard error, for a refused run
+  } cases[] = {
+      {{"--headless", "--wav", "a.wav", "--keys", fifteen + "0:esc"}, 0, ""},
+      {{"--headless", "--dump-flips", "d.bin", "--keys", forty + "5:esc"}, 0, ""},
+      {{"--headless", "--wav", "a.wav", "--keys", "100000000000:esc"}, 2, "--wav in a run"},
+      {{"--headless", "--wav", "a.wav", "--stop-after-flips", "100000000000"}, 2, "by flip"},
+      {{"--record", "a.mkv", "--record-size", "320x240"}, 2, "--record needs an end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    ProgramDir dir;
+    const auto r = dir.run(c.args, 30);
+    ASSERT_FALSE(r.timedOut) << "the run did not end";
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find(creditsStretches().front()), std::string::npos) << r.out;
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_FALSE(std::filesystem::exists(dir / "a.wav") ||
+                   std::filesystem::exists(dir / "a.mkv"));
+    }
+  }
+}
+
 TEST_F(Program, ShortMemoryPrintsTheMessageAndTouchesNoFile) {
   for (const char* bytes : {"400000", "65536", "0"}) {
     SCOPED_TRACE(bytes);

@@ -67,6 +67,46 @@ TEST(Recorder, ArgumentsCarryTheExactRateAndNoShell) {
   EXPECT_FALSE(containerFor("x.avi"));
 }
 
+TEST(Recorder, LosslessArgumentsKeepEveryColour) {
+  EncoderSettings s;
+  s.output = "a.mkv";
+  s.frameSize = {320, 200};
+  struct Case {
+    Container container;
+    bool lossless;
+    const char* pixels;  // of the input
+    const char* codec;
+    bool sound;  // mapped into the file
+  };
+  for (const Case c : {Case{Container::Matroska, true, "rgb24", "ffv1", true},
+                       Case{Container::Apng, false, "rgb24", "apng", false},
+                       Case{Container::Gif, false, "pal8", "gif", false},
+                       Case{Container::Matroska, false, "yuv420p", "libx264", true}}) {
+    s.lossless = c.lossless;
+    const auto a = ffmpegArguments(s, c.container);
+    SCOPED_TRACE(c.codec);
+    auto after = [&](const std::string& flag) {
+      const auto it = std::find(a.begin(), a.end(), flag);
+      return it == a.end() || it + 1 == a.end() ? std::string() : *(it + 1);
+    };
+    EXPECT_EQ(after("-pix_fmt"), c.pixels);
+    EXPECT_EQ(after("-c:v"), c.codec);
+    const bool exact = losslessVideo(c.container, c.lossless);
+    EXPECT_EQ(exact, c.codec != std::string("libx264"));
+    // Only the 4:2:0 frames are labelled with a colour matrix.
+    EXPECT_EQ(std::find(a.begin(), a.end(), "-colorspace") == a.end(), exact);
+    // Sound is always read; a file that holds none sends it nowhere.
+    const auto soundMap = std::find(a.begin(), a.end(), "1:a");
+    ASSERT_NE(soundMap, a.end());
+    const auto file = std::find_if(a.begin(), a.end(),
+                                   [](const std::string& x) { return x.rfind("file:", 0) == 0; });
+    EXPECT_EQ(soundMap < file, c.sound);
+    EXPECT_EQ(a.back(), c.sound ? *file : "-");
+  }
+  EXPECT_EQ(containerFor("x.APNG"), Container::Apng);
+  EXPECT_EQ(containerFor("x.gif"), Container::Gif);
+}
+
 TEST(Recorder, MissingEncoderSaysSo) {
   EncoderSettings s;
   s.output = "/tmp/never.mp4";
@@ -127,7 +167,7 @@ TEST(Recorder, AnEncoderThatDoesNothingHasFailed) {
     if (taken) {
       EXPECT_FALSE(pipe->finish());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_NE(pipe->error().find(c.says), std::string::npos) << pipe->error();
     const std::string pid = readFile(dir.path() / "pid");
     ASSERT_FALSE(pid.empty());

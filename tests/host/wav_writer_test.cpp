@@ -50,6 +50,32 @@ TEST(WavWriter, Writes48kHz16BitMonoWithTheSizesFilledIn) {
   std::filesystem::remove(path);
 }
 
+TEST(WavWriter, StopsAtItsLimitWithAWholeFileOfWhatFits) {
+  const auto path = std::filesystem::path(TAR_BUILD_DIR) / "wav_writer_limit_test.wav";
+  {
+    WavWriter wav(path, 5);
+    const std::int16_t a[] = {1, 2, 3};
+    wav.onAudio(a);
+    try {
+      wav.onAudio(a);
+      FAIL() << "no error at the limit";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string() + ": a WAV file holds at most 4 GiB"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(wav.samplesWritten(), 5u);
+    wav.finish();
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> f{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(f.size(), 44u + 10u);
+  EXPECT_EQ(le32(f, 4), 36u + 10u);
+  EXPECT_EQ(le32(f, 40), 10u);
+  EXPECT_EQ(le16(f, 44 + 8), 2);  // the fifth sample: the second of the call that reached the limit
+  std::filesystem::remove(path);
+}
+
 TEST(WavWriter, NamesTheFileItCannotCreate) {
   const std::string path = "/nonexistent-folder/out.wav";
   try {

@@ -6,11 +6,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "hostkit/moment.h"
+#include "platform/refresh_rate.h"
 #include "png_read.h"
 #include "program_dir.h"
 
@@ -111,9 +116,10 @@ class WindowTest : public testing::Test {
   // Starts tarmelin and waits for its window. Once in a long while, on a
   // heavily loaded machine, a start shows no window at all; that start is told
   // (with what the program said) and made once more.
-  std::unique_ptr<Process> startWithWindow(std::string& window) {
+  std::unique_ptr<Process> startWithWindow(std::string& window,
+                                           const std::vector<std::string>& args = {}) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      auto tarmelin = startTarmelin();
+      auto tarmelin = startTarmelin(args);
       window = findWindow();
       if (!window.empty()) return tarmelin;
       ::kill(tarmelin->pid(), SIGKILL);
@@ -247,6 +253,169 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
     EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
 }
 
+// F12 takes the first number that nothing in the folder has: a link there,
+// even a dangling one, is passed over, and nothing is made through it.
+TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir_ / "sub");
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> take;
+  } taken[] = {
+      {"tarmelin-0001.png", [](const fs::path& p) { fs::create_symlink("through.png", p); }},
+      {"tarmelin-0002.png",
+       [this](const fs::path& p) { fs::create_symlink(dir_ / "sub" / "through.png", p); }},
+      {"tarmelin-0003.png", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
+  };
+  for (const auto& t : taken) t.take(dir_ / t.name);
+
+  std::string window;
+  auto tarmelin = startWithWindow(window);
+  ASSERT_TRUE(tarmelin);
+  // Once the window shows the show (a key before may go unseen on a loaded
+  // machine, and is pressed again until a picture is saved).
+  Box seen;
+  waitForPicture([](const Box& b) { return b.width() > 0; }, seen);
+  bool saved = false;
+  for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "F12"}));
+    saved = waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to ") != std::string::npos;
+    });
+  }
+  const auto shot = dir_ / "tarmelin-0004.png";
+  EXPECT_NE(tarmelin->errorsSoFar().find("saved the picture to " + shot.string() + "\n"),
+            std::string::npos)
+      << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGINT);
+  tarmelin->wait(10);
+  EXPECT_TRUE(readPng(shot).ok);
+  EXPECT_FALSE(fs::exists(dir_ / "through.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "sub" / "through.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0001.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0002.png"));
+  EXPECT_EQ(readFile(dir_ / "tarmelin-0003.png"), "earlier");
+}
+
+// One run waits at the device prompt for its answer; another started in the
+// same folder meanwhile leaves that run's intro.cfg to it (and says why it
+// does not go on), and the first keeps the answer it is given.
+TEST_F(WindowTest, TwoRunsInOneFolderLeaveEachOthersAnswerAlone) {
+  namespace fs = std::filesystem;
+  const std::vector<std::vector<std::string>> others = {
+      {"--headless", "--keys", "0:3,1:esc"}, {"--mute"},  // with a window of its own
+  };
+  fs::remove(dir_ / "intro.cfg");
+  std::string window;
+  auto first = startWithWindow(window);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(waitFor(20, [&] {
+    return first->outputSoFar().find("Please select output device") != std::string::npos;
+  })) << first->errorsSoFar();
+  for (const auto& args : others) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> command = args;
+    command.insert(command.begin(), builtTarmelin().string());
+    const auto r = runProcess(command, dir_.path(), 60, env());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tarmelin: intro.cfg: another tarmelin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir_ / "intro.cfg"));
+    EXPECT_EQ(readFile(dir_ / "intro.cfg"), "");
+  }
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "1"}));
+  EXPECT_TRUE(waitFor(10, [&] { return readFile(dir_ / "intro.cfg") == "\x01"; }));
+  ASSERT_TRUE(first->running()) << first->errorsSoFar();
+  ::kill(first->pid(), SIGINT);
+  first->wait(10);
+  EXPECT_EQ(readFile(dir_ / "intro.cfg"), "\x01");
+}
+
+// Space holds the picture on a refresh: two F12 pictures a second apart
+// are the same, and the refresh's own; `.` shows the next refresh and holds
+// it. Each is the picture a headless run takes of that refresh.
+TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
+  std::string window;
+  auto tarmelin = startWithWindow(window, {"--start-at", "r2000"});
+  ASSERT_TRUE(tarmelin);
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  std::size_t said = 0;
+  // The refresh the window says it holds, after what it said before.
+  auto pausedAt = [&]() -> std::uint64_t {
+    const std::string marker = "paused at refresh ";
+    std::size_t at = std::string::npos;
+    waitFor(20, [&] {
+      at = tarmelin->errorsSoFar().find(marker, said);
+      return at != std::string::npos;
+    });
+    if (at == std::string::npos) return 0;
+    said = at + marker.size();
+    return std::stoull(tarmelin->errorsSoFar().substr(said));
+  };
+  int shots = 0;
+  auto f12 = [&]() {
+    char name[32];
+    std::snprintf(name, sizeof name, "tarmelin-%04d.png", ++shots);
+    const auto file = dir_ / name;
+    EXPECT_TRUE(xdotool({"key", "F12"}));
+    EXPECT_TRUE(waitFor(10, [&] {
+      return tarmelin->errorsSoFar().find("saved the picture to " + file.string()) !=
+             std::string::npos;
+    }));
+    return readPng(file).image.rgb;
+  };
+  auto headless = [&](std::uint64_t refresh) {
+    const std::string r = "r" + std::to_string(refresh);
+    const auto run = dir_.run(
+        {"--headless", "--start-at", r, "--duration", "0.1", "--screenshot", r + ":ref.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return readPng(dir_ / "ref.png").image.rgb;
+  };
+
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  const std::uint64_t held = pausedAt();
+  ASSERT_GE(held, 2000u) << tarmelin->errorsSoFar();
+  const auto first = f12();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto second = f12();
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second) << "the picture moved while paused";
+  EXPECT_TRUE(first == headless(held)) << "refresh " << held;
+
+  ASSERT_TRUE(xdotool({"key", "period"}));
+  EXPECT_EQ(pausedAt(), held + 1);
+  EXPECT_TRUE(f12() == headless(held + 1)) << "refresh " << held + 1;
+
+  // The seeks stay paused where they land: `,` one refresh back, Home to
+  // power-on (which shows refresh 1), Right 5 s on, Left 5 s back, Page
+  // Down to the next chapter's first refresh, Page Up to the one before.
+  ASSERT_TRUE(xdotool({"key", "comma"}));
+  EXPECT_EQ(pausedAt(), held);
+  EXPECT_TRUE(f12() == headless(held)) << "refresh " << held;
+  ASSERT_TRUE(xdotool({"key", "Home"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Right"}));
+  const std::uint64_t ahead = hostkit::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
+  EXPECT_EQ(pausedAt(), ahead);
+  ASSERT_TRUE(xdotool({"key", "Left"}));
+  EXPECT_EQ(pausedAt(), 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  const std::uint64_t chapter = pausedAt();
+  EXPECT_GT(chapter, 1u);
+  ASSERT_TRUE(xdotool({"key", "Next"}));
+  EXPECT_GT(pausedAt(), chapter);
+  ASSERT_TRUE(xdotool({"key", "Prior"}));
+  EXPECT_EQ(pausedAt(), chapter);
+  // A signal that asks for an end ends a paused run too.
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGHUP);
+  const auto r = tarmelin->wait(10);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+}
+
 // Emulated time follows the wall clock: three emulated seconds take about
 // three seconds (and not the fraction of one a headless run takes); the upper
 // bound leaves room for start-up on a loaded machine.
@@ -288,8 +457,9 @@ TEST_F(WindowTest, TheTerminalClosedOrTheDisplayLostFinishesTheFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_ / "a.wav");
-    auto tarmelin = startTarmelin({"--wav", "a.wav"});
-    ASSERT_FALSE(findWindow().empty()) << tarmelin->errorsSoFar();
+    std::string window;
+    auto tarmelin = startWithWindow(window, {"--wav", "a.wav"});
+    ASSERT_TRUE(tarmelin);
     if (c.loseDisplay) {
       ::kill(xvfb_->pid(), SIGTERM);
     } else {
@@ -347,6 +517,30 @@ TEST_F(WindowTest, GpuPathsShowPictures) {
     const int presents = std::atoi(r.err.c_str() + r.err.find("): ", at) + 3);
     EXPECT_GT(presents, 10) << r.err;
   }
+}
+
+// --present auto on this display, whose GL is software: the window draws on
+// the CPU, and nothing of the GL driver that answered the question is left
+// in its process (the question was asked in a child process, now ended).
+TEST_F(WindowTest, AutoOnSoftwareGlDrawsOnTheCpuWithNoGlLoaded) {
+  Process tarmelin({builtTarmelin().string(), "--present", "auto", "--verbose"}, dir_.path(),
+                   env());
+  ASSERT_FALSE(findWindow().empty()) << tarmelin.errorsSoFar();
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin.errorsSoFar().find("draws on the CPU") != std::string::npos;
+  })) << tarmelin.errorsSoFar();
+  EXPECT_NE(tarmelin.errorsSoFar().find(", software)"), std::string::npos)
+      << tarmelin.errorsSoFar();
+  std::ifstream maps("/proc/" + std::to_string(tarmelin.pid()) + "/maps");
+  ASSERT_TRUE(maps);
+  std::string line, gl;
+  while (std::getline(maps, line)) {
+    for (const char* part : {"libGL", "_dri.so", "libLLVM", "libgallium"}) {
+      if (line.find(part) != std::string::npos) gl += line + "\n";
+    }
+  }
+  EXPECT_EQ(gl, "");
+  EXPECT_TRUE(tarmelin.running()) << tarmelin.errorsSoFar();
 }
 
 // Alt+Enter into fullscreen and back, with no window manager to answer

@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 namespace key = platform::key;
@@ -45,6 +45,8 @@ TEST(KeyNames, SchedulesParseInOrder) {
       {"7::,8:m", {{7, key::forChar(':')}, {8, key::forChar('m')}}},
       {"3:n,3:n", {{3, key::forChar('n')}, {3, key::forChar('n')}}},
       {"18446744073709551615:up", {{18446744073709551615ull, key::kUp}}},
+      {"r7020:esc,3:n", {{0, key::kEsc, 7020}, {3, key::forChar('n')}}},
+      {"R5:#4b00", {{0, key::kLeft, 5}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -52,6 +54,20 @@ TEST(KeyNames, SchedulesParseInOrder) {
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(result.keys, c.keys);
   }
+}
+
+TEST(KeyNames, AHistoryWrittenAsOneStringReadsBack) {
+  const std::vector<ScheduledKey> history{
+      {0, key::forChar('1')}, {0, key::kEsc, 7020},    {12, key::forChar(',')},
+      {0, key::kSpace, 9},    {40, key::forChar(':')}, {0, key::kF12, 11},
+      {41, key::kLeft},       {0, 0x2C00, 12},  // a code without a name
+  };
+  const std::string text = formatKeySchedule(history);
+  EXPECT_EQ(text, "0:1,r7020:esc,12:,,r9:space,40::,r11:f12,41:left,r12:#2c00");
+  const auto back = parseKeySchedule(text);
+  EXPECT_EQ(back.error, "");
+  EXPECT_EQ(back.keys, history);
+  EXPECT_EQ(formatKeySchedule({}), "");
 }
 
 TEST(KeyNames, BadSchedulesSayWhatIsWrong) {
@@ -69,6 +85,9 @@ TEST(KeyNames, BadSchedulesSayWhatIsWrong) {
       {"3:escape,4:foo", "unknown key \"foo\""},
       {"3:esc 4:n", "unknown key"},
       {"99999999999999999999:esc", "not a flip number"},
+      {"r:esc", "nor a refresh"},
+      {"3:#12", "unknown key"},
+      {"3:#12345", "unknown key"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -79,4 +98,4 @@ TEST(KeyNames, BadSchedulesSayWhatIsWrong) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

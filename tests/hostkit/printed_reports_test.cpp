@@ -8,7 +8,7 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
 
-namespace tar::host {
+namespace tar::hostkit {
 namespace {
 
 // What the machine reports reaches the standard streams only through the
@@ -56,4 +56,4 @@ TEST(PrintedReports, AMachineWithoutHooksIsSilent) {
 }
 
 }  // namespace
-}  // namespace tar::host
+}  // namespace tar::hostkit

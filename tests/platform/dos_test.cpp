@@ -334,6 +334,41 @@ TEST_P(DosFiles, OnlyAnEmptyPlainFileIsRemovedBeforeTheProgramRuns) {
   EXPECT_EQ(contents("target"), "");
 }
 
+// Two runs in one folder: the file one of them created and holds open while
+// its prompt waits is never taken by the other for an abandoned one.
+TEST_P(DosFiles, AFileItsCreatorHoldsIsNotTakenAsAbandoned) {
+  struct Case {
+    const char* name;
+    std::function<void(Dos&, Dos::Handle)> then;  // what the creator does next
+    bool removedAfter;                            // by the other run, once it has
+    std::optional<std::string> left;
+  };
+  const Case cases[] = {
+      {"answers", [](Dos& dos, Dos::Handle h) { dos.write(h, "\x01", 1), dos.close(h); }, false,
+       "\x01"},
+      {"closes it unwritten", [](Dos& dos, Dos::Handle h) { dos.close(h); }, true, std::nullopt},
+      {"ends at the prompt", [](Dos& dos, Dos::Handle) { dos.abandonUnwrittenFiles(); }, false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (memory) memory->clear();
+    fs::remove(dir / "intro.cfg");
+    Machine first(settings);
+    Machine second(settings);
+    const auto h = first.dos().createNew("intro.cfg", 0x20);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(first.dos().heldByAnotherRun("INTRO.CFG"));  // its own
+    EXPECT_TRUE(second.dos().heldByAnotherRun("INTRO.CFG"));
+    EXPECT_FALSE(second.dos().removeEmptyFile("intro.cfg"));
+    EXPECT_EQ(contents("intro.cfg"), "");
+    c.then(first.dos(), *h);
+    EXPECT_FALSE(second.dos().heldByAnotherRun("intro.cfg"));
+    EXPECT_EQ(second.dos().removeEmptyFile("intro.cfg"), c.removedAfter);
+    EXPECT_EQ(contents("intro.cfg"), c.left);
+  }
+}
+
 TEST(DosExit, ThrowsTheStatusAndTheShellPromptComesBack) {
   Machine m(quietSettings());
   m.bios().setVideoMode(0x03);

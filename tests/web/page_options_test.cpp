@@ -7,12 +7,13 @@
 namespace tar::web {
 namespace {
 
-TEST(PageOptions, ReadsTheFourOptionsAndLeavesOthersAlone) {
-  const auto r = parsePageOptions("?utm=x&device=3&keys=0%3A1%2C900%3Aesc&freeze=1200&fast=50&x");
+TEST(PageOptions, ReadsTheFiveOptions) {
+  const auto r =
+      parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&freeze=1200&fas%74=50&embed=1");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.device, 3);
-  const std::vector<host::ScheduledKey> keys{{0, platform::key::forChar('1')},
-                                             {900, platform::key::kEsc}};
+  const std::vector<hostkit::ScheduledKey> keys{{0, platform::key::forChar('1')},
+                                                {900, platform::key::kEsc}};
   EXPECT_EQ(r.options.keys, keys);
   EXPECT_EQ(r.options.freezeFlip, 1200u);
   EXPECT_EQ(r.options.fastRefreshes, 50u);
@@ -42,11 +43,57 @@ TEST(PageOptions, ABadValueIsToldWithItsName) {
       {"keys=1:nosuchkey", "?keys=1:nosuchkey: "},
       {"keys=%zz", "?keys=%zz: "},
       {"keys=%4", "?keys=%4: "},
+      // Names are decoded too, and one the page does not have is told.
+      {"devcie=3", "?devcie=3: no such option"},
+      {"fast", "?fast=: "},
+      {"x", "?x=: no such option"},
+      {"=5", "?=5: no such option"},
+      {"dev%69ce=9", "?device=9: "},
+      {"dev%6=1", "?dev%6=1: a broken %-escape"},
+      {"embed=yes", "?embed=yes: "},
   };
   for (const auto& c : cases) {
     const auto r = parsePageOptions(c.query);
     EXPECT_EQ(r.error.rfind(c.starts, 0), 0u) << c.query << " gave \"" << r.error << "\"";
   }
+}
+
+// The error text the page shows is whole UTF-8 within its buffer: control
+// bytes and stray bytes escaped, cut between characters.
+TEST(PageOptions, ErrorTextsAreWholeUtf8WithinTheBuffer) {
+  const std::string accents = [] {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xC3\xA9";  // e acute
+    return text;
+  }();
+  const struct {
+    std::string text;
+    std::size_t capacity;
+    std::string want;
+  } cases[] = {
+      {"plain", 512, "plain"},
+      {std::string("a\0b", 3), 512, "a\\x00b"},
+      {"tab\there\x7F", 512, "tab\\x09here\\x7F"},
+      {"\xFF\xC3", 512, "\\xFF\\xC3"},  // a stray byte, a cut character
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", 512, "\xE2\x82\xAC \xF0\x9F\x98\x80"},  // kept
+      {"\xC0\xAF\xED\xA0\x80", 512, "\\xC0\\xAF\\xED\\xA0\\x80"},  // overlong, surrogate
+      {"abcdef", 7, "abcdef"},
+      {"abcdefg", 7, "abc..."},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 8, "\xC3\xA9\xC3\xA9..."},
+      {"\x01\x02", 8, "\\x01..."},
+      {"abc", 1, ""},
+      {accents, 512, accents.substr(0, 254 * 2) + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    const std::string text = pageErrorText(c.text, c.capacity);
+    EXPECT_EQ(text, c.want);
+    EXPECT_LT(text.size(), c.capacity);
+  }
+  // A whole message from the options, NUL included, keeps its reason.
+  const auto r = parsePageOptions("keys=%00");
+  EXPECT_NE(pageErrorText(r.error, 512).find("\\x00\" lacks the ':'"), std::string::npos)
+      << r.error;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// tarmelin_builder --output FILE [--preview DIR]: writes the program file
-// with all the show's data appended, and optionally previews of its content.
+// tarmelin_builder --output FILE [--icons DIR] [--preview DIR]: writes the
+// program file with all the show's data appended, and optionally the page's
+// icons drawn from its logo and previews of its content.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <iostream>
 
 #include "tools/builder/content.h"
+#include "tools/builder/icons.h"
 #include "tools/builder/palette_plan.h"
 #include "tools/builder/preview.h"
 
@@ -77,8 +79,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Writes tarmelin.exe: the DOS stub and the show's data"};
   std::string output;
   std::string preview;
+  std::string icons;
   app.add_option("--output", output, "the program file to write")->required();
   app.add_option("--preview", preview, "a folder for PNG and WAV previews")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--icons", icons, "a folder for the page's icons (icon-SIZE.png)")
       ->check(CLI::ExistingDirectory);
   CLI11_PARSE(app, argc, argv);
 
@@ -109,6 +114,13 @@ int main(int argc, char** argv) {
   if (std::rename(tmp.c_str(), output.c_str()) != 0) {
     std::cerr << "tarmelin_builder: " << output << ": cannot write\n";
     return 1;
+  }
+  if (!icons.empty()) {
+    const auto e = tar::tools::WriteIcons(icons, content.program.logo, content.program.palette);
+    if (!e.empty()) {
+      std::cerr << "tarmelin_builder: " << e << "\n";
+      return 1;
+    }
   }
   if (!preview.empty()) return WritePreviews(preview, content);
   return 0;

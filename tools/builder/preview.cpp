@@ -9,7 +9,8 @@
 
 namespace tar::tools {
 
-std::string WritePng(const std::string& path, const Image& img, const Palette& palette, int scale) {
+std::string WriteRgbPng(const std::string& path, int width, int height,
+                        const std::vector<std::uint8_t>& rgb) {
   std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!f) return path + ": cannot create";
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -22,25 +23,32 @@ std::string WritePng(const std::string& path, const Image& img, const Palette& p
     png_destroy_write_struct(&png, &info);
     return path + ": libpng failed to write";
   }
-  const int w = img.width * scale;
-  const int h = img.height * scale;
   png_init_io(png, f.get());
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = palette[img.at(x / scale, y / scale)];
-      row[3 * x] = static_cast<png_byte>(c.r * 4 + c.r / 16);
-      row[3 * x + 1] = static_cast<png_byte>(c.g * 4 + c.g / 16);
-      row[3 * x + 2] = static_cast<png_byte>(c.b * 4 + c.b / 16);
-    }
-    png_write_row(png, row.data());
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * width * 3);
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return {};
+}
+
+std::string WritePng(const std::string& path, const Image& img, const Palette& palette, int scale) {
+  const int w = img.width * scale;
+  const int h = img.height * scale;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = palette[img.at(x / scale, y / scale)];
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+      p[0] = static_cast<std::uint8_t>(c.r * 4 + c.r / 16);
+      p[1] = static_cast<std::uint8_t>(c.g * 4 + c.g / 16);
+      p[2] = static_cast<std::uint8_t>(c.b * 4 + c.b / 16);
+    }
+  }
+  return WriteRgbPng(path, w, h, rgb);
 }
 
 Image SideBySide(const std::vector<Image>& images, int gap, std::uint8_t background) {

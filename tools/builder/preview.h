@@ -14,6 +14,10 @@ namespace tar::tools {
 // both directions. Returns an error message, or an empty string.
 std::string WritePng(const std::string& path, const Image& img, const Palette& palette, int scale);
 
+// Writes an 8-bit RGB PNG of `width` x `height` pixels, `rgb` row by row.
+std::string WriteRgbPng(const std::string& path, int width, int height,
+                        const std::vector<std::uint8_t>& rgb);
+
 // Lays images out side by side on a sheet with a gap of `gap` pixels.
 Image SideBySide(const std::vector<Image>& images, int gap, std::uint8_t background);
 

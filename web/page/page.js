@@ -1,6 +1,7 @@
 // The page around the emulated PC: the picture in 4:3, sharp, on black; the
-// keyboard to the emulated BIOS; the sound through our AudioWorklet; the
-// device prompt's answer in the browser's storage; fullscreen; play again.
+// keyboard and the keys for a finger to the emulated BIOS; the sound through
+// our AudioWorklet; the device prompt's answer in the browser's storage;
+// fullscreen; a pause while the tab is hidden; play again.
 // window.tarmelin tells how the run stands (the browser tests read it).
 'use strict';
 
@@ -9,14 +10,22 @@
   const kFrozen = -1;
   const kBadQuery = -2;
   const query = location.search;
-  const fast = new URLSearchParams(query).has('fast');
+  // ?fast= as the program reads it (it reads the whole query), once it is loaded.
+  let fast = false;
+  // The page's own layout, read before the program is loaded.
+  const embed = new URLSearchParams(query).get('embed') === '1';
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 
   const state = (window.tarmelin = {
     state: 'loading',  // loading, waiting, running, frozen, ended, failed
     flips: 0,
     refreshes: 0,
     pictures: 0,
+    firstPictureMs: null,  // when the first picture was drawn, from the page's start
     runs: 0,  // runs begun (play again begins another)
+    prompting: false,  // the device prompt waits for its answer
+    hidden: false,  // the tab is hidden: the run is paused
+    pauses: 0,  // pauses for a hidden tab
     status: null,
     error: null,
     audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
@@ -30,6 +39,9 @@
   const overlay = document.getElementById('overlay');
   const message = document.getElementById('message');
   const playAgain = document.getElementById('play-again');
+  const player = document.getElementById('player');
+  const keyRow = document.getElementById('keys');
+  const promptKeys = document.getElementById('prompt-keys');
   const screenContext = screen.getContext('2d');
   const viewContext = view.getContext('2d');
   let heightFactor = 1;
@@ -71,19 +83,86 @@
     screenContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
     heightFactor = factor;
     ++state.pictures;
+    if (state.firstPictureMs === null) state.firstPictureMs = performance.now();
     present();
   }
-  window.addEventListener('resize', present);
-  document.addEventListener('fullscreenchange', present);
+  new ResizeObserver(present).observe(stage);
 
+  // ---- the keys for a finger ----
+  // Shown where a touch is seen, in an embedded page, and in fullscreen when
+  // ESC cannot reach the show; the prompt's answers only while it waits.
+  let touch = window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  let escLocked = false;  // in fullscreen, ESC comes to the page
+  function showKeys() {
+    document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('embed', embed);
+    const fullscreen = !!document.fullscreenElement;
+    keyRow.hidden = !(touch || embed || (fullscreen && !escLocked));
+    promptKeys.hidden = !state.prompting;
+  }
+  window.addEventListener('touchstart', () => {
+    if (touch) return;
+    touch = true;
+    showKeys();
+  }, { passive: true });
+  keyRow.addEventListener('click', (e) => {
+    const button = e.target.closest('button[data-key]');
+    if (!button) return;
+    button.blur();
+    if (startWaiter) {
+      if (!reducedMotion) start();
+      return;
+    }
+    sendKey(button.dataset.key);
+  });
+  // Embedded, the bar's buttons and lines join the keys: one row in all.
+  if (embed) {
+    const row = document.getElementById('show-keys');
+    for (const id of ['fullscreen', 'play-again', 'notice', 'message']) row.appendChild(document.getElementById(id));
+  }
+  function setPrompting(prompting) {
+    state.prompting = prompting;
+    showKeys();
+  }
+  showKeys();
+
+  // ---- fullscreen ----
+  // The player (picture and keys) fills the screen. ESC would leave it: where
+  // the browser lets the page keep ESC (keyboard lock) it reaches the show,
+  // and elsewhere the page says so and offers the finale as a button.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (player.requestFullscreen) {
+      player.requestFullscreen().catch(() => {});
     }
   }
-  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    const lock = navigator.keyboard && navigator.keyboard.lock;
+    escLocked = false;
+    if (!document.fullscreenElement) {
+      if (lock) navigator.keyboard.unlock();
+      notice('');
+      showKeys();
+      return;
+    }
+    const told = () => {
+      state.escLocked = escLocked;
+      notice(escLocked ? 'fullscreen: ESC goes to the show; hold ESC to leave fullscreen'
+                       : 'fullscreen: ESC leaves fullscreen; the finale is the "ESC finale" button');
+      showKeys();
+    };
+    if (!lock) {
+      told();
+      return;
+    }
+    navigator.keyboard.lock(['Escape']).then(() => (escLocked = true), () => (escLocked = false))
+      .then(told);
+  });
+  document.getElementById('fullscreen').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    toggleFullscreen();
+  });
 
   // ---- sound ----
   let output = null;      // the AudioWorkletNode once it is ready
@@ -152,10 +231,20 @@
   // ---- start ----
   let started = false;
   let startWaiter = null;
+  // The overlay tells that the show has flashing light. Where the device asks
+  // for reduced motion, only its start button starts the show.
+  const startButton = document.getElementById('start');
+  if (reducedMotion) {
+    document.getElementById('start-line').hidden = true;
+    document.getElementById('motion-line').hidden = false;
+    startButton.hidden = false;
+    overlay.style.cursor = 'auto';
+  }
   function waitForStart() {
     if (started) return Promise.resolve();
     state.state = 'waiting';
     overlay.hidden = false;
+    if (reducedMotion) startButton.focus();
     return new Promise((resolve) => (startWaiter = resolve));
   }
   function start() {
@@ -167,7 +256,9 @@
     startWaiter = null;
     startSound().then(resolve);
   }
-  stage.addEventListener('click', start);
+  stage.addEventListener('click', (e) => {
+    if (!reducedMotion || e.target === startButton) start();
+  });
 
   // ---- keys ----
   const kNames = {
@@ -183,13 +274,22 @@
     if (e.key.length === 1 && e.key >= ' ' && e.key <= '~') return e.key;
     return null;
   }
+  // Keys from the keyboard and from the buttons take the same way.
+  function sendKey(name) {
+    if (state.state === 'running') keys.push(name);
+  }
+  // Keys that would move the page; they never do.
+  const kScrolling = new Set([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp',
+                              'PageDown', 'Home', 'End']);
   window.addEventListener('keydown', (e) => {
     if ((e.altKey && e.key === 'Enter') || e.key === 'F11') {
       e.preventDefault();
       toggleFullscreen();
       return;
     }
+    if (kScrolling.has(e.key)) e.preventDefault();
     if (startWaiter) {
+      if (reducedMotion) return;  // only the start button starts
       e.preventDefault();
       start();
       return;
@@ -198,19 +298,23 @@
     const name = keyName(e);
     if (name === null) return;
     e.preventDefault();
-    keys.push(name);
+    sendKey(name);
+  });
+  window.addEventListener('keyup', (e) => {
+    if (kScrolling.has(e.key)) e.preventDefault();
   });
 
   // ---- the device prompt's answer ----
   function storedDevice() {
     try {
       const v = window.localStorage.getItem(kStorageKey);
-      return v !== null && /^[0-4]$/.test(v) ? Number(v) : -1;
-    } catch (e) {
-      return -1;
-    }
+      if (v !== null && /^[0-4]$/.test(v)) return Number(v);
+    } catch (e) {}
+    setPrompting(true);
+    return -1;
   }
   function storeDevice(device) {
+    setPrompting(false);
     try {
       window.localStorage.setItem(kStorageKey, String(device));
     } catch (e) {
@@ -225,11 +329,46 @@
     location.reload();
   });
 
+  // ---- a hidden tab ----
+  // While the tab is hidden the run waits at its next pause point and the
+  // sound stops where it is; shown again, both go on from there. sleep()
+  // gives how much later than asked it ended, for the run's clock to skip.
+  let showWaiters = [];
+  const isHidden = () => document.visibilityState === 'hidden';
+  document.addEventListener('visibilitychange', () => {
+    state.hidden = isHidden();
+    if (state.hidden) {
+      ++state.pauses;
+      if (context) context.suspend();
+    } else {
+      // The run goes on once the sound does, so that what it makes meanwhile
+      // does not pile up ahead of the output.
+      const goOn = () => {
+        const waiters = showWaiters;
+        showWaiters = [];
+        for (const resolve of waiters) resolve();
+      };
+      if (context) {
+        context.resume().then(goOn, goOn);
+      } else {
+        goOn();
+      }
+    }
+  });
+  async function sleep(ms) {
+    const due = performance.now() + ms;
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    if (!isHidden()) return 0;
+    await new Promise((resolve) => showWaiters.push(resolve));
+    return Math.max(0, performance.now() - due);
+  }
+
   // ---- the run ----
   const page = {
     draw,
     audio,
     waitForStart,
+    sleep,
     storedDevice,
     storeDevice,
     takeKey: () => (keys.length ? keys.shift() : null),
@@ -238,6 +377,19 @@
       state.refreshes = refreshes;
     },
   };
+
+  // A line of the page's own on the bar (not an error).
+  // In fullscreen, where the bar is not seen, it stands over the picture for
+  // a few seconds.
+  let tellTimer = 0;
+  function notice(text) {
+    document.getElementById('notice').textContent = text;
+    const tell = document.getElementById('tell');
+    tell.textContent = text;
+    tell.hidden = !text || !document.fullscreenElement;
+    clearTimeout(tellTimer);
+    tellTimer = setTimeout(() => (tell.hidden = true), 6000);
+  }
 
   function fail(text) {
     state.state = 'failed';
@@ -264,13 +416,28 @@
       state.status = status;
       state.state = 'ended';
       playAgain.hidden = false;
+      setPrompting(false);
     }
   }
   playAgain.addEventListener('click', () => run());
 
+  // The site kept for visits without the network (served over http(s) only).
+  state.offline = 'none';  // none, installing, ready, unavailable
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    state.offline = 'installing';
+    navigator.serviceWorker.register('service_worker.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then(() => (state.offline = 'ready'))
+      .catch((e) => {
+        state.offline = 'unavailable';
+        console.warn('the page cannot be kept for offline visits:', e);
+      });
+  }
+
   createTarmelin({ page, printErr: (text) => console.warn(text) })
     .then((m) => {
       module = m;
+      fast = module.ccall('tarmelin_fast_refreshes', 'number', ['string'], [query]) > 0;
       return run();
     })
     .catch((e) => fail(`the page failed: ${e}`));

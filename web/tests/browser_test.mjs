@@ -1,7 +1,9 @@
-// The page in headless Chromium: its pictures against the native program's,
-// a live run's pace and sound, ESC to the credits, and the device prompt's
-// answer across a reload.
-//   node browser_test.mjs --site build-web/site --native build/tarmelin [--shots DIR]
+// The page in a headless browser: its pictures against the native program's,
+// a live run's pace and sound, a hidden tab's pause, ESC to the credits, the
+// device prompt's answer across a reload; in Chromium also a phone (touch,
+// 390x844) and a device that asks for reduced motion.
+//   node browser_test.mjs --site build-web/site --native build/tarmelin
+//        [--engine chromium|firefox] [--shots DIR] [--only REGEX]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -10,14 +12,17 @@ import { PNG } from 'pngjs';
 import { launchBrowser, serveSite, waitForState } from './harness.mjs';
 
 function args() {
-  const a = { site: null, native: null, shots: null, only: null };
+  const a = { site: null, native: null, shots: null, only: null, engine: 'chromium' };
   for (let i = 2; i < process.argv.length; i += 2) a[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
   if (!a.site || !a.native) throw new Error('usage: browser_test.mjs --site DIR --native TARMELIN');
   return a;
 }
 const options = args();
+const engine = options.engine;
+const chromium = engine === 'chromium';
+const began = performance.now();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarmelin-web-'));
-const shots = options.shots || path.join(work, 'shots');
+const shots = path.join(options.shots || path.join(work, 'shots'), options.engine);
 fs.mkdirSync(shots, { recursive: true });
 
 // The native program in a folder whose intro.cfg chose `device`.
@@ -56,12 +61,13 @@ function differingBytes(a, b) {
 
 const failures = [];
 function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${engine}: ${what}`);
   if (!ok) failures.push(what);
 }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const server = await serveSite(options.site);
-const browser = await launchBrowser(path.join(work, 'profile'));
+const browser = await launchBrowser(path.join(work, 'profile'), engine);
 const base = `http://127.0.0.1:${server.address().port}/`;
 
 async function openPage(context, query) {
@@ -154,6 +160,9 @@ async function liveRun() {
   try {
     const page = await openPage(context, `?device=${kDevice}`);
     await waitForState(page, ['waiting'], 30000);
+    const notice = await page.$eval('#flash-line', (e) => (e.offsetParent !== null ? e.textContent : ''));
+    check(/flashing light/.test(notice), `start: the overlay tells of flashing light ("${notice}")`);
+    await page.screenshot({ path: path.join(shots, 'start-overlay.png') });
     await page.click('#stage');
     await waitForState(page, ['running'], 10000);
     // The opening's fades change no picture for a while; the pass draws one
@@ -171,6 +180,56 @@ async function liveRun() {
     check(after.audio.maxPeak > 0.05 && after.audio.played > 48000 * 5,
           `live: ${after.audio.played} samples played, peak ${after.audio.maxPeak.toFixed(3)}, ${after.audio.underruns} underruns`);
     await page.screenshot({ path: path.join(shots, 'live-page.png') });
+
+    // Keys reach the show with the focus anywhere; arrows and Space never
+    // move the page nor press a focused button.
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      window.addEventListener('keydown', (e) => window.seenKeys.push(e.defaultPrevented));
+      document.getElementById('fullscreen').focus();
+    });
+    for (const k of ['ArrowDown', ' ', 'PageDown', 'ArrowRight']) await page.keyboard.press(k);
+    const keys = await page.evaluate(() => ({ seen: window.seenKeys, fullscreen: !!document.fullscreenElement,
+                                              scrolled: window.scrollY }));
+    check(keys.seen.length === 4 && keys.seen.every((p) => p) && !keys.fullscreen && keys.scrolled === 0,
+          `keys: arrows, Space and PageDown are kept from the page (${JSON.stringify(keys)})`);
+
+    // A hidden tab: the refreshes and the sound stop; shown again they go
+    // on at the same pace, with no burst to catch up.
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const look = () => page.evaluate(() => ({ refreshes: window.tarmelin.refreshes, t: performance.now(),
+                                              audio: { ...window.tarmelin.audio } }));
+    await setHidden(true);
+    await sleep(300);
+    const hidden0 = await look();
+    await sleep(1500);
+    const hidden1 = await look();
+    const audioState = await page.evaluate(() => window.tarmelin.audio.state);
+    await setHidden(false);
+    const shown0 = await look();
+    await sleep(1000);
+    const shown1 = await look();
+    const seconds1 = (shown1.t - shown0.t) / 1000;
+    const burst = (shown1.refreshes - shown0.refreshes) / seconds1;
+    const made = (shown1.audio.samples - shown0.audio.samples) / seconds1;
+    check(hidden1.refreshes - hidden0.refreshes <= 1 && audioState === 'suspended' &&
+          hidden1.audio.played === hidden0.audio.played,
+          `hidden: ${hidden1.refreshes - hidden0.refreshes} refreshes and ` +
+          `${hidden1.audio.played - hidden0.audio.played} samples in 1.5 s hidden, sound ${audioState}`);
+    // Dropped samples tell of a burst only where the output kept pace before
+    // (Firefox's mock output falls behind on a busy machine and drops anyway).
+    const keptPace = after.audio.dropped === before.audio.dropped;
+    const dropped = shown1.audio.dropped - shown0.audio.dropped;
+    check(burst >= 60 && burst <= 76 && made < 48000 * 1.15 && (!keptPace || dropped === 0) &&
+          shown1.audio.underruns - shown0.audio.underruns <= 1,
+          `hidden: shown again, ${burst.toFixed(1)} refreshes and ${made.toFixed(0)} samples a second, ` +
+          `${dropped} samples dropped (the output ${keptPace ? 'kept' : 'did not keep'} pace before), ` +
+          `${shown1.audio.underruns - shown0.audio.underruns} underruns`);
+
     await page.keyboard.press('Escape');
     const state = await waitForState(page, ['ended', 'failed'], 60000);
     const credits = await canvasPicture(page);
@@ -248,13 +307,235 @@ async function badOption() {
   }
 }
 
+// ---- the query is read by the program alone; keys past the buffer ----
+// Each query either ends the run as asked or is told on the page, whole:
+// an unknown name, a NUL byte, a message longer than its buffer, a name
+// written with an escape (as the page's script would read it), and more keys
+// at one flip than the 15 the keyboard buffer holds.
+const queryCases = [
+  { name: 'an unknown option', query: '?devcie=3&fast=10', state: 'failed', says: '?devcie=3: no such option' },
+  { name: 'a NUL byte', query: '?keys=%00&fast=10', state: 'failed', says: '?keys=\\x00: "\\x00" lacks' },
+  { name: 'a long message', query: `?keys=${'%C3%A9'.repeat(300)}&fast=10`, state: 'failed', says: 'é...' },
+  { name: 'an escaped name', query: `?device=${kDevice}&fas%74=50&keys=300:esc`, state: 'ended' },
+  { name: 'keys past the buffer', query: `?device=${kDevice}&fast=50&keys=${'0:a,'.repeat(15)}0:esc`, state: 'ended' },
+];
+async function queryCase(c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, c.query);
+    const state = await waitForState(page, ['ended', 'failed', 'waiting'], 60000);
+    const run = await page.evaluate(() => ({ status: window.tarmelin.status, audio: window.tarmelin.audio.state,
+                                             text: document.getElementById('message').textContent }));
+    if (c.state === 'ended') {
+      check(state === 'ended' && run.status === 0 && run.audio === 'none',
+            `query ${c.name}: ${state}, status ${run.status}, sound ${run.audio}`);
+    } else {
+      check(state === 'failed' && run.text.includes(c.says) && !run.text.includes('\uFFFD') &&
+              new TextEncoder().encode(run.text).length < 512,
+            `query ${c.name}: ${state}, "${run.text.slice(0, 80)}${run.text.length > 80 ? '…' : ''}"`);
+    }
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- offline: after the first visit the page opens and plays without the
+// network; a changed site replaces the kept one ----
+async function offline() {
+  const copy = path.join(work, 'site-copy');
+  fs.cpSync(options.site, copy, { recursive: true });
+  const own = await serveSite(copy);
+  const url = `http://127.0.0.1:${own.address().port}/?device=${kDevice}&fast=50&freeze=60`;
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '');
+    const visit = async () => {
+      await waitForState(page, ['frozen', 'failed'], 60000);
+      return page.evaluate(() => ({ first: window.tarmelin.firstPictureMs, state: window.tarmelin.state }));
+    };
+    await page.goto(url);
+    const first = await visit();
+    await page.waitForFunction(() => window.tarmelin.offline === 'ready' && navigator.serviceWorker.controller,
+                               { timeout: 30000 });
+    own.offline = true;
+    await page.goto(url);
+    const second = await visit();
+    const picture = await canvasPicture(page);
+    await page.screenshot({ path: path.join(shots, 'offline-visit.png') });
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch('manifest.webmanifest')).json();
+      const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
+      const licences = (await fetch('licences/README')).ok;
+      return { name: m.name, icons: icons.length, loaded: icons.every((ok) => ok) && licences };
+    });
+    const diff = differingBytes(picture, nativeShot(kDevice, 60));
+    console.log(`     (first picture ${first.first.toFixed(0)} ms online, ${second.first.toFixed(0)} ms offline)`);
+    check(second.state === 'frozen' && diff === 0 && manifest.icons >= 2 && manifest.loaded,
+          `offline: the second visit plays without the network (${diff} differing bytes at flip 60), ` +
+          `manifest "${manifest.name}" with ${manifest.icons} icons, icons and licences kept`);
+
+    // The site changes: the next visit online brings a new worker, which
+    // keeps the new site and drops the old.
+    own.offline = false;
+    const worker = path.join(copy, 'service_worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const kVersion = '[^']*'/,
+                                                                      "const kVersion = 'changed'"));
+    await page.goto(url);
+    await page.waitForFunction(async () => (await caches.keys()).join() === 'tarmelin-changed',
+                               { timeout: 30000, polling: 200 });
+    check(true, 'offline: a changed site replaces the kept one');
+  } finally {
+    await context.close();
+    own.close();
+  }
+}
+
+// ---- embedded: in an iframe, the picture and one row of controls ----
+async function embedded() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, '');
+    await page.setContent(`<body style="margin:0;background:#334"><iframe src="${base}?embed=1&device=${kDevice}"
+      width="640" height="560" allow="autoplay; fullscreen" style="border:0"></iframe></body>`);
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    await waitForState(frame, ['waiting'], 30000);
+    await frame.click('#stage');
+    await frame.waitForFunction(() => window.tarmelin.flips > 60, { timeout: 30000 });
+    const seen = await frame.evaluate(() => {
+      const shown = (id) => document.getElementById(id).offsetParent !== null;
+      return { keys: shown('keys'), finale: shown('finale'), chooser: shown('choose-sound'),
+               licences: shown('licences'), fits: document.scrollingElement.scrollHeight <= innerHeight };
+    });
+    await page.screenshot({ path: path.join(shots, 'embedded.png') });
+    await frame.click('#finale');
+    const state = await waitForState(frame, ['ended', 'failed'], 60000);
+    check(seen.keys && seen.finale && !seen.chooser && !seen.licences && seen.fits && state === 'ended',
+          `embed: the picture and a control row in an iframe, its finale button ends the show ` +
+          `(${JSON.stringify(seen)}, ${state})`);
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- fullscreen: ESC reaches the show where the browser lets the page keep
+// it; elsewhere the page says so and the finale is a button ----
+async function fullscreen() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&fast=2`);
+    await page.waitForFunction(() => window.tarmelin.flips > 20, { timeout: 30000 });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement && window.tarmelin.escLocked !== undefined,
+                               { timeout: 10000 });
+    const seen = await page.evaluate(() => ({ locked: window.tarmelin.escLocked,
+                                              notice: document.getElementById('tell').offsetParent !== null
+                                                ? document.getElementById('tell').textContent : '',
+                                              finale: document.getElementById('finale').offsetParent !== null }));
+    await page.screenshot({ path: path.join(shots, 'fullscreen.png') });
+    if (seen.locked) {
+      await page.keyboard.press('Escape');
+    } else {
+      await page.click('#finale');
+    }
+    const state = await waitForState(page, ['ended', 'failed'], 60000);
+    const told = seen.locked ? /ESC goes to the show/.test(seen.notice)
+                             : /ESC leaves fullscreen/.test(seen.notice) && seen.finale;
+    check(told && state === 'ended',
+          `fullscreen: ${seen.locked ? 'ESC kept for the show' : 'the finale button offered'} ` +
+          `("${seen.notice}"), the show ${state}`);
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- a phone: touch, 390x844 ----
+// Tap to start, the prompt's answers as buttons under a picture as wide as
+// the screen (beside one as tall as the screen once turned), ESC by button.
+async function phone() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+    const portrait = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+    await page.setViewport(portrait);
+    await page.goto(base);
+    await waitForState(page, ['waiting'], 30000);
+    await page.tap('#stage');
+    await waitForState(page, ['running'], 10000);
+    await page.waitForFunction(() => window.tarmelin.prompting && window.tarmelin.refreshes > 60, { timeout: 30000 });
+    const layout = () => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      const labels = [...document.querySelectorAll('#prompt-keys button')].map((b) => b.textContent);
+      const small = [...document.querySelectorAll('#keys button')].filter((b) => {
+        const r = b.getBoundingClientRect();
+        return r.width < 44 || r.height < 44;
+      }).length;
+      const root = document.scrollingElement;
+      return { area: box('area'), keys: box('keys'), promptShown: !document.getElementById('prompt-keys').hidden,
+               labels, small, scrolls: root.scrollHeight > innerHeight || root.scrollWidth > innerWidth,
+               touchAction: getComputedStyle(document.documentElement).touchAction };
+    });
+    const p = await layout();
+    await page.screenshot({ path: path.join(shots, 'phone-portrait-prompt.png') });
+    check(p.promptShown && p.labels.includes('3 SoundBlaster at 220h') && p.small === 0 &&
+          Math.round(p.area.width) === 390 && p.keys.top >= p.area.bottom - 1 && !p.scrolls &&
+          p.touchAction === 'manipulation',
+          `phone: portrait, picture ${p.area.width}x${p.area.height}, keys from y ${p.keys.top}, ` +
+          `${p.small} small buttons, ${p.labels.join(' / ')}`);
+    await page.setViewport({ ...portrait, width: 844, height: 390 });
+    await page.waitForFunction(() => document.getElementById('area').getBoundingClientRect().width > 400);
+    const l = await layout();
+    await page.screenshot({ path: path.join(shots, 'phone-landscape-prompt.png') });
+    check(l.promptShown && l.area.height >= 330 && l.area.right <= l.keys.left + 1 && !l.scrolls,
+          `phone: landscape, picture ${l.area.width}x${l.area.height} beside the keys from x ${l.keys.left}`);
+    await page.tap('#prompt-keys button[data-key="3"]');
+    await page.waitForFunction(() => window.tarmelin.flips > 10, { timeout: 30000 });
+    const answered = await page.evaluate(() => ({ stored: localStorage.getItem('tarmelin.intro.cfg'),
+                                                  shown: !document.getElementById('prompt-keys').hidden }));
+    check(answered.stored === '3' && !answered.shown, `phone: the button answers the prompt (${answered.stored})`);
+    await page.tap('#finale');
+    const state = await waitForState(page, ['ended', 'failed'], 60000);
+    const credits = await canvasPicture(page);
+    check(state === 'ended' && credits.width === 720, `phone: "ESC finale" reaches the credits (${state})`);
+    await page.screenshot({ path: path.join(shots, 'phone-landscape-credits.png') });
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- reduced motion: the page waits for its start button and says why ----
+async function reducedMotion() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    await page.setViewport({ width: 960, height: 760 });
+    await page.goto(`${base}?device=${kDevice}`);
+    await waitForState(page, ['waiting'], 30000);
+    await page.screenshot({ path: path.join(shots, 'reduced-motion-overlay.png') });
+    const why = await page.$eval('#motion-line', (e) => (e.offsetParent !== null ? e.textContent : ''));
+    await page.keyboard.press('a');
+    await page.mouse.click(100, 100);
+    await sleep(300);
+    const still = await page.evaluate(() => window.tarmelin.state);
+    await page.click('#start');
+    const state = await waitForState(page, ['running'], 10000);
+    check(/reduced motion/.test(why) && still === 'waiting' && state === 'running',
+          `reduced motion: a key and a click leave it ${still}; the start button starts it ("${why}")`);
+  } finally {
+    await context.close();
+  }
+}
+
 // A test that throws (a wait that timed out) fails and the others go on.
 async function guarded(name, test) {
+  const t = performance.now();
   try {
     await test();
   } catch (e) {
     check(false, `${name}: ${e.message}`);
   }
+  console.log(`     (${name}: ${((performance.now() - t) / 1000).toFixed(1)} s)`);
 }
 
 try {
@@ -267,11 +548,21 @@ try {
   if (!only || only.test('again')) await guarded('play again', playAgain);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
+  for (const c of queryCases) {
+    if (!only || only.test('options')) await guarded(`query ${c.name}`, () => queryCase(c));
+  }
+  if (!only || only.test('offline')) await guarded('offline', offline);
+  if (!only || only.test('embed')) await guarded('embed', embedded);
+  if (!only || only.test('fullscreen')) await guarded('fullscreen', fullscreen);
+  // Phone emulation and media features go through Chromium's own protocol.
+  if (chromium && (!only || only.test('phone'))) await guarded('phone', phone);
+  if (chromium && (!only || only.test('motion'))) await guarded('reduced motion', reducedMotion);
 } finally {
   await browser.close();
   server.close();
 }
 console.log(`pictures and screenshots in ${shots}`);
+console.log(`${engine}: the browser tests took ${((performance.now() - began) / 1000).toFixed(1)} s`);
 if (failures.length) {
   console.log(`${failures.length} browser test(s) failed`);
   process.exit(1);

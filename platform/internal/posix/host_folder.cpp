@@ -1,6 +1,9 @@
 // DOS files on a host folder: names match case-insensitively, a create never
-// follows a link or replaces anything, and only plain files open.
+// follows a link or replaces anything, and only plain files open. A file made
+// by a create is held with an exclusive lock (flock) until it is closed, so
+// that another run in the same folder never takes it for an abandoned one.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,14 +95,23 @@ class HostFolder final : public DosFolder {
     if (!find(name).empty()) return {nullptr, Dos::kFileExists, {}, {}};
     const fs::path path = directory_ / name;
     const mode_t permissions = readOnly ? 0444 : 0666;
-    // O_EXCL: fails on any existing name, a link (even a dangling one) included.
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd < 0) {
-      const int error = errno;
-      return {nullptr, errorFromErrno(error), {}, std::strerror(error)};
+    for (int attempt = 0;; ++attempt) {
+      // O_EXCL: fails on any existing name, a link (even a dangling one) included.
+      const int fd =
+          ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+      if (fd < 0) {
+        const int error = errno;
+        return {nullptr, errorFromErrno(error), {}, std::strerror(error)};
+      }
+      auto file = std::make_unique<HostFile>(fd);
+      // Between the create and the lock another run may have found the new
+      // file empty and unheld, and removed it: then it is made again.
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      if (isEntry(path, fd) || attempt == 3) {
+        return {std::move(file), 0, absoluteName(path), {}};
+      }
     }
-    return {std::make_unique<HostFile>(fd), 0, absoluteName(path), {}};
   }
 
   Opened open(const std::string& name, std::uint8_t mode) override {
@@ -132,13 +144,24 @@ class HostFolder final : public DosFolder {
     }
     if (only) {
       const auto* file = dynamic_cast<const HostFile*>(only);
-      struct stat opened {};
-      if (!file || ::fstat(file->fd(), &opened) != 0 || opened.st_dev != entry.st_dev ||
-          opened.st_ino != entry.st_ino) {
-        return false;
-      }
+      return file && isEntry(path, file->fd()) && ::unlink(path.c_str()) == 0;
     }
-    return ::unlink(path.c_str()) == 0;
+    // Another's: removed only under its lock, which no create then holds,
+    // and only while it is still that empty file.
+    const Locked locked = lockIfUnheld(path);
+    if (!locked.file) return false;
+    struct stat now {};
+    return ::fstat(locked.file->fd(), &now) == 0 && now.st_size == 0 &&
+           isEntry(path, locked.file->fd()) && ::unlink(path.c_str()) == 0;
+  }
+
+  bool heldByItsCreator(const std::string& name) override {
+    const fs::path path = find(name);
+    struct stat entry {};
+    if (path.empty() || ::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) {
+      return false;
+    }
+    return lockIfUnheld(path).held;
   }
 
  private:
@@ -152,6 +175,33 @@ class HostFolder final : public DosFolder {
       if (sameIgnoringCase(it->path().filename().string(), name)) return it->path();
     }
     return {};
+  }
+
+  // Whether `path` names the file open on `fd` (not a link, not a newer file).
+  static bool isEntry(const fs::path& path, int fd) {
+    struct stat entry {
+    }, opened{};
+    return ::lstat(path.c_str(), &entry) == 0 && ::fstat(fd, &opened) == 0 &&
+           entry.st_dev == opened.st_dev && entry.st_ino == opened.st_ino;
+  }
+
+  // The plain file at `path` opened and locked, unless a create holds it
+  // (`held`) or it cannot be opened.
+  struct Locked {
+    std::unique_ptr<HostFile> file;
+    bool held = false;
+  };
+  static Locked lockIfUnheld(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    auto file = std::make_unique<HostFile>(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) return {nullptr, errno == EWOULDBLOCK};
+    return {std::move(file), false};
   }
 
   fs::path directory_;

@@ -3,7 +3,9 @@
 // files open. Names go to the system as they are ("\\?\" paths); the
 // names Windows keeps for its devices in every folder (CON, NUL, COM1,
 // LPT1.TXT, ...) are refused, as is whatever is not a disk file (a device,
-// a pipe).
+// a pipe). A file made by a create is held with an exclusive lock (LockFileEx,
+// on a byte far past any data) until it is closed, so that another run in the
+// same folder never takes it for an abandoned one.
 #include <windows.h>
 
 #include <algorithm>
@@ -138,6 +140,7 @@ class HostFolder final : public DosFolder {
       CloseHandle(file);
       return {nullptr, Dos::kAccessDenied, {}, {}};
     }
+    lock(file, 0);
     return {std::make_unique<HostFile>(file), 0, absoluteName(path), {}};
   }
 
@@ -176,12 +179,49 @@ class HostFolder final : public DosFolder {
     }
     if (only) {
       const auto* file = dynamic_cast<const HostFile*>(only);
-      if (!file || !sameFile(file->handle(), wide)) return false;
+      return file && sameFile(file->handle(), wide) && DeleteFileW(wide.c_str()) != 0;
     }
-    return DeleteFileW(wide.c_str()) != 0;
+    // Another's: removed only under its lock, which no create then holds,
+    // and only while it is still that empty file.
+    const Locked locked = lockIfUnheld(wide);
+    if (!locked.file) return false;
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(locked.file->handle(), &size) && size.QuadPart == 0 &&
+           sameFile(locked.file->handle(), wide) && DeleteFileW(wide.c_str()) != 0;
+  }
+
+  bool heldByItsCreator(const std::string& name) override {
+    const fs::path path = find(name);
+    if (path.empty() || isDeviceName(name)) return false;
+    return lockIfUnheld(literal(path)).held;
   }
 
  private:
+  // The creator's lock: one byte far past any data a file can hold.
+  static bool lock(HANDLE file, DWORD flags) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x7FFFFFFF;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | flags, 0, 1, 0, &at) != 0;
+  }
+
+  // The plain file `name` opened and locked, unless a create holds it
+  // (`held`) or it cannot be opened.
+  struct Locked {
+    std::unique_ptr<HostFile> file;
+    bool held = false;
+  };
+  static Locked lockIfUnheld(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    auto file = std::make_unique<HostFile>(handle);
+    if (!isPlainFile(handle)) return {};
+    if (!lock(handle, LOCKFILE_FAIL_IMMEDIATELY)) {
+      return {nullptr, GetLastError() == ERROR_LOCK_VIOLATION};
+    }
+    return {std::move(file), false};
+  }
+
   // Whether the entry `name` is the file open as `opened`.
   static bool sameFile(HANDLE opened, const std::wstring& name) {
     const HANDLE entry = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,

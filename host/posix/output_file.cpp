@@ -1,0 +1,210 @@
+#include "host/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host_failure.h"
+
+namespace tar::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+// Six letters or digits, different from call to call and from process to
+// process; a name that is taken is simply tried again with others.
+std::string randomTag(std::uint64_t& state) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string tag;
+  for (int i = 0; i < 6; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    tag += kAlphabet[(state >> 33) % (sizeof kAlphabet - 1)];
+  }
+  return tag;
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string describeWriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "the disk quota is used up";
+    default:
+      return std::strerror(error);
+  }
+}
+
+OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
+  const std::string name = path_.string();
+  if (name.empty()) throw HostFailure("an output needs a file name");
+  struct stat entry {};
+  if (::lstat(target_.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    // A link to a file: that file is replaced and the link kept. A dangling
+    // link is replaced itself (nothing is made through it).
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(target_, ec);
+    if (!ec) target_ = resolved;
+  }
+  struct stat info {};
+  if (::stat(target_.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) throw HostFailure(name + ": is a folder, not a file");
+    if (!S_ISREG(info.st_mode)) {
+      // A device or a FIFO: a stream, with nothing in it to keep.
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) {
+        throw HostFailure(name + ": cannot be opened for writing (" + std::strerror(errno) + ")");
+      }
+      fd_.reset(fd);
+      written_ = target_;
+      direct_ = true;
+      return;
+    }
+  }
+  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  const std::string stem = target_.stem().string();
+  const std::string extension = target_.extension().string();
+  std::uint64_t state =
+      static_cast<std::uint64_t>(::getpid()) << 32 ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      reinterpret_cast<std::uintptr_t>(this);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    written_ = folder / ("." + stem + ".part-" + randomTag(state) + extension);
+    const int fd =
+        ::open(written_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_.reset(fd);
+      return;
+    }
+    if (errno != EEXIST) {
+      const int error = errno;
+      throw HostFailure(
+          name + ": cannot be created (" +
+          (error == ENOENT ? std::string("no such folder") : describeWriteError(error)) + ")");
+    }
+  }
+  throw HostFailure(name + ": cannot be created (no free temporary name beside it)");
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::fail(int error) {
+  if (error_.empty()) error_ = "write failed (" + describeWriteError(error) + ")";
+  buffer_.clear();
+  return false;
+}
+
+bool OutputFile::flush() {
+  if (failed()) return false;
+  if (!buffer_.empty() && !writeAll(fd_.get(), buffer_.data(), buffer_.size())) return fail(errno);
+  buffer_.clear();
+  return true;
+}
+
+bool OutputFile::write(std::span<const std::uint8_t> bytes) {
+  if (failed() || done_) return false;
+  if (buffer_.size() + bytes.size() > kBufferBytes && !flush()) return false;
+  if (bytes.size() >= kBufferBytes) {
+    return writeAll(fd_.get(), bytes.data(), bytes.size()) || fail(errno);
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+  return true;
+}
+
+bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (done_ || !flush()) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    // A stream (a FIFO) has no start to go back to: what it was sent stands.
+    if (n < 0 && direct_ && errno == ESPIPE) return true;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void OutputFile::close() {
+  if (!fd_) return;
+  if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
+}
+
+void OutputFile::commit() {
+  if (done_) return;
+  flush();
+  close();
+  if (!failed() && !direct_ && ::rename(written_.c_str(), target_.c_str()) != 0) {
+    error_ = std::string("cannot be put in place (") + std::strerror(errno) + ")";
+  }
+  if (failed()) {
+    const std::string why = error_;
+    discard();
+    throw HostFailure(path_.string() + ": " + why);
+  }
+  done_ = true;
+}
+
+bool OutputFile::commitAs(const fs::path& name) {
+  if (done_) return false;
+  flush();
+  close();
+  if (failed()) {
+    const std::string why = error_;
+    discard();
+    throw HostFailure(name.string() + ": " + why);
+  }
+  // A hard link is made only where no entry of that name exists, and never
+  // through a link; where the file system has none, a rename that replaces
+  // nothing does the same.
+  int made = ::link(written_.c_str(), name.c_str());
+  if (made != 0 && errno != EEXIST) {
+    made = ::renameat2(AT_FDCWD, written_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+    if (made == 0) {
+      done_ = true;
+      return true;
+    }
+  }
+  if (made != 0) {
+    if (errno == EEXIST) return false;
+    const std::string why = std::string("cannot be put in place (") + std::strerror(errno) + ")";
+    discard();
+    throw HostFailure(name.string() + ": " + why);
+  }
+  ::unlink(written_.c_str());
+  done_ = true;
+  return true;
+}
+
+void OutputFile::discard() {
+  if (done_) return;
+  done_ = true;
+  if (fd_) ::close(fd_.release());
+  if (!direct_) ::unlink(written_.c_str());
+}
+
+}  // namespace tar::host
