@@ -1,7 +1,8 @@
 // The host folder's rules that hold on every system (this file builds for
 // Windows too, and runs there under Wine): names matched regardless of case,
 // a create that never replaces, plain files only, device names never
-// reaching a device, and the removal of an abandoned empty file.
+// reaching a device, a create's file held until it is closed, and the
+// removal of an abandoned empty file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,6 +112,21 @@ TEST_F(HostFolder, RemovesOnlyAnEmptyFileStillTheOneOpen) {
   EXPECT_TRUE(folder->removeIfEmpty("empty.txt", created.file.get()));
   created.file.reset();  // on Windows an open file goes once it is closed
   EXPECT_FALSE(fs::exists(dir / "EMPTY.TXT"));
+}
+
+TEST_F(HostFolder, ACreatedFileIsHeldUntilItsCreatorClosesIt) {
+  auto created = folder->createNew("HELD.TXT", false);
+  ASSERT_TRUE(created.file);
+  EXPECT_TRUE(folder->heldByItsCreator("held.txt"));
+  EXPECT_FALSE(folder->removeIfEmpty("held.txt", nullptr));
+  EXPECT_TRUE(fs::exists(dir / "HELD.TXT"));
+  created.file.reset();
+  put("PLAIN.TXT", "");
+  for (const char* name : {"HELD.TXT", "plain.txt", "missing.txt"}) {
+    EXPECT_FALSE(folder->heldByItsCreator(name)) << name;
+  }
+  EXPECT_TRUE(folder->removeIfEmpty("held.txt", nullptr));
+  EXPECT_FALSE(fs::exists(dir / "HELD.TXT"));
 }
 
 }  // namespace
