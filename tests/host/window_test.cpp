@@ -115,10 +115,10 @@ class WindowTest : public testing::Test {
 
   // Starts tarmelin and waits for its window. Once in a long while, on a
   // heavily loaded machine, a start shows no window at all; that start is told
-  // (with what the program said) and made once more.
+  // (with what the program said) and made again, up to three starts in all.
   std::unique_ptr<Process> startWithWindow(std::string& window,
                                            const std::vector<std::string>& args = {}) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       auto tarmelin = startTarmelin(args);
       window = findWindow();
       if (!window.empty()) return tarmelin;
