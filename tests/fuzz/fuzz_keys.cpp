@@ -26,7 +26,8 @@ void ParseKeys(std::string_view text) {
     const hostkit::KeyScheduleResult longer =
         hostkit::parseKeySchedule(std::string(text) + ",7:esc");
     Check(longer.error.empty() && longer.keys.size() == parsed.keys.size() + 1);
-    Check(longer.keys.back() == (hostkit::ScheduledKey{7, *hostkit::keyCodeForName("esc")}));
+    const hostkit::ScheduledKey& last = longer.keys.back();
+    Check(last.flip == 7 && last.code == *hostkit::keyCodeForName("esc") && !last.refresh);
     for (std::size_t i = 0; i < parsed.keys.size(); ++i) Check(longer.keys[i] == parsed.keys[i]);
   }
   // A name that is a key is a key in a schedule too.
