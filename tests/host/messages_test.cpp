@@ -121,13 +121,13 @@ TEST(Messages, WithoutADisplayTheWindowIsRefusedAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A runtime folder of its own, where no Wayland server is.
-    const auto r =
-        dir.run({}, 30,
-                {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-                 "XDG_RUNTIME_DIR=" + dir.path().string(),
-                 // Under the sanitizers: the session bus client SDL loads to
-                 // look for a display leaks, and is not ours.
-                 std::string("LSAN_OPTIONS=suppressions=") + TAR_TEST_DATA_DIR + "/lsan.supp"});
+    const auto r = dir.run({}, 30,
+                           {c.display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                            "SDL_AUDIODRIVER=dummy", "XDG_RUNTIME_DIR=" + dir.path().string(),
+                            // Under the sanitizers: the session bus client SDL loads to
+                            // look for a display leaks, and is not ours.
+                            std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                                TAR_TEST_DATA_DIR + "/lsan.supp"});
     EXPECT_NE(r.status, 0);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.out, "");
