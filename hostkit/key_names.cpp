@@ -54,7 +54,8 @@ std::optional<std::uint16_t> keyCodeForName(std::string_view name) {
   if (wanted.size() == 5 && wanted[0] == '#') {
     std::uint16_t code = 0;
     const auto [end, ec] = std::from_chars(wanted.data() + 1, wanted.data() + 5, code, 16);
-    if (ec == std::errc() && end == wanted.data() + 5) return code;
+    // A zero word is what the BIOS reads when no key is waiting: not a key.
+    if (ec == std::errc() && end == wanted.data() + 5 && code != 0) return code;
     return std::nullopt;
   }
   for (const auto& [keyName, code] : kNamedKeys) {
@@ -124,7 +125,7 @@ KeyScheduleResult parseKeySchedule(std::string_view text) {
     if (!code) {
       return fail("unknown key \"" + std::string(name) +
                   "\" (use esc, enter, space, tab, backspace, up, down, left, right, "
-                  "f1..f12, one printable character or #hhhh)");
+                  "f1..f12, one printable character or #hhhh, not #0000)");
     }
     if (when->clock == Moment::Clock::Refresh) {
       result.keys.push_back({0, *code, when->count});

@@ -88,6 +88,7 @@ TEST(KeyNames, BadSchedulesSayWhatIsWrong) {
       {"r:esc", "nor a refresh"},
       {"3:#12", "unknown key"},
       {"3:#12345", "unknown key"},
+      {"31:#0000,4:m", "unknown key \"#0000\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
