@@ -1,0 +1,178 @@
+// Prints, as Markdown, what timer channel 0 does for the music on each
+// output device and at each speed class of the machine: headless runs of
+// the program file, read through the machine's view between two refreshes.
+//
+//     timer_table PROGRAM_FILE
+//
+// docs/how-it-works.md holds its output between its "timer table" marks;
+// tools/docs/make_pictures.sh writes it there and the Docs test compares.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_hooks.h"
+#include "platform/machine.h"
+#include "platform/machine_view.h"
+#include "platform/memory_folder.h"
+#include "platform/settings.h"
+#include "show/program.h"
+#include "show/show_probe.h"
+
+namespace {
+
+using tar::platform::MachineView;
+using tar::platform::SoundDevice;
+
+// The rates are measured over this span of refreshes, after the opening
+// has started the music.
+constexpr std::uint64_t kFromRefresh = 400;
+constexpr std::uint64_t kToRefresh = 4000;
+
+struct Counts {
+  std::uint64_t irq0 = 0, userTicks = 0, biosTicks = 0;
+  std::int64_t nowNs = 0;
+};
+
+struct Seen {
+  std::uint32_t divisor = 0;
+  double rateHz = 0;
+  std::optional<SoundDevice> device;
+  std::uint16_t mixingRateHz = 0;
+  double irq0PerSecond = 0, ticksPerSecond = 0;
+  std::uint64_t firstReprogrammedRefresh = 0;
+  std::int64_t firstReprogrammedNs = 0;
+};
+
+struct Reader final : tar::platform::HostHooks {
+  explicit Reader(const tar::show::ShowProbe& p) : probe(p) {}
+  void onRefresh(tar::platform::Machine& machine) override {
+    const MachineView v = machine.view();
+    if (seen.firstReprogrammedRefresh == 0 && v.pitDivisor != 65536) {
+      seen.firstReprogrammedRefresh = v.refresh;
+      seen.firstReprogrammedNs = v.nowNs;
+    }
+    if (v.refresh == kFromRefresh) from = {v.irq0Count, v.userTickCount, v.biosTicks, v.nowNs};
+    if (v.refresh == kToRefresh) {
+      const double seconds = static_cast<double>(v.nowNs - from.nowNs) / 1e9;
+      seen.divisor = v.pitDivisor;
+      seen.rateHz = v.pitRateHz;
+      seen.device = v.soundDevice;
+      seen.mixingRateHz = probe.read().mixingRateHz;
+      seen.irq0PerSecond = static_cast<double>(v.irq0Count - from.irq0) / seconds;
+      seen.ticksPerSecond = static_cast<double>(v.userTickCount - from.userTicks) / seconds;
+      throw Done{};
+    }
+  }
+  struct Done {};
+  const tar::show::ShowProbe& probe;
+  Counts from;
+  Seen seen;
+};
+
+struct Run {
+  int device = 0;
+  std::int64_t pollNs = 100;
+  std::uint16_t lpt2 = 0;
+};
+
+Seen Watch(const std::vector<std::uint8_t>& program, const Run& run) {
+  auto folder = std::make_shared<tar::platform::MemoryFolder>();
+  folder->put("TARMELIN.EXE", program);
+  folder->put("INTRO.CFG",
+              tar::platform::MemoryFolder::Bytes{static_cast<std::uint8_t>(run.device)});
+  tar::platform::MachineSettings settings;
+  settings.files = folder;
+  settings.pollNs = run.pollNs;
+  settings.lpt2 = run.lpt2;
+  settings.mirrorConsole = false;
+  tar::platform::Machine machine(settings);
+  tar::show::ShowProbe probe;
+  Reader reader(probe);
+  machine.setHostHooks(&reader);
+  try {
+    tar::show::RunProgram(machine, nullptr, &probe);
+  } catch (const Reader::Done&) {
+  }
+  machine.setHostHooks(nullptr);
+  return reader.seen;
+}
+
+const char* DeviceName(const std::optional<SoundDevice>& d) {
+  if (!d) return "nothing";
+  switch (*d) {
+    case SoundDevice::ParallelDac:
+      return "D/A converter on a parallel port";
+    case SoundDevice::SoundBlaster:
+      return "Sound Blaster DSP";
+    case SoundDevice::Speaker:
+      return "PC speaker";
+  }
+  return "?";
+}
+
+std::string Hz(double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f Hz", hz);
+  return text;
+}
+
+std::string Seconds(std::int64_t ns) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(ns) / 1e9);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: timer_table PROGRAM_FILE\n");
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
+  if (!in || program.empty()) {
+    std::fprintf(stderr, "tarmelin: %s: cannot read the program file\n", argv[1]);
+    return 1;
+  }
+
+  struct Device {
+    Run run;
+    const char* answer;
+  };
+  const Device devices[] = {
+      {{0, 100, 0}, "0 (no music)"},
+      {{1, 100, 0}, "1 (D/A on LPT1, at 378h)"},
+      {{2, 100, 0}, "2 (D/A on LPT2, none fitted)"},
+      {{2, 100, 0x278}, "2 (D/A on LPT2, at 278h)"},
+      {{3, 100, 0}, "3 (Sound Blaster at 220h)"},
+      {{4, 100, 0}, "4 (not offered: the speaker)"},
+  };
+  std::printf(
+      "| `intro.cfg` holds | samples go to | channel 0 divisor | IRQ0 rate | IRQ0s a second, "
+      "counted | 1Ch calls a second |\n|---|---|---:|---:|---:|---:|\n");
+  for (const Device& d : devices) {
+    const Seen s = Watch(program, d.run);
+    std::printf("| %s | %s | %u | %s | %.1f | %.2f |\n", d.answer, DeviceName(s.device), s.divisor,
+                Hz(s.rateHz).c_str(), s.irq0PerSecond, s.ticksPerSecond);
+  }
+
+  std::printf(
+      "\n| one poll of the tick counter takes | mixing rate | channel 0 divisor | IRQ0 rate | "
+      "reprogrammed at refresh |\n|---:|---:|---:|---:|---:|\n");
+  for (const std::int64_t pollNs : {100, 600, 800, 1200, 2000}) {
+    const Seen s = Watch(program, {3, pollNs, 0});
+    std::printf("| %lld ns | %u Hz | %u | %s | %s |\n", static_cast<long long>(pollNs),
+                s.mixingRateHz, s.divisor, Hz(s.rateHz).c_str(),
+                s.firstReprogrammedRefresh == 0 ? "never"
+                                                : (std::to_string(s.firstReprogrammedRefresh) +
+                                                   " (" + Seconds(s.firstReprogrammedNs) + ")")
+                                                      .c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Makes the pictures of docs/how-it-works.md, and its timer table, from the
+# program itself: headless runs of build/tarmelin with its exports and
+# screenshots, cut, stacked and enlarged with ImageMagick.
+#
+#   tools/docs/make_pictures.sh [--build DIR] [--into DIR]
+#
+# Without --into it replaces docs/pictures/ and the table between the guide's
+# "timer table" marks (`./build.sh docs` does that). With --into it writes
+# the pictures and timer-table.md into DIR and leaves docs/ alone (the Docs
+# test compares them with what is committed).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$root/build
+into=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build=$(cd "$2" && pwd); shift 2 ;;
+    --into) into=$2; shift 2 ;;
+    *) echo "usage: $0 [--build DIR] [--into DIR]" >&2; exit 2 ;;
+  esac
+done
+
+fail() { echo "tarmelin: make_pictures.sh: $*" >&2; exit 1; }
+tarmelin=$build/tarmelin
+timer_table=$build/tests/docs/timer_table
+for f in "$tarmelin" "$build/tarmelin.exe" "$timer_table"; do
+  [ -e "$f" ] || fail "$f is missing (./build.sh build makes it, with the tests)"
+done
+command -v convert >/dev/null || fail "ImageMagick's convert is missing (apt-get install imagemagick)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+run=$work/run
+out=$work/out
+mkdir "$run" "$out"
+cp "$build/tarmelin.exe" "$run/"
+printf '\003' >"$run/intro.cfg"  # the Sound Blaster: no prompt
+
+# A headless run in the run folder; its files are named relative to it.
+tarmelin() { (cd "$run" && "$tarmelin" --headless "$@" >/dev/null); }
+# FROM, changed by the ImageMagick options given, as the picture TO; its
+# PNG without the time it was written, so that the same run gives the same
+# bytes.
+save() {
+  local from=$1 to=$2
+  shift 2
+  convert "$from" "$@" -define png:exclude-chunks=date,time "$out/$to"
+}
+
+# The entries FIRST .. FIRST+COUNT-1 of each GIMP palette given, one row of
+# pixels a palette, as a plain PPM.
+palette_rows() {
+  local first=$1 count=$2
+  shift 2
+  echo P3
+  echo "$count $#"
+  echo 255
+  for f in "$@"; do
+    awk -v first="$first" -v count="$count" '
+      /^ *[0-9]+ +[0-9]+ +[0-9]+/ { if (n >= first && n < first + count) print $1, $2, $3; n++ }' "$f"
+  done
+}
+
+# ---- The two pages and the flip: both pages as flip 1000 left them. ------
+tarmelin --stop-after-flips 1000 --export-pages 1000:pages
+save "$run/pages-shown.png" pages-shown.png -scale 200%
+# The drawn page with the rectangle the box scenes restore every frame.
+save "$run/pages-drawn.png" pages-drawn.png -fill none -stroke '#ffff00' \
+  +antialias -draw "rectangle 73,19 260,180" -scale 200%
+
+# ---- The opening: the fade in, the wobble. --------------------------------
+opening=()
+for f in $(seq 1 163); do opening+=(--export-palette "$f:fade-$f.gpl"); done
+tarmelin --stop-after-flips 163 "${opening[@]}" \
+  --screenshot 30:wobble-30.png --screenshot 70:wobble-70.png \
+  --screenshot 110:wobble-110.png --screenshot 150:wobble-150.png
+palette_rows 0 256 $(for f in $(seq 1 163); do echo "$run/fade-$f.gpl"; done) >"$run/fade.ppm"
+save "$run/fade.ppm" fade-in.png -scale 200%x200%
+convert \( "$run/wobble-30.png" "$run/wobble-70.png" +append \) \
+  \( "$run/wobble-110.png" "$run/wobble-150.png" +append \) -append "$run/wobble.png"
+save "$run/wobble.png" wobble.png
+
+# ---- The band and the scroller's rows, early in the first pass. ----------
+band=()
+for f in $(seq 280 2 700); do band+=(--export-palette "$f:band-$f.gpl"); done
+text=()
+for f in 352 362 372 382 392 402; do text+=(--screenshot "$f:text-$f.png"); done
+tarmelin --stop-after-flips 700 "${band[@]}" "${text[@]}"
+palette_rows 207 33 $(for f in $(seq 280 2 700); do echo "$run/band-$f.gpl"; done) >"$run/band.ppm"
+save "$run/band.ppm" band.png -scale 1200%x200%
+for f in 352 362 372 382 392 402; do
+  convert "$run/text-$f.png" -crop 140x13+90+187 +repage "$run/text-row-$f.png"
+done
+convert $(for f in 352 362 372 382 392 402; do echo "$run/text-row-$f.png"; done) -append \
+  "$run/text.png"
+save "$run/text.png" text-rows.png -scale 300%
+
+# ---- The box, step by step through the first pass: the scene rectangle. --
+boxes=(300:flat 400:converge 700:shaded 950:textured 1250:floor 1650:textured-floor
+       1950:portraits 2300:logo-shadows)
+shots=()
+for b in "${boxes[@]}"; do shots+=(--screenshot "${b%%:*}:box-${b#*:}.png"); done
+tarmelin --stop-after-flips 2300 "${shots[@]}"
+for b in "${boxes[@]}"; do
+  save "$run/box-${b#*:}.png" "box-${b#*:}.png" -crop 186x160+74+20 +repage -scale 200%
+done
+
+# ---- The timer for the music. ----------------------------------------------
+"$timer_table" "$build/tarmelin.exe" >"$out/timer-table.md"
+
+if [ -n "$into" ]; then
+  mkdir -p "$into"
+  cp "$out"/* "$into/"
+  exit 0
+fi
+
+# Into the tree: the table between the guide's marks, the pictures in place
+# of the old ones.
+guide=$root/docs/how-it-works.md
+begin='<!-- timer table: made by tools/docs/make_pictures.sh -->'
+end='<!-- end of timer table -->'
+grep -qxF "$begin" "$guide" && grep -qxF "$end" "$guide" || fail "$guide has no timer table marks"
+awk -v begin="$begin" -v end="$end" -v table="$out/timer-table.md" '
+  $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+  $0 == end { skip = 0 }
+  !skip { print }' "$guide" >"$work/guide.md"
+rm "$out/timer-table.md"
+mkdir -p "$root/docs/pictures"
+rm -f "$root/docs/pictures"/*.png
+cp "$out"/*.png "$root/docs/pictures/"
+cp "$work/guide.md" "$guide"
+echo "The guide's pictures are in $root/docs/pictures; its timer table is up to date."
