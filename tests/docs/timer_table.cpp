@@ -31,7 +31,7 @@ using tar::platform::SoundDevice;
 // The rates are measured over this span of refreshes, after the opening
 // has started the music.
 constexpr std::uint64_t kFromRefresh = 400;
-constexpr std::uint64_t kToRefresh = 4000;
+constexpr std::uint64_t kToRefresh = 7400;
 
 struct Counts {
   std::uint64_t irq0 = 0, userTicks = 0, biosTicks = 0;
@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
       "reprogrammed at refresh |\n|---:|---:|---:|---:|---:|\n");
   for (const std::int64_t pollNs : {100, 600, 800, 1200, 2000}) {
     const Seen s = Watch(program, {3, pollNs, 0});
-    std::printf("| %lld ns | %u Hz | %u | %s | %s |\n", static_cast<long long>(pollNs),
-                s.mixingRateHz, s.divisor, Hz(s.rateHz).c_str(),
+    const std::string mixing =
+        s.mixingRateHz == 0 ? "no music" : std::to_string(s.mixingRateHz) + " Hz";
+    std::printf("| %lld ns | %s | %u | %s | %s |\n", static_cast<long long>(pollNs), mixing.c_str(),
+                s.divisor, Hz(s.rateHz).c_str(),
                 s.firstReprogrammedRefresh == 0 ? "never"
                                                 : (std::to_string(s.firstReprogrammedRefresh) +
                                                    " (" + Seconds(s.firstReprogrammedNs) + ")")
