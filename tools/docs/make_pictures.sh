@@ -73,7 +73,7 @@ save "$run/pages-drawn.png" pages-drawn.png -fill none -stroke '#ffff00' \
 # ---- The opening: the fade in, the wobble. --------------------------------
 opening=()
 for f in $(seq 1 163); do opening+=(--export-palette "$f:fade-$f.gpl"); done
-tarmelin --stop-after-flips 163 "${opening[@]}" \
+tarmelin --stop-after-flips 163 "${opening[@]}" --dump-flips opening.flips \
   --screenshot 30:wobble-30.png --screenshot 70:wobble-70.png \
   --screenshot 110:wobble-110.png --screenshot 150:wobble-150.png
 palette_rows 0 256 $(for f in $(seq 1 163); do echo "$run/fade-$f.gpl"; done) >"$run/fade.ppm"
@@ -81,6 +81,28 @@ save "$run/fade.ppm" fade-in.png -scale 200%x200%
 convert \( "$run/wobble-30.png" "$run/wobble-70.png" +append \) \
   \( "$run/wobble-110.png" "$run/wobble-150.png" +append \) -append "$run/wobble.png"
 save "$run/wobble.png" wobble.png
+# The pages of flips 10, 40, 70 and 100 as the finished palette (flip 163's)
+# shows them: the flip record's 64,000 palette indices, looked up in a
+# 256-pixel strip of that palette.
+palette_rows 0 256 "$run/fade-163.gpl" >"$run/finished.ppm"
+record=$((64000 + 768))
+for f in 10 40 70 100; do
+  dd if="$run/opening.flips" bs=$record skip=$((f - 1)) count=1 status=none | head -c 64000 \
+    >"$run/page-$f.raw"
+  convert -size 320x200 -depth 8 "gray:$run/page-$f.raw" "$run/finished.ppm" \
+    -interpolate integer -clut "$run/shape-$f.png"
+done
+convert \( "$run/shape-10.png" "$run/shape-40.png" +append \) \
+  \( "$run/shape-70.png" "$run/shape-100.png" +append \) -append "$run/shape.png"
+save "$run/shape.png" wobble-shape.png
+
+# ---- The finale: ESC after flip 1000, the fade to black of flips 1001 to
+# 1128, and the credits.
+finale=()
+for f in $(seq 1001 1128); do finale+=(--export-palette "$f:finale-$f.gpl"); done
+tarmelin --keys 1000:esc "${finale[@]}"
+palette_rows 0 256 $(for f in $(seq 1001 1128); do echo "$run/finale-$f.gpl"; done) >"$run/finale.ppm"
+save "$run/finale.ppm" fade-out.png -scale 200%x200%
 
 # ---- The band and the scroller's rows, early in the first pass. ----------
 band=()
