@@ -76,7 +76,9 @@ for f in $(seq 1 163); do opening+=(--export-palette "$f:fade-$f.gpl"); done
 tarmelin --stop-after-flips 163 "${opening[@]}" --dump-flips opening.flips \
   --screenshot 30:wobble-30.png --screenshot 70:wobble-70.png \
   --screenshot 110:wobble-110.png --screenshot 150:wobble-150.png
-palette_rows 0 256 $(for f in $(seq 1 163); do echo "$run/fade-$f.gpl"; done) >"$run/fade.ppm"
+files=()
+for f in $(seq 1 163); do files+=("$run/fade-$f.gpl"); done
+palette_rows 0 256 "${files[@]}" >"$run/fade.ppm"
 save "$run/fade.ppm" fade-in.png -scale 200%x200%
 convert \( "$run/wobble-30.png" "$run/wobble-70.png" +append \) \
   \( "$run/wobble-110.png" "$run/wobble-150.png" +append \) -append "$run/wobble.png"
@@ -101,7 +103,9 @@ save "$run/shape.png" wobble-shape.png
 finale=()
 for f in $(seq 1001 1128); do finale+=(--export-palette "$f:finale-$f.gpl"); done
 tarmelin --keys 1000:esc "${finale[@]}"
-palette_rows 0 256 $(for f in $(seq 1001 1128); do echo "$run/finale-$f.gpl"; done) >"$run/finale.ppm"
+files=()
+for f in $(seq 1001 1128); do files+=("$run/finale-$f.gpl"); done
+palette_rows 0 256 "${files[@]}" >"$run/finale.ppm"
 save "$run/finale.ppm" fade-out.png -scale 200%x200%
 
 # ---- The band and the scroller's rows, early in the first pass. ----------
@@ -110,13 +114,16 @@ for f in $(seq 280 2 700); do band+=(--export-palette "$f:band-$f.gpl"); done
 text=()
 for f in 352 362 372 382 392 402; do text+=(--screenshot "$f:text-$f.png"); done
 tarmelin --stop-after-flips 700 "${band[@]}" "${text[@]}"
-palette_rows 207 33 $(for f in $(seq 280 2 700); do echo "$run/band-$f.gpl"; done) >"$run/band.ppm"
+files=()
+for f in $(seq 280 2 700); do files+=("$run/band-$f.gpl"); done
+palette_rows 207 33 "${files[@]}" >"$run/band.ppm"
 save "$run/band.ppm" band.png -scale 1200%x200%
+files=()
 for f in 352 362 372 382 392 402; do
   convert "$run/text-$f.png" -crop 140x13+90+187 +repage "$run/text-row-$f.png"
+  files+=("$run/text-row-$f.png")
 done
-convert $(for f in 352 362 372 382 392 402; do echo "$run/text-row-$f.png"; done) -append \
-  "$run/text.png"
+convert "${files[@]}" -append "$run/text.png"
 save "$run/text.png" text-rows.png -scale 300%
 
 # ---- The box, step by step through the first pass: the scene rectangle. --
@@ -143,7 +150,9 @@ fi
 guide=$root/docs/how-it-works.md
 begin='<!-- timer table: made by tools/docs/make_pictures.sh -->'
 end='<!-- end of timer table -->'
-grep -qxF "$begin" "$guide" && grep -qxF "$end" "$guide" || fail "$guide has no timer table marks"
+if ! grep -qxF "$begin" "$guide" || ! grep -qxF "$end" "$guide"; then
+  fail "$guide has no timer table marks"
+fi
 awk -v begin="$begin" -v end="$end" -v table="$out/timer-table.md" '
   $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
   $0 == end { skip = 0 }
