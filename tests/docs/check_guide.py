@@ -4,8 +4,8 @@
     check_guide.py SOURCE_DIR BUILD_DIR
 
 Runs tools/docs/make_pictures.sh into a temporary folder and compares: each
-picture with the one in docs/pictures/ (the same pixels), the timer table
-with the one between the guide's marks, and no picture in docs/pictures/
+picture with the one in docs/pictures/ (the same pixels), each table with
+the one between the guide's marks, and no picture in docs/pictures/
 that the script no longer makes. Then every picture, file and section the
 guide links must be there. A picture that differs is kept, as the program
 makes it now, in BUILD_DIR/test-failures/docs/. Exits 77 (skipped) without
@@ -19,8 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-BEGIN = "<!-- timer table: made by tools/docs/make_pictures.sh -->"
-END = "<!-- end of timer table -->"
+TABLES = ["timeline", "timer"]
 
 
 def same_pixels(a, b):
@@ -66,12 +65,15 @@ def main():
         for name in sorted(os.listdir(pictures)):
             if name not in made_pictures:
                 problems.append(f"docs/pictures/{name} is made by nothing")
-        with open(os.path.join(made, "timer-table.md"), encoding="utf-8") as f:
-            table = f.read()
-    if BEGIN not in guide or END not in guide:
-        problems.append("the guide has no timer table marks")
-    elif guide.split(BEGIN + "\n", 1)[1].split(END, 1)[0] != table:
-        problems.append("the guide's timer table is not what the program measures now")
+        for name in TABLES:
+            with open(os.path.join(made, f"{name}-table.md"), encoding="utf-8") as f:
+                table = f.read()
+            begin = f"<!-- {name} table: made by tools/docs/make_pictures.sh -->\n"
+            end = f"<!-- end of {name} table -->"
+            if begin not in guide or end not in guide:
+                problems.append(f"the guide has no {name} table marks")
+            elif guide.split(begin, 1)[1].split(end, 1)[0] != table:
+                problems.append(f"the guide's {name} table is not what the program measures now")
     if problems:
         problems.append("./build.sh docs makes them again; look at the pictures before committing")
 

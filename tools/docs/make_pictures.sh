@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Makes the pictures of docs/how-it-works.md, and its timer table, from the
+# Makes the pictures of docs/how-it-works.md, and its two tables, from the
 # program itself: headless runs of build/tarmelin with its exports and
 # screenshots, cut, stacked and enlarged with ImageMagick.
 #
 #   tools/docs/make_pictures.sh [--build DIR] [--into DIR]
 #
 # Without --into it replaces docs/pictures/ and the table between the guide's
-# "timer table" marks (`./build.sh docs` does that). With --into it writes
-# the pictures and timer-table.md into DIR and leaves docs/ alone (the Docs
+# "timeline table" and "timer table" marks (`./build.sh docs` does that).
+# With --into it writes the pictures, timeline-table.md and timer-table.md
+# into DIR and leaves docs/ alone (the Docs
 # test compares them with what is committed).
 set -euo pipefail
 
@@ -24,8 +25,9 @@ done
 
 fail() { echo "tarmelin: make_pictures.sh: $*" >&2; exit 1; }
 tarmelin=$build/tarmelin
-timer_table=$build/tests/docs/timer_table
-for f in "$tarmelin" "$build/tarmelin.exe" "$timer_table"; do
+guide_tables=$build/tests/docs/guide_tables
+tables=(timeline timer)
+for f in "$tarmelin" "$build/tarmelin.exe" "$guide_tables"; do
   [ -e "$f" ] || fail "$f is missing (./build.sh build makes it, with the tests)"
 done
 command -v convert >/dev/null || fail "ImageMagick's convert is missing (apt-get install imagemagick)"
@@ -136,8 +138,10 @@ for b in "${boxes[@]}"; do
   save "$run/box-${b#*:}.png" "box-${b#*:}.png" -crop 186x160+74+20 +repage -scale 200%
 done
 
-# ---- The timer for the music. ----------------------------------------------
-"$timer_table" "$build/tarmelin.exe" >"$out/timer-table.md"
+# ---- The chapters' flips and refreshes; the timer for the music. ---------
+for t in "${tables[@]}"; do
+  "$guide_tables" "$t" "$build/tarmelin.exe" >"$out/$t-table.md"
+done
 
 if [ -n "$into" ]; then
   mkdir -p "$into"
@@ -145,21 +149,25 @@ if [ -n "$into" ]; then
   exit 0
 fi
 
-# Into the tree: the table between the guide's marks, the pictures in place
+# Into the tree: each table between the guide's marks, the pictures in place
 # of the old ones.
 guide=$root/docs/how-it-works.md
-begin='<!-- timer table: made by tools/docs/make_pictures.sh -->'
-end='<!-- end of timer table -->'
-if ! grep -qxF "$begin" "$guide" || ! grep -qxF "$end" "$guide"; then
-  fail "$guide has no timer table marks"
-fi
-awk -v begin="$begin" -v end="$end" -v table="$out/timer-table.md" '
-  $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
-  $0 == end { skip = 0 }
-  !skip { print }' "$guide" >"$work/guide.md"
-rm "$out/timer-table.md"
+cp "$guide" "$work/guide.md"
+for t in "${tables[@]}"; do
+  begin="<!-- $t table: made by tools/docs/make_pictures.sh -->"
+  end="<!-- end of $t table -->"
+  if ! grep -qxF "$begin" "$guide" || ! grep -qxF "$end" "$guide"; then
+    fail "$guide has no $t table marks"
+  fi
+  awk -v begin="$begin" -v end="$end" -v table="$out/$t-table.md" '
+    $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0 }
+    !skip { print }' "$work/guide.md" >"$work/guide.new"
+  mv "$work/guide.new" "$work/guide.md"
+  rm "$out/$t-table.md"
+done
 mkdir -p "$root/docs/pictures"
 rm -f "$root/docs/pictures"/*.png
 cp "$out"/*.png "$root/docs/pictures/"
 cp "$work/guide.md" "$guide"
-echo "The guide's pictures are in $root/docs/pictures; its timer table is up to date."
+echo "The guide's pictures are in $root/docs/pictures; its tables are up to date."

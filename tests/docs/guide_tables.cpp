@@ -1,11 +1,14 @@
-// Prints, as Markdown, what timer channel 0 does for the music on each
-// output device and at each speed class of the machine: headless runs of
-// the program file, read through the machine's view between two refreshes.
+// Prints, as Markdown, two tables of docs/how-it-works.md, from headless
+// runs of the program file read through the machine's hooks and view:
 //
-//     timer_table PROGRAM_FILE
+//     guide_tables timeline PROGRAM_FILE   the chapters of the opening and of
+//                                          the first pass: flips and refreshes
+//     guide_tables timer PROGRAM_FILE      what timer channel 0 does for the
+//                                          music on each output device and at
+//                                          each speed class of the machine
 //
-// docs/how-it-works.md holds its output between its "timer table" marks;
-// tools/docs/make_pictures.sh writes it there and the Docs test compares.
+// The guide holds each between its marks ("timeline table", "timer table");
+// tools/docs/make_pictures.sh writes them there and the Docs test compares.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -13,12 +16,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_hooks.h"
 #include "platform/machine.h"
 #include "platform/machine_view.h"
 #include "platform/memory_folder.h"
+#include "platform/refresh_rate.h"
 #include "platform/settings.h"
 #include "show/program.h"
 #include "show/show_probe.h"
@@ -27,6 +32,73 @@ namespace {
 
 using tar::platform::MachineView;
 using tar::platform::SoundDevice;
+
+std::vector<std::uint8_t> ReadProgramFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A machine whose folder holds the program file and an intro.cfg naming
+// `device`.
+tar::platform::MachineSettings Settings(const std::vector<std::uint8_t>& program, int device) {
+  auto folder = std::make_shared<tar::platform::MemoryFolder>();
+  folder->put("TARMELIN.EXE", program);
+  folder->put("INTRO.CFG", tar::platform::MemoryFolder::Bytes{static_cast<std::uint8_t>(device)});
+  tar::platform::MachineSettings settings;
+  settings.files = folder;
+  settings.mirrorConsole = false;
+  return settings;
+}
+
+// ---- the timeline ----------------------------------------------------------
+
+struct Chapter {
+  std::string name;
+  std::uint64_t firstFlip = 0, firstRefresh = 0;
+};
+
+// Notes where each chapter begins, up to the second pass.
+struct ChapterReader final : tar::platform::HostHooks {
+  void onChapter(tar::platform::Machine& machine, std::string_view name) override {
+    const Chapter c{std::string(name), machine.flipCount() + 1, machine.view().refresh};
+    if (name.starts_with("pass 2,")) {
+      end = c;
+      throw Done{};
+    }
+    chapters.push_back(c);
+  }
+  struct Done {};
+  std::vector<Chapter> chapters;
+  Chapter end;
+};
+
+int PrintTimeline(const std::vector<std::uint8_t>& program) {
+  tar::platform::Machine machine(Settings(program, 3));
+  ChapterReader reader;
+  machine.setHostHooks(&reader);
+  try {
+    tar::show::RunProgram(machine);
+  } catch (const ChapterReader::Done&) {
+  }
+  machine.setHostHooks(nullptr);
+  std::printf(
+      "| chapter | flips | refreshes | seconds | refreshes a flip |\n"
+      "|---|---:|---:|---:|---:|\n");
+  for (std::size_t i = 0; i < reader.chapters.size(); ++i) {
+    const Chapter& c = reader.chapters[i];
+    const Chapter& next = i + 1 < reader.chapters.size() ? reader.chapters[i + 1] : reader.end;
+    const std::uint64_t refreshes = next.firstRefresh - c.firstRefresh;
+    std::printf("| %s | %llu to %llu | %llu | %.1f | %.2f |\n", c.name.c_str(),
+                static_cast<unsigned long long>(c.firstFlip),
+                static_cast<unsigned long long>(next.firstFlip - 1),
+                static_cast<unsigned long long>(refreshes),
+                static_cast<double>(refreshes) / tar::platform::kRefreshHz,
+                static_cast<double>(refreshes) / static_cast<double>(next.firstFlip - c.firstFlip));
+  }
+  return 0;
+}
+
+// ---- the timer -------------------------------------------------------------
 
 // The rates are measured over this span of refreshes, after the opening
 // has started the music.
@@ -81,15 +153,9 @@ struct Run {
 };
 
 Seen Watch(const std::vector<std::uint8_t>& program, const Run& run) {
-  auto folder = std::make_shared<tar::platform::MemoryFolder>();
-  folder->put("TARMELIN.EXE", program);
-  folder->put("INTRO.CFG",
-              tar::platform::MemoryFolder::Bytes{static_cast<std::uint8_t>(run.device)});
-  tar::platform::MachineSettings settings;
-  settings.files = folder;
+  tar::platform::MachineSettings settings = Settings(program, run.device);
   settings.pollNs = run.pollNs;
   settings.lpt2 = run.lpt2;
-  settings.mirrorConsole = false;
   tar::platform::Machine machine(settings);
   tar::show::ShowProbe probe;
   Reader reader(probe);
@@ -127,20 +193,7 @@ std::string Seconds(std::int64_t ns) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: timer_table PROGRAM_FILE\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<std::uint8_t> program{std::istreambuf_iterator<char>(in), {}};
-  if (!in || program.empty()) {
-    std::fprintf(stderr, "tarmelin: %s: cannot read the program file\n", argv[1]);
-    return 1;
-  }
-
+int PrintTimer(const std::vector<std::uint8_t>& program) {
   struct Device {
     Run run;
     const char* answer;
@@ -177,4 +230,20 @@ int main(int argc, char** argv) {
                                                       .c_str());
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string table = argc == 3 ? argv[1] : "";
+  if (table != "timeline" && table != "timer") {
+    std::fprintf(stderr, "usage: guide_tables timeline|timer PROGRAM_FILE\n");
+    return 2;
+  }
+  const std::vector<std::uint8_t> program = ReadProgramFile(argv[2]);
+  if (program.empty()) {
+    std::fprintf(stderr, "tarmelin: %s: cannot read the program file\n", argv[2]);
+    return 1;
+  }
+  return table == "timeline" ? PrintTimeline(program) : PrintTimer(program);
 }
