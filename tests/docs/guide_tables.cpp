@@ -100,10 +100,10 @@ int PrintTimeline(const std::vector<std::uint8_t>& program) {
 
 // ---- the timer -------------------------------------------------------------
 
-// The rates are measured over this span of refreshes, after the opening
-// has started the music.
+// The rates are counted from this refresh on, after the opening has
+// started the music, over 100 seconds where they are counted.
 constexpr std::uint64_t kFromRefresh = 400;
-constexpr std::uint64_t kToRefresh = 7400;
+constexpr std::uint64_t kCountedToRefresh = 7400;
 
 struct Counts {
   std::uint64_t irq0 = 0, userTicks = 0, biosTicks = 0;
@@ -121,7 +121,7 @@ struct Seen {
 };
 
 struct Reader final : tar::platform::HostHooks {
-  explicit Reader(const tar::show::ShowProbe& p) : probe(p) {}
+  Reader(const tar::show::ShowProbe& p, std::uint64_t to) : probe(p), toRefresh(to) {}
   void onRefresh(tar::platform::Machine& machine) override {
     const MachineView v = machine.view();
     if (seen.firstReprogrammedRefresh == 0 && v.pitDivisor != 65536) {
@@ -129,7 +129,7 @@ struct Reader final : tar::platform::HostHooks {
       seen.firstReprogrammedNs = v.nowNs;
     }
     if (v.refresh == kFromRefresh) from = {v.irq0Count, v.userTickCount, v.biosTicks, v.nowNs};
-    if (v.refresh == kToRefresh) {
+    if (v.refresh == toRefresh) {
       const double seconds = static_cast<double>(v.nowNs - from.nowNs) / 1e9;
       seen.divisor = v.pitDivisor;
       seen.rateHz = v.pitRateHz;
@@ -142,6 +142,7 @@ struct Reader final : tar::platform::HostHooks {
   }
   struct Done {};
   const tar::show::ShowProbe& probe;
+  const std::uint64_t toRefresh;
   Counts from;
   Seen seen;
 };
@@ -150,6 +151,7 @@ struct Run {
   int device = 0;
   std::int64_t pollNs = 100;
   std::uint16_t lpt2 = 0;
+  bool counted = true;  // else only read at kFromRefresh
 };
 
 Seen Watch(const std::vector<std::uint8_t>& program, const Run& run) {
@@ -158,7 +160,7 @@ Seen Watch(const std::vector<std::uint8_t>& program, const Run& run) {
   settings.lpt2 = run.lpt2;
   tar::platform::Machine machine(settings);
   tar::show::ShowProbe probe;
-  Reader reader(probe);
+  Reader reader(probe, run.counted ? kCountedToRefresh : kFromRefresh + 1);
   machine.setHostHooks(&reader);
   try {
     tar::show::RunProgram(machine, nullptr, &probe);
@@ -219,7 +221,7 @@ int PrintTimer(const std::vector<std::uint8_t>& program) {
       "\n| one poll of the tick counter takes | mixing rate | channel 0 divisor | IRQ0 rate | "
       "reprogrammed at refresh |\n|---:|---:|---:|---:|---:|\n");
   for (const std::int64_t pollNs : {100, 600, 800, 1200, 2000}) {
-    const Seen s = Watch(program, {3, pollNs, 0});
+    const Seen s = Watch(program, {3, pollNs, 0, false});
     const std::string mixing =
         s.mixingRateHz == 0 ? "no music" : std::to_string(s.mixingRateHz) + " Hz";
     std::printf("| %lld ns | %s | %u | %s | %s |\n", static_cast<long long>(pollNs), mixing.c_str(),
