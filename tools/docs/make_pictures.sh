@@ -110,6 +110,18 @@ for f in $(seq 1001 1128); do files+=("$run/finale-$f.gpl"); done
 palette_rows 0 256 "${files[@]}" >"$run/finale.ppm"
 save "$run/finale.ppm" fade-out.png -scale 200%x200%
 
+# ---- The flash that hides the cut to the lit box over the floor (flip
+# 1032): refreshes 1235 to 1267, before, on the way to white, white, on the
+# way back, after.
+flash=(1235 1241 1247 1251 1259 1267)
+shots=()
+for r in "${flash[@]}"; do shots+=(--screenshot "r$r:flash-$r.png"); done
+tarmelin --stop-after-flips 1040 "${shots[@]}"
+convert \( "$run/flash-1235.png" "$run/flash-1241.png" "$run/flash-1247.png" +append \) \
+  \( "$run/flash-1251.png" "$run/flash-1259.png" "$run/flash-1267.png" +append \) -append \
+  "$run/flash.png"
+save "$run/flash.png" flash.png
+
 # ---- The band and the scroller's rows, early in the first pass. ----------
 band=()
 for f in $(seq 280 2 700); do band+=(--export-palette "$f:band-$f.gpl"); done
