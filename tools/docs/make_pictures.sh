@@ -145,10 +145,19 @@ boxes=(300:flat 400:converge 700:shaded 950:textured 1250:floor 1650:textured-fl
        1950:portraits 2300:logo-shadows)
 shots=()
 for b in "${boxes[@]}"; do shots+=(--screenshot "${b%%:*}:box-${b#*:}.png"); done
+growing=(176 200 240 284)
+for f in "${growing[@]}"; do shots+=(--screenshot "$f:grows-$f.png"); done
 tarmelin --stop-after-flips 2300 "${shots[@]}"
 for b in "${boxes[@]}"; do
   save "$run/box-${b#*:}.png" "box-${b#*:}.png" -crop 186x160+74+20 +repage -scale 200%
 done
+files=()
+for f in "${growing[@]}"; do
+  convert "$run/grows-$f.png" -crop 186x160+74+20 +repage "$run/grows-cut-$f.png"
+  files+=("$run/grows-cut-$f.png")
+done
+convert "${files[@]}" +append "$run/grows.png"
+save "$run/grows.png" box-grows.png
 
 # ---- The chapters' flips and refreshes; the timer for the music. ---------
 for t in "${tables[@]}"; do
