@@ -6,7 +6,7 @@
 # ./build.sh web-test (build it and run the browser tests). The Windows
 # program: ./build.sh windows (cross-built, in a zip; see windows/). The
 # Debian package: ./build.sh deb (build-deb/tarmelin_<version>_amd64.deb).
-# The guide's pictures and timer table: ./build.sh docs (docs/how-it-works.md).
+# The guide's pictures and tables: ./build.sh docs (docs/how-it-works.md).
 set -euo pipefail
 cd "$(dirname "$0")"
 
