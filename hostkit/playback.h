@@ -110,6 +110,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   // since, each with its flip or refresh (formatKeySchedule makes it one
   // string; keys of the same moment enter in this order).
   std::vector<ScheduledKey> history() const;
+  // The first refresh that shows flip `flip` (at most flip(); flip 0 is
+  // power-on, refresh 0).
+  std::uint64_t refreshShowing(std::uint64_t flip) const { return refreshShowingFlip(flip); }
   // The chapters begun so far in this power-on's run, in order.
   const std::vector<Chapter>& chapters() const { return chapters_; }
 
