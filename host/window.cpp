@@ -345,6 +345,7 @@ void Window::holdPaused(platform::Machine& machine) {
     // Nothing to do until an event: the window sleeps in the wait.
     SDL_WaitEventTimeout(nullptr, 100);
     pollEvents(&machine, false);
+    if (steering_->goesOn()) break;
     if (redraw_ || steering_->shownRefresh() != shownRefresh_) showHeld();
   }
   // The wall clock has gone on alone: the pacing starts again from here.
