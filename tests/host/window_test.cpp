@@ -442,6 +442,20 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   EXPECT_GT(pausedAt(), chapter);
   ASSERT_TRUE(xdotool({"key", "Prior"}));
   EXPECT_EQ(pausedAt(), chapter);
+  // `]` and `[` double and halve the speed, from 1/8x to 8x.
+  for (const auto& [key, told] :
+       std::vector<std::pair<std::string, std::string>>{{"bracketright", "speed 2x"},
+                                                        {"bracketleft", "speed 1x"},
+                                                        {"bracketleft", "speed 1/2x"}}) {
+    const std::size_t before = tarmelin->errorsSoFar().size();
+    ASSERT_TRUE(xdotool({"key", key}));
+    EXPECT_TRUE(waitFor(10,
+                        [&] {
+                          return tarmelin->errorsSoFar().find("tarmelin: " + told + "\n", before) !=
+                                 std::string::npos;
+                        }))
+        << key << ": " << tarmelin->errorsSoFar().substr(before);
+  }
   // A signal that asks for an end ends a paused run too.
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
   ::kill(tarmelin->pid(), SIGHUP);
