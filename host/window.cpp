@@ -167,6 +167,10 @@ void Window::showLatestMessage() {
 }
 
 void Window::giveKey(platform::Machine& machine, std::uint16_t code) {
+  if (steering_) {
+    steering_->beforeKey();
+    if (steering_->seekAsked() && soundBreak_) soundBreak_();
+  }
   if (press_) {
     press_(code);
   } else {

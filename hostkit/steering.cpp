@@ -81,6 +81,10 @@ void Steering::seek(std::uint64_t refresh) {
   if (refresh <= live_) ring_.dropFrom(refresh);
 }
 
+void Steering::beforeKey() {
+  if (ringAt_) seek(*ringAt_);
+}
+
 void Steering::apply(Control control) {
   const std::uint64_t now = shownRefresh();
   switch (control) {

@@ -59,6 +59,10 @@ class Steering {
   void shown(std::uint64_t refresh, const platform::Picture* picture);
 
   void apply(Control control);
+  // A key for the program is about to be given (Playback::press): shown
+  // from the ring, the run first goes back to that picture, and the key
+  // enters at the start of its refresh.
+  void beforeKey();
 
   // While holding: true once the run is to go on (playing, a step beyond
   // the ring, a seek asked).

@@ -318,7 +318,7 @@ constexpr int kToRingStart = -1;
 
 // One thing the viewer does to a steered run, and the refresh it leads to.
 struct Act {
-  enum Kind { PauseAt, Apply } kind;
+  enum Kind { PauseAt, Apply, Press } kind;
   Control control = Control::PlayPause;  // Apply
   std::uint64_t atRefresh = 0;           // PauseAt: while playing (0: the first live refresh)
   int times = 1;  // Apply: applied this many times, each at a hold (kToRingStart: while
@@ -340,6 +340,8 @@ struct Act {
   // refresh, its picture checked; None: nothing shown (playing on).
   std::int64_t value = 0;
   enum How { Any, FromRing, ByReplay } how = Any;
+  std::uint16_t code = 0;         // Press: a key for the program
+  const char* history = nullptr;  // the history then, as --keys, when checked
 };
 
 Act pauseAt(std::uint64_t refresh, Act::Expect expect = Act::Refresh) {
@@ -348,6 +350,13 @@ Act pauseAt(std::uint64_t refresh, Act::Expect expect = Act::Refresh) {
 Act apply(Control control, Act::Expect expect, std::int64_t value = 0, Act::How how = Act::Any,
           int times = 1) {
   return {Act::Apply, control, 0, times, expect, value, how};
+}
+// A key given while paused: the refresh shown after it, and the history.
+Act press(std::uint16_t code, Act::How how, const char* history) {
+  Act a{Act::Press, Control::PlayPause, 0, 1, Act::Plus, 0, how};
+  a.code = code;
+  a.history = history;
+  return a;
 }
 
 // The live side of a steered playback, as the window drives it: each live
@@ -383,12 +392,16 @@ struct Steered final : LiveHooks {
         throw Done{};
       }
       const std::size_t at = next++;
-      if (a.times == kToRingStart) {
+      if (a.kind == Act::Press) {
+        steering->beforeKey();
+        playback->press(a.code);
+      } else if (a.times == kToRingStart) {
         while (steering->ring().has(steering->shownRefresh() - 1)) steering->apply(a.control);
-      }
-      for (int i = 0; i < a.times; ++i) {
-        if (i > 0 && steering->goesOn()) ADD_FAILURE() << "act " << at << " left the ring";
-        steering->apply(a.control);
+      } else {
+        for (int i = 0; i < a.times; ++i) {
+          if (i > 0 && steering->goesOn()) ADD_FAILURE() << "act " << at << " left the ring";
+          steering->apply(a.control);
+        }
       }
       if (steering->goesOn()) {
         // Playing on leads nowhere in particular; anything else to its hold.
@@ -525,6 +538,14 @@ TEST(Steering, EachControlShowsTheFreshRunsPictureAtItsRefresh) {
         apply(C::ChapterStart, Act::ChapterBefore), apply(C::Back, Act::Seconds, -5),
         apply(C::Back, Act::Seconds, -5), apply(C::NextChapter, Act::NextChapter),
         apply(C::Ahead, Act::Seconds, 5)}},
+      // A key given at a picture of the ring enters at its refresh.
+      {"a key at a picture of the ring",
+       0,
+       nullptr,
+       std::nullopt,
+       {pauseAt(3000), apply(C::StepBack, Act::Plus, -1, Act::FromRing),
+        press(platform::key::kEsc, Act::ByReplay, "r2999:esc"), apply(C::Step, Act::Plus, 1),
+        apply(C::PlayPause, Act::None), pauseAt(3100)}},
       {"from a refresh",
        0,
        nullptr,
@@ -570,6 +591,9 @@ TEST(Steering, EachControlShowsTheFreshRunsPictureAtItsRefresh) {
         EXPECT_EQ(s.refresh, expectedRefresh(act, before, *fresh, c.start));
       }
       EXPECT_TRUE(s.picture == fresh->picture) << "the picture differs";
+      if (act.history) {
+        EXPECT_EQ(formatKeySchedule(s.history), act.history);
+      }
       if (act.how == Act::FromRing) {
         EXPECT_EQ(s.powerOns, powerOnsBefore) << "not from the ring";
       }
