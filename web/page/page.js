@@ -321,12 +321,12 @@
   // The playback's keys are the page's own: they never reach the BIOS.
   function playbackCommand(e) {
     if (e.ctrlKey || e.altKey || e.metaKey) return null;
-    if (e.code === 'Period' || e.key === '.' || e.key === '>') {
-      return e.shiftKey ? 'next-flip' : 'step';
-    }
-    if (e.code === 'Comma' || e.key === ',' || e.key === '<') {
-      return e.shiftKey ? 'previous-flip' : 'back';
-    }
+    // Shift with . and , as the character typed (> and < on most layouts),
+    // or as the key where the layout types something else.
+    const byKey = { '.': 'step', ',': 'back', '>': 'next-flip', '<': 'previous-flip' }[e.key];
+    if (byKey) return byKey;
+    if (e.code === 'Period') return e.shiftKey ? 'next-flip' : 'step';
+    if (e.code === 'Comma') return e.shiftKey ? 'previous-flip' : 'back';
     if (e.shiftKey) return null;
     return { ' ': 'pause', ArrowLeft: 'back-5s', ArrowRight: 'ahead-5s', PageUp: 'previous-chapter',
              PageDown: 'next-chapter', Home: 'home', '[': 'slower', ']': 'faster' }[e.key] || null;
