@@ -261,6 +261,8 @@ void PageSession::onRefresh(platform::Machine& machine) {
     draw(vga.renderNow(), true);
     if (historyChanged_) tellHistory();
     if (options_.fastRefreshes == 0) {
+      // The picture is shown before the chapters are looked for.
+      pageNextFrame();
       scoutChapters();
       pageWaitForStart();
     }
