@@ -272,6 +272,13 @@ void PageSession::onRefresh(platform::Machine& machine) {
     return;
   }
   takePageKeys(machine);
+  // With no chapter known ahead (a key answered the device prompt, which the
+  // pre-run stopped at), they are looked for at once.
+  if (chaptersStale_ && options_.fastRefreshes == 0 &&
+      std::none_of(chapters_.begin(), chapters_.end(),
+                   [&](const hostkit::Chapter& c) { return c.refresh > playback_->refresh(); })) {
+    scoutChapters();
+  }
   takeCommands(machine);
   // A seek leaves this refresh for its moment.
   if (seekAsked_) return;
