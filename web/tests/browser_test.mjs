@@ -92,6 +92,8 @@ const cases = [
   { name: 'grey-portraits', flip: 2000 },
   { name: 'shadows', flip: 2300 },
   { name: 'timing-toggle', flip: 500, keys: '450:n' },
+  // Opened at flip 1500 by replay, and held there.
+  { name: 'at-and-freeze', flip: 1500, at: '1500' },
   { name: 'credits', keys: '700:esc' },
 ];
 async function pictureCase(c) {
@@ -99,7 +101,8 @@ async function pictureCase(c) {
   try {
     const freeze = c.flip === undefined ? '' : `&freeze=${c.flip}`;
     const keys = c.keys ? `&keys=${encodeURIComponent(c.keys)}` : '';
-    const page = await openPage(context, `?device=${kDevice}&fast=50${freeze}${keys}`);
+    const at = c.at ? `&at=${c.at}` : '';
+    const page = await openPage(context, `?device=${kDevice}&fast=50${freeze}${keys}${at}`);
     const want = c.flip === undefined ? 'ended' : 'frozen';
     const state = await waitForState(page, [want, 'failed'], 120000);
     const web = await canvasPicture(page);
@@ -107,8 +110,11 @@ async function pictureCase(c) {
     fs.writeFileSync(path.join(shots, `${c.name}.web.png`), PNG.sync.write(web));
     fs.writeFileSync(path.join(shots, `${c.name}.native.png`), PNG.sync.write(native));
     const diff = differingBytes(web, native);
-    check(state === want && diff === 0,
-          `picture ${c.name}: ${web.width}x${web.height} against ${native.width}x${native.height}, ${diff} differing bytes (${state})`);
+    // Opened ?at= a moment, the live run began there.
+    const live = await page.evaluate(() => window.tarmelin.live);
+    const began = c.at === undefined ? live.refresh === 0 : live.refresh > 0 && live.flips === Number(c.at);
+    check(state === want && diff === 0 && began,
+          `picture ${c.name}: ${web.width}x${web.height} against ${native.width}x${native.height}, ${diff} differing bytes (${state}, live from refresh ${live.refresh})`);
   } finally {
     await context.close();
   }
@@ -580,7 +586,8 @@ async function playback() {
     await sameAsNative(page, 'Space holds a refresh');
     await page.keyboard.press('.');
     await held(page, 0, paused.refreshes + 1);
-    await sameAsNative(page, '. steps one refresh');
+    const stepped = await sameAsNative(page, '. steps one refresh');
+    check(stepped.history === '', `playback: Space and . never reach the BIOS (keys "${stepped.history}")`);
     // A key while paused enters the history at that refresh; a step back
     // and forth replays it there.
     await page.keyboard.press('n');
@@ -645,6 +652,19 @@ async function playback() {
           /keys=r\d+:n/.test(link),
           `playback: the link ${link.replace(base, '')} opens refresh ${opened.refreshes}, ${diff} differing bytes`);
     await other.close();
+
+    // ] doubles the speed, silent; [ halves it again.
+    await page.keyboard.press(']');
+    await page.waitForFunction(() => window.tarmelin.speed === 2, { timeout: 5000 });
+    await page.keyboard.press(' ');
+    await sleep(500);
+    await page.keyboard.press(' ');
+    const fast = await held(page, 6);
+    await page.keyboard.press('[');
+    await page.waitForFunction(() => window.tarmelin.speed === 1, { timeout: 5000 });
+    check(fast.refreshes > linked.refreshes && fast.audio.samples === linked.audio.samples,
+          `playback: at 2x ${fast.refreshes - linked.refreshes} refreshes went by with ` +
+          `${fast.audio.samples - linked.audio.samples} samples given`);
 
     // Home: power-on, and the first refresh shown.
     await page.keyboard.press('Home');
