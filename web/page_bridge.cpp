@@ -51,6 +51,9 @@ EM_ASYNC_JS(double, jsSleep, (double ms), {
 EM_ASYNC_JS(void, jsNextFrame, (), {
   await new Promise(resolve => requestAnimationFrame(resolve));
 });
+EM_JS(void, jsOfferStart, (), {
+  Module.page.offerStart();
+});
 EM_ASYNC_JS(void, jsWaitForStart, (), {
   await Module.page.waitForStart();
 });
@@ -85,6 +88,7 @@ void pageProgress(double flips, double refreshes, double emulatedMs) {
 double pageNowMs() { return emscripten_get_now(); }
 double pageSleep(double ms) { return jsSleep(ms); }
 void pageNextFrame() { jsNextFrame(); }
+void pageOfferStart() { jsOfferStart(); }
 void pageWaitForStart() { jsWaitForStart(); }
 int pageStoredDevice() { return jsStoredDevice(); }
 void pageStoreDevice(int device) { jsStoreDevice(device); }

@@ -46,7 +46,9 @@ double pageNowMs();
 // the page was hidden (0 when it was not), for the run's clock to skip.
 double pageSleep(double ms);
 void pageNextFrame();
-// Waits for the click or key that starts the picture and the sound.
+// Shows the start overlay, and waits for the click or key that starts the
+// picture and the sound (pageWaitForStart also shows it when not shown).
+void pageOfferStart();
 void pageWaitForStart();
 // The device prompt's answer kept in the browser's storage (-1: none).
 int pageStoredDevice();

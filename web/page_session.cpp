@@ -261,7 +261,9 @@ void PageSession::onRefresh(platform::Machine& machine) {
     draw(vga.renderNow(), true);
     if (historyChanged_) tellHistory();
     if (options_.fastRefreshes == 0) {
-      // The picture is shown before the chapters are looked for.
+      // The picture and the start overlay are shown before the chapters are
+      // looked for.
+      pageOfferStart();
       pageNextFrame();
       scoutChapters();
       pageWaitForStart();

@@ -278,12 +278,22 @@
     startButton.hidden = false;
     overlay.style.cursor = 'auto';
   }
-  function waitForStart() {
-    if (started) return Promise.resolve();
+  // The overlay is offered first; a click or key given while the run looks
+  // for its chapters waits in the browser's queue and starts the show then.
+  let startPromise = null;
+  function offerStart() {
+    if (started || startPromise) return;
     state.state = 'waiting';
     overlay.hidden = false;
     if (reducedMotion) startButton.focus();
-    return new Promise((resolve) => (startWaiter = resolve));
+    startPromise = new Promise((resolve) => (startWaiter = resolve));
+  }
+  function waitForStart() {
+    if (started) return Promise.resolve();
+    offerStart();
+    const waiting = startPromise;
+    startPromise = null;
+    return waiting;
   }
   function start() {
     if (started || !startWaiter) return;
@@ -526,6 +536,7 @@
   const page = {
     draw,
     audio,
+    offerStart,
     waitForStart,
     sleep,
     storedDevice,
