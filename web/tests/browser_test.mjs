@@ -619,13 +619,28 @@ async function playback() {
     await page.keyboard.press('>');
     await page.waitForFunction((f) => window.tarmelin.paused && window.tarmelin.flips > f,
                                { timeout: 30000, polling: 20 }, before.flips);
-    await sameAsNative(page, 'Shift+. to the next picture');
+    const onward = await sameAsNative(page, 'Shift+. to the next picture');
+    await page.keyboard.press('<');
+    const previous = await held(page, 7);
+    check(previous.flips === onward.flips - 1 && previous.refreshes < onward.refreshes,
+          `playback: Shift+, goes back to the picture of flip ${previous.flips} from ${onward.flips}`);
+    await sameAsNative(page, 'Shift+, to the previous picture');
+    // The buttons and the scrubber send the same commands.
+    await page.click('#playback button[data-command="back"]');
+    await held(page, 8, previous.refreshes - 1);
+    await page.evaluate(() => {
+      const scrubber = document.getElementById('scrubber');
+      scrubber.value = '2500';
+      scrubber.dispatchEvent(new Event('change'));
+    });
+    await held(page, 9, 2500);
+    await sameAsNative(page, 'the scrubber to refresh 2500');
 
     // The sound after a seek is a fresh run's from that sample on.
     await page.keyboard.press(' ');
     await sleep(700);
     await page.keyboard.press(' ');
-    const sound = await held(page, 6);
+    const sound = await held(page, 9);
     const native = nativeAt(kDevice, sound.refreshes, sound.history, true).samples;
     const first = sound.audio.firstSample;
     const slice = native.subarray(first * 2, (first + sound.audio.samples) * 2);
@@ -637,7 +652,7 @@ async function playback() {
     // The link opens the same moment, with the same picture and history.
     await page.keyboard.press('n');
     await page.keyboard.press('.');
-    await held(page, 6, sound.refreshes + 1);
+    await held(page, 9, sound.refreshes + 1);
     await page.click('#copy-link');
     await page.waitForFunction(() => window.tarmelin.link, { timeout: 5000 });
     const shown = await canvasPicture(page);
@@ -659,7 +674,7 @@ async function playback() {
     await page.keyboard.press(' ');
     await sleep(500);
     await page.keyboard.press(' ');
-    const fast = await held(page, 6);
+    const fast = await held(page, 9);
     await page.keyboard.press('[');
     await page.waitForFunction(() => window.tarmelin.speed === 1, { timeout: 5000 });
     check(fast.refreshes > linked.refreshes && fast.audio.samples === linked.audio.samples,
@@ -668,7 +683,7 @@ async function playback() {
 
     // Home: power-on, and the first refresh shown.
     await page.keyboard.press('Home');
-    await held(page, 7);
+    await held(page, 10);
     await sameAsNative(page, 'Home to power-on');
   } finally {
     await context.close();
