@@ -54,6 +54,14 @@ bool holdsSound(Container container);
 inline constexpr int kVideoFd = 3;
 inline constexpr int kAudioFd = 4;
 
+// The names the encoder reads its frames and its sound from: the
+// descriptors above, or on Windows, where a child has none but its standard
+// streams, the named pipes made for it.
+struct EncoderInputs {
+  std::string video = "pipe:3";
+  std::string audio = "pipe:4";
+};
+
 // VP9's tile columns for a frame this wide, as ffmpeg takes them (log2 of
 // the count): as many as fit at 256 pixels or more each.
 int vp9TileColumnsLog2(int width);
@@ -69,7 +77,8 @@ bool encoderTakesFrame(hostkit::Size frame);
 // container without sound still reads, into a second output that keeps
 // nothing. Everything that could make two runs differ (encoder
 // threads, metadata, version tags) is fixed.
-std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container);
+std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container,
+                                         const EncoderInputs& inputs = {});
 
 class FfmpegPipe {
  public:
@@ -95,6 +104,9 @@ class FfmpegPipe {
 
  private:
   static constexpr std::size_t kQueuedFrames = 8;
+  // What only one system's child needs (on Windows: the process, its job
+  // and the named pipes with their writes in flight); nothing elsewhere.
+  struct SystemState;
   enum class Pumped { Done, Failed, Cut };  // Cut: a signal ended the wait
   FfmpegPipe() = default;
   // Writes what the pipes take, waiting until no more than `maxVideoBytes`
@@ -135,6 +147,7 @@ class FfmpegPipe {
   std::vector<std::uint8_t> spare_;  // a written frame's buffer, for reuse
   std::vector<std::uint8_t> audio_;
   std::size_t audioSent_ = 0;
+  std::unique_ptr<SystemState> system_;
 };
 
 }  // namespace tar::host

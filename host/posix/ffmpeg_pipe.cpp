@@ -21,6 +21,9 @@ extern char** environ;
 
 namespace tar::host {
 
+// The descriptors and the process group are all a child needs here.
+struct FfmpegPipe::SystemState {};
+
 namespace {
 
 struct Pipe {
