@@ -5,8 +5,10 @@
 #      files and a screenshot equal the native ones byte for byte;
 #   2. bad input: the same messages (line ends aside: a Windows console
 #      program ends its lines with CR LF) and the same exit statuses;
-#   3. the tests that build for Windows too (tests_windows.exe) pass;
-#   4. the window opens under Xvfb and shows the logo: one picture of the
+#   3. a recording through a stand-in encoder gets the native frames and
+#      sound, and an encoder that fails ends it as natively;
+#   4. the tests that build for Windows too (tests_windows.exe) pass;
+#   5. the window opens under Xvfb and shows the logo: one picture of the
 #      screen, kept as $WINDOWS_SHOT (default build-windows/window.png).
 # Wine runs in a prefix of its own (made afresh, a few seconds), without a
 # display but for the window. build.sh has built the native tree.
@@ -90,13 +92,51 @@ for c in "${cases[@]}"; do
 done
 echo "windows: ${#cases[@]} cases of bad input as natively ($((SECONDS - start)) s)"
 
-# 3. The tests that build for Windows, with the runtime DLLs of mingw-w64.
+# 3. Recording, with a stand-in for ffmpeg: encoder_stub.exe as ffmpeg.exe
+#    beside the program, natively a script on the PATH, each keeping the
+#    frames it is given as the file and the sound as audio.raw. Both equal
+#    the native ones byte for byte, and an encoder that ends at once fails
+#    the run with the native message and status.
+start=$SECONDS
+mkdir -p "$work/bin"
+cat >"$work/bin/ffmpeg" <<'STUB'
+#!/bin/sh
+[ "${TARMELIN_STUB:-}" = exit ] && exit 1
+for a; do case $a in file:*) out=${a#file:} ;; esac; done
+cat <&4 >audio.raw &
+cat <&3 >"$out"
+wait
+STUB
+chmod +x "$work/bin/ffmpeg"
+cp "$out/encoder_stub.exe" "$app/ffmpeg.exe"
+record=(--headless --keys 0:3 --stop-after-flips 120 --record v.mp4 --record-size 64x48)
+(cd "$work/native" && PATH=$work/bin:$PATH "$native" "${record[@]}" >/dev/null 2>&1) ||
+  fail "the native recording failed"
+win "${record[@]}" >/dev/null 2>&1 || fail "the Windows recording failed"
+for f in v.mp4 audio.raw; do
+  cmp -s "$work/native/$f" "$app/$f" || fail "the recording's $f differs from the native one"
+done
+rm -f "$work/native/v.mp4" "$app/v.mp4"
+set +e
+(cd "$work/native" && TARMELIN_STUB=exit PATH=$work/bin:$PATH "$native" "${record[@]}" \
+  >/dev/null 2>"$work/native.err")
+native_status=$?
+TARMELIN_STUB=exit win "${record[@]}" >/dev/null 2>"$work/windows.err"
+windows_status=$?
+set -e
+[ "$native_status" = "$windows_status" ] && tr -d '\r' <"$work/windows.err" | cmp -s - "$work/native.err" ||
+  fail "an encoder that ends at once: status $windows_status and \"$(tr -d '\r' <"$work/windows.err")\" on Windows, $native_status and \"$(cat "$work/native.err")\" natively"
+[ ! -e "$app/v.mp4" ] || fail "a failed recording left v.mp4"
+rm -f "$app/ffmpeg.exe"
+echo "windows: recordings as natively ($((SECONDS - start)) s)"
+
+# 4. The tests that build for Windows, with the runtime DLLs of mingw-w64.
 start=$SECONDS
 (cd "$out" && WINEPATH='Z:\usr\x86_64-w64-mingw32\lib' timeout 120 "$wine" tests_windows.exe \
   </dev/null >"$work/tests.log" 2>&1) || { tr -d '\r' <"$work/tests.log" >&2; fail "tests_windows.exe failed"; }
 echo "windows: tests_windows.exe passed ($((SECONDS - start)) s)"
 
-# 4. The window, on a virtual X display: the device chosen, then a picture
+# 5. The window, on a virtual X display: the device chosen, then a picture
 #    of the screen once the logo is up.
 start=$SECONDS
 cat >"$work/window.sh" <<WINDOW
