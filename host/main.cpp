@@ -393,6 +393,8 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
           host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
   }
+  // Started from Explorer, the program keeps its files as from the menu.
+  options.desktop = options.desktop || host::startedFromDesktop();
   if (options.desktop) messages.keep();
   const host::RunFolders folders = host::runFolders(
       options.desktop, host::executableFolder(argv[0]), host::FolderEnvironment::current());

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/executable_folder.h"
 #include "host/ffmpeg_pipe.h"
 #include "host/host_failure.h"
 #include "host/interrupt_signals.h"
@@ -141,19 +142,6 @@ bool isFile(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-fs::path ownFolder() {
-  std::wstring name(MAX_PATH, L'\0');
-  while (true) {
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) return {};
-    if (n < name.size()) {
-      name.resize(n);
-      return fs::path(name).parent_path();
-    }
-    name.resize(name.size() * 2);
-  }
-}
-
 // The encoder's executable: a name with a folder as it is (.exe added when
 // it has no extension); a bare name beside this program, else in the first
 // folder of the PATH that holds it. Not in the current folder, as POSIX
@@ -164,7 +152,7 @@ std::optional<fs::path> findProgram(const std::string& program) {
   if (program.find_first_of("/\\:") != std::string::npos) {
     return isFile(name) ? std::optional<fs::path>(name) : std::nullopt;
   }
-  if (const fs::path beside = ownFolder() / name; !ownFolder().empty() && isFile(beside)) {
+  if (const fs::path beside = executableFolder("") / name; isFile(beside)) {
     return beside;
   }
   const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);

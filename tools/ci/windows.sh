@@ -130,6 +130,15 @@ set -e
 rm -f "$app/ffmpeg.exe"
 echo "windows: recordings as natively ($((SECONDS - start)) s)"
 
+# From the desktop (--desktop, as when Explorer starts it) the device choice
+# is kept in %APPDATA%\tarmelin; from a console, in the current folder.
+rm -f "$app/intro.cfg"
+win --desktop --headless --keys 0:3 --stop-after-flips 5 >/dev/null 2>&1 ||
+  fail "a run with --desktop failed"
+[ ! -e "$app/intro.cfg" ] && find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/tarmelin/intro.cfg' |
+  grep -q . || fail "with --desktop, intro.cfg is not in %APPDATA%\\tarmelin"
+echo "windows: with --desktop the device choice is kept in %APPDATA%\\tarmelin"
+
 # 4. The tests that build for Windows, with the runtime DLLs of mingw-w64.
 start=$SECONDS
 (cd "$out" && WINEPATH='Z:\usr\x86_64-w64-mingw32\lib' timeout 120 "$wine" tests_windows.exe \
