@@ -72,7 +72,13 @@ cases=(
   "--headless --keys 0:3 --free-memory 12"
   "--headless --lpt1 xyz"
   "--png-every 5"
+  "--headless --keys 0:3 --wav intro.cfg"
+  "--headless --keys 0:3 --wav ./sub/../intro.cfg"
+  "--headless --keys 0:3 --dump-flips sub"
+  "--headless --keys 0:3 --wav a.wav --dump-flips a.wav"
 )
+# An output that is an input, a folder or another output.
+mkdir -p "$work/native/sub" "$app/sub"
 for c in "${cases[@]}"; do
   read -ra args <<<"$c"
   set +e
