@@ -112,9 +112,25 @@ class FfmpegPipe {
   // Writes what the pipes take, waiting until no more than `maxVideoBytes`
   // of frames are left queued (and, with `drain`, until all sound is sent).
   Pumped pump(std::size_t maxVideoBytes, bool drain = false);
+  // What every system shares (ffmpeg_watch.cpp): the clock, the waits'
+  // limits, and how a failure or the end is told.
+  static constexpr int kPollMs = 50;  // how often a wait looks at the child
+  static std::int64_t nowNs();
+  static std::string secondsText(std::int64_t ns);  // "12 s", or "0.3 s" below a second
+  // Whether an encoder idle for `idleNs` while there is something for it
+  // has failed: past its stall limit, or beside a full disk.
+  bool stalled(std::int64_t idleNs) const;
   // Whether waiting for the child should end now: a second signal, or the
   // time after the first is up (or it idles then).
   bool cutShort(std::int64_t idleNs);
+  // Each system's (posix/, windows/): whether both pipes are open; closing
+  // them (the encoder reads what they hold, then its input ends); waiting
+  // up to `ms` for the child to end (true once it has, reaped); whether it
+  // ended of itself with status 0 (then nothing of it is left to stop).
+  bool pipesOpen() const;
+  void closePipes();
+  bool waitForChild(int ms);
+  bool endedWell();
   // Processor time the child has used, in clock ticks (-1: unknown).
   long cpuTicks() const;
   // Time since the child last took bytes or used the processor.

@@ -180,26 +180,8 @@ HANDLE inheritable(HANDLE handle) {
   return copy;
 }
 
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// After a signal: the encoder's time to take what is queued and end while
-// it works, and while it does nothing (as on other systems).
-constexpr std::int64_t kAfterSignalNs = 20'000'000'000;
-constexpr std::int64_t kIdleAfterSignalNs = 1'500'000'000;
-// How long a child that has stopped reading (its pipes closed) has to end.
-constexpr std::int64_t kEndingNs = 2'000'000'000;
-constexpr DWORD kPollMs = 50;
+// A disk with less free than this is full for a recording.
 constexpr std::uint64_t kFullBelowBytes = 1u << 20;
-constexpr std::int64_t kIdleOnFullDiskNs = 2'000'000'000;
-
-std::string secondsText(std::int64_t ns) {
-  const std::int64_t tenths = ns / 100'000'000;
-  return (tenths >= 10 ? std::to_string(tenths / 10) : "0." + std::to_string(tenths)) + " s";
-}
 
 }  // namespace
 
@@ -305,8 +287,7 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
 
 FfmpegPipe::~FfmpegPipe() {
   // The pipes close before the child is stopped.
-  closeStream(system_->video);
-  closeStream(system_->audio);
+  closePipes();
   if (system_->process) stopChild();
 }
 
@@ -330,24 +311,6 @@ long FfmpegPipe::cpuTicks() const {
   return static_cast<long>(ticks(kernel) + ticks(user));
 }
 
-std::int64_t FfmpegPipe::idleNs() {
-  const long ticks = cpuTicks();
-  const std::int64_t now = nowNs();
-  if (ticks != lastTicks_) {
-    lastTicks_ = ticks;
-    progressNs_ = now;
-  }
-  return now - progressNs_;
-}
-
-bool FfmpegPipe::cutShort(std::int64_t idle) {
-  const InterruptSignals* signals = settings_.signals;
-  if (!signals || signals->count() == 0) return false;
-  if (signalSeenNs_ < 0) signalSeenNs_ = nowNs();
-  return signals->count() > 1 || nowNs() - signalSeenNs_ > kAfterSignalNs ||
-         idle > kIdleAfterSignalNs;
-}
-
 bool FfmpegPipe::reaped() {
   SystemState& sys = *system_;
   if (!sys.process) return true;
@@ -367,8 +330,8 @@ void FfmpegPipe::stopChild() {
     WaitForSingleObject(sys.process, 5000);
     CloseHandle(sys.process);
     sys.process = nullptr;
+    sys.ended = false;  // stopped here: its status says nothing
   }
-  sys.ended = false;  // stopped here: its status says nothing
 }
 
 std::string FfmpegPipe::howItEnded() const {
@@ -377,27 +340,19 @@ std::string FfmpegPipe::howItEnded() const {
                                 : "ffmpeg failed with status " + std::to_string(system_->exitCode);
 }
 
-bool FfmpegPipe::fail(const std::string& what) {
+bool FfmpegPipe::pipesOpen() const { return system_->video.open() && system_->audio.open(); }
+
+void FfmpegPipe::closePipes() {
   closeStream(system_->video);
   closeStream(system_->audio);
-  if (!error_.empty()) return false;
-  const std::int64_t until = nowNs() + kEndingNs;
-  while (!reaped() && nowNs() < until && !cutShort(0)) {
-    WaitForSingleObject(system_->process, 10);
-  }
-  const bool stopped = system_->process != nullptr;
-  if (stopped) stopChild();
-  const std::string ended = stopped ? "it was stopped" : howItEnded();
-  if (what.empty()) {
-    error_ = stopped ? "ffmpeg stopped reading before the recording was complete; it was stopped"
-                     : ended;
-  } else {
-    error_ = ended.empty() ? what : what + "; " + ended;
-  }
-  if (error_.empty()) error_ = "ffmpeg ended before the recording was complete";
-  if (diskFull()) error_ = "the disk is full; " + error_;
-  return false;
 }
+
+bool FfmpegPipe::waitForChild(int ms) {
+  if (system_->process) WaitForSingleObject(system_->process, static_cast<DWORD>(ms));
+  return reaped();
+}
+
+bool FfmpegPipe::endedWell() { return system_->ended && system_->exitCode == 0; }
 
 bool FfmpegPipe::diskFull() const {
   const fs::path folder = fs::absolute(settings_.output).lexically_normal().parent_path();
@@ -488,8 +443,7 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
       return Pumped::Cut;
     }
-    if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
-        (idle > kIdleOnFullDiskNs && diskFull())) {
+    if (stalled(idle)) {
       return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
     }
   }
@@ -509,38 +463,6 @@ bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
   enqueue(system_->audio, reinterpret_cast<const std::uint8_t*>(samples.data()),
           samples.size_bytes(), {});
   return pump(kQueuedFrames * frameBytes_) != Pumped::Failed;
-}
-
-bool FfmpegPipe::finish() {
-  SystemState& sys = *system_;
-  bool cut = false;
-  if (sys.video.open() && sys.audio.open()) cut = pump(0, true) == Pumped::Cut;
-  if (!error_.empty()) return false;
-  // Its inputs end: it encodes what it holds and writes the file's end.
-  closeStream(sys.video);
-  closeStream(sys.audio);
-  progressNs_ = nowNs();
-  lastTicks_ = cpuTicks();
-  while (!cut && !reaped()) {
-    const std::int64_t idle = idleNs();
-    if (cutShort(idle)) {
-      cut = true;
-    } else if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
-               (idle > kIdleOnFullDiskNs && diskFull())) {
-      return fail("ffmpeg did nothing for " + secondsText(idle) + " after its input ended");
-    } else {
-      WaitForSingleObject(sys.process, kPollMs / 5);
-    }
-  }
-  if (cut) {
-    stopChild();
-    error_ = "ffmpeg had not finished when the run was ended by " +
-             std::string(signalName(settings_.signals->received())) +
-             " and was stopped; the recording is incomplete";
-    return false;
-  }
-  if (sys.ended && sys.exitCode == 0) return true;
-  return fail("");
 }
 
 }  // namespace tar::host
