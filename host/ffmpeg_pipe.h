@@ -120,6 +120,11 @@ class FfmpegPipe {
   // Whether an encoder idle for `idleNs` while there is something for it
   // has failed: past its stall limit, or beside a full disk.
   bool stalled(std::int64_t idleNs) const;
+  // After a wait of pump() in which nothing was taken: Failed when the
+  // child has ended or stalled, Cut after a signal (not waited for then:
+  // the run ends at the next refresh, and finish() gives what is queued
+  // its time; with `drain`, once cutShort() says so); else nothing.
+  std::optional<Pumped> afterIdleWait(bool drain);
   // Whether waiting for the child should end now: a second signal, or the
   // time after the first is up (or it idles then).
   bool cutShort(std::int64_t idleNs);

@@ -56,6 +56,19 @@ bool FfmpegPipe::cutShort(std::int64_t idle) {
          idle > kIdleAfterSignalNs;
 }
 
+std::optional<FfmpegPipe::Pumped> FfmpegPipe::afterIdleWait(bool drain) {
+  if (waitForChild(0)) return fail(""), Pumped::Failed;
+  const std::int64_t idle = idleNs();
+  if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
+    return Pumped::Cut;
+  }
+  // An encoder idle beside a full disk is not waiting for anything.
+  if (stalled(idle)) {
+    return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
+  }
+  return std::nullopt;
+}
+
 bool FfmpegPipe::fail(const std::string& what) {
   closePipes();
   if (!error_.empty()) return false;

@@ -235,17 +235,7 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     }
     if (ready == 0) {
       if (!wait) return Pumped::Done;
-      if (reaped()) return fail(""), Pumped::Failed;
-      const std::int64_t idle = idleNs();
-      // Not waited for after a signal: the run ends at the next refresh,
-      // and finish() gives what is queued its time.
-      if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
-        return Pumped::Cut;
-      }
-      // An encoder idle beside a full disk is not waiting for anything.
-      if (stalled(idle)) {
-        return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
-      }
+      if (const auto ended = afterIdleWait(drain)) return *ended;
       continue;
     }
     if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP)) {

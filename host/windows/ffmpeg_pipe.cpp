@@ -438,14 +438,7 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     if (woke != WAIT_TIMEOUT && !(sys.process && woke == WAIT_OBJECT_0 + events.size() - 1)) {
       continue;
     }
-    if (reaped()) return fail(""), Pumped::Failed;
-    const std::int64_t idle = idleNs();
-    if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
-      return Pumped::Cut;
-    }
-    if (stalled(idle)) {
-      return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
-    }
+    if (const auto ended = afterIdleWait(drain)) return *ended;
   }
 }
 
