@@ -52,7 +52,8 @@ class WindowsEncoder : public ::testing::Test {
     s.output = dir / "out dir" / "a b.mkv";
     s.frameSize = {64, 48};
     s.program = stub.string();
-    s.stallLimit = std::chrono::milliseconds(300);
+    // Long enough for a process to start under Wine on a loaded machine.
+    s.stallLimit = std::chrono::milliseconds(1000);
     return s;
   }
 
@@ -125,8 +126,8 @@ TEST_F(WindowsEncoder, AnEncoderThatFailsEndsTheRecording) {
     const char* says;
     bool leavesPid;
   } cases[] = {
-      {L"stall", "ffmpeg took nothing and did nothing for 0.3 s", true},
-      {L"idle", "ffmpeg did nothing for 0.3 s after its input ended", true},
+      {L"stall", "ffmpeg took nothing and did nothing for 1 s", true},
+      {L"idle", "ffmpeg did nothing for 1 s after its input ended", true},
       {L"exit", "ffmpeg failed with status 1", false},
   };
   for (const auto& c : cases) {
