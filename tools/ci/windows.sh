@@ -6,7 +6,8 @@
 #   2. bad input: the same messages (line ends aside: a Windows console
 #      program ends its lines with CR LF) and the same exit statuses;
 #   3. a recording through a stand-in encoder gets the native frames and
-#      sound, and an encoder that fails ends it as natively;
+#      sound, an encoder that fails ends it as natively, and Ctrl+C at the
+#      console finishes it;
 #   4. the tests that build for Windows too (tests_windows.exe) pass;
 #   5. the window opens under Xvfb and shows the logo: one picture of the
 #      screen, kept as $WINDOWS_SHOT (default build-windows/window.png).
@@ -133,8 +134,33 @@ set -e
 [ "$native_status" = "$windows_status" ] && tr -d '\r' <"$work/windows.err" | cmp -s - "$work/native.err" ||
   fail "an encoder that ends at once: status $windows_status and \"$(tr -d '\r' <"$work/windows.err")\" on Windows, $native_status and \"$(cat "$work/native.err")\" natively"
 [ ! -e "$app/v.mp4" ] || fail "a failed recording left v.mp4"
+# Ctrl+C at the console (a terminal of its own, which Wine makes the
+# console; ^C typed there is the console's Ctrl+C) finishes the recording:
+# status 130, every frame whole, the message of a signal.
+rm -f "$app/v.mp4" "$app/audio.raw"
+mkfifo "$work/typed"
+(cd "$app" && env -u DISPLAY timeout 120 script -qec "\"$wine\" tarmelion.exe --headless --keys 0:3 --record v.mp4 \
+  --record-size 64x48 --stop-after-flips 100000 2>\"$work/ctrl-c.err\"" /dev/null \
+  <"$work/typed" >/dev/null 2>&1) &
+recording=$!
+exec 3>"$work/typed"
+for _ in $(seq 600); do
+  [ -n "$(find "$app" -name '.v.part-*.mp4' -size +100k 2>/dev/null)" ] && break
+  sleep 0.1
+done
+printf '\003' >&3
+set +e
+wait $recording
+status=$?
+set -e
+exec 3>&-
+[ "$status" = 130 ] && [ "$(tr -d '\r' <"$work/ctrl-c.err")" = "tarmelin: ended by Ctrl+C; what was written so far is complete" ] ||
+  fail "Ctrl+C during a recording: status $status, \"$(tr -d '\r' <"$work/ctrl-c.err")\""
+size=$(stat -c %s "$app/v.mp4" 2>/dev/null || echo 0)
+[ "$size" -gt 0 ] && [ $((size % (64 * 48 * 3 / 2))) = 0 ] ||
+  fail "Ctrl+C during a recording left v.mp4 of $size bytes, not whole frames"
 rm -f "$app/ffmpeg.exe"
-echo "windows: recordings as natively ($((SECONDS - start)) s)"
+echo "windows: recordings as natively, Ctrl+C finishing one ($((SECONDS - start)) s)"
 
 # From the desktop (--desktop, as when Explorer starts it) the device choice
 # is kept in %APPDATA%\tarmelin; from a console, in the current folder.

@@ -1,9 +1,9 @@
 // A stand-in for ffmpeg.exe in the Windows tests (Debian has no Windows
 // build of it): started with ffmpeg's arguments, it opens the two inputs
 // given with -i and does what TARMELIN_STUB says:
-//   copy (or unset)  reads both to their end; the frames' bytes become the
-//                    output file (the last argument, after "file:"), the
-//                    sound's go to $TARMELIN_STUB_AUDIO (else audio.raw);
+//   copy (or unset)  reads both to their end, the frames' bytes into the
+//                    output file (the argument after "file:") as they come,
+//                    the sound's into $TARMELIN_STUB_AUDIO (else audio.raw);
 //                    its arguments, one a line, to $TARMELIN_STUB_ARGUMENTS
 //                    when set
 //   stall            starts a copy of itself that sleeps (its process id
@@ -30,22 +30,20 @@ std::wstring variable(const wchar_t* name) {
   return value;
 }
 
-// Reads the named pipe `name` to its end into `bytes`; false when it cannot be opened.
-bool readAll(const std::wstring& name, std::vector<char>& bytes) {
+// Copies the named pipe `name` to its end into the file `into` as it comes
+// (the idle mode keeps nothing: `into` empty); false when either cannot be opened.
+bool copyAll(const std::wstring& name, const std::wstring& into) {
   const HANDLE in = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return false;
+  std::ofstream out;
+  if (!into.empty()) out.open(into.c_str(), std::ios::binary | std::ios::trunc);
   char buffer[1 << 16];
   DWORD n = 0;
   while (ReadFile(in, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (out.is_open()) out.write(buffer, n).flush();
   }
   CloseHandle(in);
-  return true;
-}
-
-void writeFile(const std::wstring& name, const std::vector<char>& bytes) {
-  std::ofstream(name.c_str(), std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return into.empty() || out.good();
 }
 
 void writePid(DWORD pid) { std::ofstream("pid") << pid << "\n"; }
@@ -89,18 +87,18 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i < argc; ++i) out << argv[i] << L"\n";
   }
   // Both at once, as ffmpeg reads them: the writer may wait for either.
-  std::vector<char> video, audio;
-  bool videoOpened = false;
-  std::thread reader([&] { videoOpened = readAll(inputs[0], video); });
-  const bool audioOpened = readAll(inputs[1], audio);
+  const bool keep = mode != L"idle";
+  const std::wstring audioName = variable(L"TARMELIN_STUB_AUDIO");
+  bool videoCopied = false;
+  std::thread reader([&] { videoCopied = copyAll(inputs[0], keep ? output : L""); });
+  const bool audioCopied = copyAll(inputs[1], !keep               ? L""
+                                              : audioName.empty() ? L"audio.raw"
+                                                                  : audioName);
   reader.join();
-  if (!videoOpened || !audioOpened) return 4;
-  if (mode == L"idle") {
+  if (!videoCopied || !audioCopied) return 4;
+  if (!keep) {
     writePid(GetCurrentProcessId());
     Sleep(INFINITE);
   }
-  writeFile(output, video);
-  const std::wstring audioName = variable(L"TARMELIN_STUB_AUDIO");
-  writeFile(audioName.empty() ? L"audio.raw" : audioName, audio);
   return 0;
 }
