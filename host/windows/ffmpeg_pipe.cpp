@@ -34,6 +34,7 @@ struct Stream {
   std::size_t sent = 0;                         // bytes of queue.front() written
   std::size_t queued = 0;                       // bytes of queue not yet written
   std::size_t inFlight = 0;                     // bytes of the write in flight
+  bool checked = false;                         // the reader known to be the encoder's
 
   bool open() const { return state != State::Closed; }
   bool busy() const { return state == State::Connecting || state == State::Writing; }
@@ -99,6 +100,22 @@ bool makeStream(Stream& s, std::wstring& name, const wchar_t* what) {
     default:
       return false;
   }
+}
+
+// Whether the process at the other end of `s` is the encoder or one it
+// started (in `job`): the pipe's name is no secret, and another program
+// must not take the stream. Where the system cannot say who it is, it is
+// taken to be the encoder's.
+bool encodersOwn(const Stream& s, HANDLE job) {
+  ULONG pid = 0;
+  if (!job || !GetNamedPipeClientProcessId(s.pipe, &pid) || pid == 0) return true;
+  HANDLE client = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (!client) client = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!client) return false;  // not even this user's
+  BOOL inJob = TRUE;
+  if (!IsProcessInJob(client, job, &inJob)) inJob = TRUE;
+  CloseHandle(client);
+  return inJob != FALSE;
 }
 
 // Appends `bytes` to what the stream has queued, never into the buffer of
@@ -403,6 +420,10 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     // The next write of each stream that is free.
     for (Stream* s : {&sys.video, &sys.audio}) {
       if (s->state != Stream::State::Idle || s->queued == 0) continue;
+      if (!s->checked && !encodersOwn(*s, sys.job)) {
+        return fail("a program other than ffmpeg opened its pipe"), Pumped::Failed;
+      }
+      s->checked = true;
       const std::vector<std::uint8_t>& front = s->queue.front();
       s->inFlight = std::min(front.size() - s->sent, kWriteChunkBytes);
       ResetEvent(s->event);

@@ -11,6 +11,8 @@
 //   idle             reads both to their end, then sleeps (its own process
 //                    id in "pid")
 //   exit             ends at once with status 1
+//   names            writes the two inputs' names, one a line, to the file
+//                    "names", and sleeps, reading nothing
 //   sleep            sleeps
 #include <windows.h>
 // (after windows.h)
@@ -82,6 +84,13 @@ int wmain(int argc, wchar_t** argv) {
     if (wcsncmp(argv[i], L"file:", 5) == 0) output = argv[i] + 5;
   }
   if (inputs.size() != 2 || output.empty()) return 2;
+  if (mode == L"names") {
+    {
+      std::wofstream names("names", std::ios::binary);
+      names << inputs[0] << L"\n" << inputs[1] << L"\n";
+    }
+    Sleep(INFINITE);
+  }
   if (const std::wstring list = variable(L"TARMELIN_STUB_ARGUMENTS"); !list.empty()) {
     std::wofstream out(list.c_str());
     for (int i = 0; i < argc; ++i) out << argv[i] << L"\n";

@@ -3,7 +3,7 @@
 // every byte of the frames and the sound reaches it through the named
 // pipes, its command line arrives as the arguments were, and an encoder
 // that stalls, idles or ends at once fails the recording in good time, with
-// it and what it started stopped.
+// it and what it started stopped; no other program can take its pipes.
 #include <windows.h>
 // (after windows.h)
 #include <gtest/gtest.h>
@@ -109,6 +109,33 @@ TEST_F(WindowsEncoder, AMissingEncoderIsNamed) {
               std::string::npos)
         << e.what();
   }
+}
+
+// The pipes' names are no secret: a program outside the encoder's job that
+// opens one first is found out before it is sent a byte.
+TEST_F(WindowsEncoder, AStrangerAtThePipeIsRefused) {
+  SetEnvironmentVariableW(L"TARMELIN_STUB", L"names");
+  auto pipe = FfmpegPipe::start(settings());
+  std::string video;
+  for (int i = 0; i < 100 && (video = contents(dir / "names")).find('\n') == std::string::npos;
+       ++i) {
+    Sleep(50);
+  }
+  video = video.substr(0, video.find('\n'));
+  ASSERT_FALSE(video.empty());
+  const HANDLE stranger = CreateFileW(fs::path(video).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(stranger, INVALID_HANDLE_VALUE) << video << ": " << GetLastError();
+  const std::vector<std::uint8_t> frame(64 * 48 * 3 / 2, 16);
+  bool taken = true;
+  for (int i = 0; i < 100 && taken; ++i) taken = pipe->writeVideo(frame);
+  EXPECT_FALSE(taken);
+  EXPECT_NE(pipe->error().find("a program other than ffmpeg opened its pipe"), std::string::npos)
+      << pipe->error();
+  DWORD n = 0;
+  char byte = 0;
+  EXPECT_FALSE(ReadFile(stranger, &byte, 1, &n, nullptr) && n > 0) << "the stranger was sent bytes";
+  CloseHandle(stranger);
 }
 
 // Whether process `pid` has ended.
