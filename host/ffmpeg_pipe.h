@@ -101,6 +101,9 @@ class FfmpegPipe {
   // stopped and the recording is incomplete.
   bool finish();
   const std::string& error() const { return error_; }
+  // The command line the child was started with (its inputs' names as this
+  // system gives them).
+  const std::vector<std::string>& arguments() const { return arguments_; }
 
  private:
   static constexpr std::size_t kQueuedFrames = 8;
@@ -155,6 +158,7 @@ class FfmpegPipe {
   pid_t group_ = -1;  // its process group, until stopped
   int status_ = -1;   // its wait status once reaped
   EncoderSettings settings_;
+  std::vector<std::string> arguments_;
   std::int64_t progressNs_ = 0;  // when it last took bytes or used the processor
   long lastTicks_ = -1;
   std::int64_t signalSeenNs_ = -1;

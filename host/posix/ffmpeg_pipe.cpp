@@ -101,6 +101,7 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   p->child_ = pid;
   p->group_ = pid;
   p->settings_ = settings;
+  p->arguments_ = arguments;
   p->lastTicks_ = p->cpuTicks();
   p->videoFd_ = std::move(video->writeEnd);
   p->audioFd_ = std::move(audio->writeEnd);

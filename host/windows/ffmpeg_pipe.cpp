@@ -238,7 +238,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   }
   const EncoderInputs inputs{fs::path(videoName).string(), fs::path(audioName).string()};
   std::wstring commandLine;
-  for (const auto& a : ffmpegArguments(settings, *container, inputs)) {
+  const auto arguments = ffmpegArguments(settings, *container, inputs);
+  for (const auto& a : arguments) {
     if (!commandLine.empty()) commandLine.push_back(L' ');
     commandLine += quoted(fs::path(a).wstring());
   }
@@ -298,6 +299,7 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   CloseHandle(child.hThread);
   sys.process = child.hProcess;
   p->settings_ = settings;
+  p->arguments_ = arguments;
   p->lastTicks_ = p->cpuTicks();
   return p;
 }
