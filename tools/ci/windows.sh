@@ -178,15 +178,23 @@ start=$SECONDS
 echo "windows: tests_windows.exe passed ($((SECONDS - start)) s)"
 
 # 5. The window, on a virtual X display: the device chosen, then a picture
-#    of the screen once the logo is up.
+#    of the screen once the logo is up; then Ctrl+C at its console (a
+#    terminal, as in 3.), which a window takes as its close: status 0, and
+#    the WAV written so far complete.
 start=$SECONDS
 cat >"$work/window.sh" <<WINDOW
 cd "$app"
-"$wine" tarmelion.exe --keys 0:0 --mute </dev/null >"$work/window.log" 2>&1 &
+mkfifo "$work/window-typed"
+(script -qec "\\"$wine\\" tarmelion.exe --keys 0:0 --mute --wav window.wav >\\"$work/window.log\\" 2>&1" \\
+  /dev/null <"$work/window-typed" >/dev/null 2>&1; echo \$? >"$work/window.status") &
 pid=\$!
+exec 3>"$work/window-typed"
 sleep 12
 import -window root "$work/window.png"
-kill \$pid
+printf '\\003' >&3
+for _ in \$(seq 100); do [ -s "$work/window.status" ] && break; sleep 0.1; done
+[ -s "$work/window.status" ] || kill \$pid
+exec 3>&-
 wait \$pid || true
 WINDOW
 # Wine's session (its wineserver and desktop) keeps the display it started
@@ -201,4 +209,12 @@ cp "$work/window.png" "$shot"
 # The logo's chrome and the starfield: far more than a blank screen's colours.
 colours=$(convert "$shot" -format %k info:)
 [ "$colours" -gt 64 ] || fail "the window shows next to nothing ($colours colours): $shot; its messages: $out/window.log"
-echo "windows: the window showed the show ($colours colours, $shot; $((SECONDS - start)) s)"
+[ "$(cat "$work/window.status" 2>/dev/null)" = 0 ] ||
+  fail "Ctrl+C did not close the window (status \"$(cat "$work/window.status" 2>/dev/null)\"; its messages: $out/window.log)"
+wav=$app/window.wav
+size=$(stat -c %s "$wav" 2>/dev/null || echo 0)
+riff=$(od -An -tu4 -j4 -N4 "$wav" 2>/dev/null | tr -d ' ')
+data=$(od -An -tu4 -j40 -N4 "$wav" 2>/dev/null | tr -d ' ')
+[ "$size" -gt 44 ] && [ "$riff" = $((size - 8)) ] && [ "$data" = $((size - 44)) ] ||
+  fail "the window's WAV is not complete after Ctrl+C ($size bytes, sizes $riff and $data in it)"
+echo "windows: the window showed the show ($colours colours, $shot) and closed on Ctrl+C ($((SECONDS - start)) s)"
