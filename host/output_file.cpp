@@ -3,6 +3,8 @@
 // itself is made, written and renamed in posix/ and windows/).
 #include "host/output_file.h"
 
+#include <cerrno>
+
 #include "host/host_failure.h"
 
 namespace tar::host {
@@ -27,6 +29,20 @@ std::filesystem::path OutputFile::temporaryName(std::uint64_t& state) const {
 }
 
 OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::writeAll(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const std::ptrdiff_t n = writeSome(data, size);
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 bool OutputFile::fail(int error) {
   if (error_.empty()) error_ = "write failed (" + describeWriteError(error) + ")";

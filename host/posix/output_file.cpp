@@ -74,19 +74,12 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
   throw HostFailure(name + ": cannot be created (no free temporary name beside it)");
 }
 
-bool OutputFile::writeAll(const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd_.get(), data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::ptrdiff_t OutputFile::writeSome(const std::uint8_t* data, std::size_t size) {
+  ssize_t n = 0;
+  do {
+    n = ::write(fd_.get(), data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
 }
 
 bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {

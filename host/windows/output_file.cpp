@@ -84,19 +84,8 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
   throw HostFailure(name + ": cannot be created (no free temporary name beside it)");
 }
 
-bool OutputFile::writeAll(const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned ask = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-    const int n = ::_write(fd_.get(), data, ask);
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::ptrdiff_t OutputFile::writeSome(const std::uint8_t* data, std::size_t size) {
+  return ::_write(fd_.get(), data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
 bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
