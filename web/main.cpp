@@ -12,6 +12,7 @@
 #include "web/page_bridge.h"
 #include "web/page_options.h"
 #include "web/page_session.h"
+#include "web/page_view.h"
 
 namespace {
 
@@ -57,13 +58,15 @@ int run(const web::PageOptions& options) {
   settings.mirrorConsole = false;
 
   web::PageSession session(options, kAnswerFile, keepAnswer);
+  web::PageView view;
+  session.setView(&view);
   platform::Machine machine(settings);
   machine.setHostHooks(&session);
   machine.setAudioSink(&session);
   session.powerOn(machine);
   int status = 0;
   try {
-    show::RunProgram(machine);
+    show::RunProgram(machine, nullptr, &view.probe());
   } catch (const platform::ProcessExit& exit) {
     status = exit.status;
     session.showLastPicture(machine);

@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "web/page_bridge.h"
+#include "web/page_view.h"
 
 namespace tar::web {
 namespace {
@@ -91,12 +92,21 @@ void PageSession::pace(platform::Machine& machine) {
   baseWallMs_ += pageSleep(std::max(0.0, due - now));
 }
 
+void PageSession::showPanels(const platform::Machine& machine) {
+  if (view_ == nullptr) return;
+  panelsOpen_ = pagePanelsOpen();
+  if (!panelsOpen_) return;
+  view_->gather(machine);
+  pagePanels(*view_);
+}
+
 void PageSession::onRefresh(platform::Machine& machine) {
   const auto& vga = machine.vga();
   keys_.pressAtRefresh(vga.refreshCount(), machine.bios());
   pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()));
   if (freezeNext_) {
     draw(vga.renderNow(), true);
+    showPanels(machine);
     handOverAudio();
     throw Frozen{};
   }
@@ -104,6 +114,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
   if (!started_) {
     // The first picture, under the page's "click or press a key to start".
     draw(vga.renderNow(), true);
+    showPanels(machine);
     if (options_.fastRefreshes == 0) pageWaitForStart();
     started_ = true;
     baseWallMs_ = pageNowMs();
@@ -119,11 +130,13 @@ void PageSession::onRefresh(platform::Machine& machine) {
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;
     draw(text ? vga.picture() : vga.renderNow(), false);
+    showPanels(machine);
     handOverAudio();
     pageNextFrame();
     return;
   }
   draw(vga.renderNow(), false);
+  showPanels(machine);
   pace(machine);
 }
 
@@ -140,7 +153,12 @@ bool PageSession::onKeyWait(platform::Machine& machine) {
   return true;
 }
 
+void PageSession::onChapter(platform::Machine&, std::string_view name) {
+  if (view_ != nullptr) view_->setChapter(name);
+}
+
 void PageSession::onAudio(std::span<const std::int16_t> samples) {
+  if (panelsOpen_) view_->heard(samples);
   // Paced, what comes before the start is not played; under ?fast the page
   // only counts the samples (and checks them against the native program's).
   if (options_.fastRefreshes == 0 && !started_) return;
@@ -151,6 +169,7 @@ void PageSession::showLastPicture(platform::Machine& machine) {
   pageProgress(static_cast<double>(machine.flipCount()),
                static_cast<double>(machine.vga().refreshCount()));
   draw(machine.vga().picture(), false);
+  showPanels(machine);
   handOverAudio();
 }
 

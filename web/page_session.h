@@ -2,7 +2,8 @@
 // the page's own keys, each refresh that changed drawn, the run paced by the
 // page's clock (or ?fast=N refreshes a browser frame), the sound handed to
 // the page, ?freeze=F, the device prompt's answer kept, and the machine's
-// warnings printed (the page's console).
+// warnings printed (the page's console); the machine panels' view handed to
+// the page at each refresh shown while they are open.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,17 @@ namespace tar::web {
 // Thrown from a hook when the run stops on ?freeze=F.
 struct Frozen {};
 
+class PageView;
+
 class PageSession : public hostkit::PrintedReports, public platform::AudioSink {
  public:
   // `answerFile` is intro.cfg in the emulated current directory; when
   // `keepAnswer`, the byte the device prompt writes there is kept in the
   // browser's storage.
   PageSession(const PageOptions& options, std::filesystem::path answerFile, bool keepAnswer);
+
+  // The machine panels' view (not owned; nullptr for none).
+  void setView(PageView* view) { view_ = view; }
 
   // The keys of flip 0, before the program starts.
   void powerOn(platform::Machine& machine);
@@ -40,6 +46,7 @@ class PageSession : public hostkit::PrintedReports, public platform::AudioSink {
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
   void onConsoleOutput(std::string_view) override {}
+  void onChapter(platform::Machine& machine, std::string_view name) override;
   void onAudio(std::span<const std::int16_t> samples) override;
 
  private:
@@ -48,6 +55,7 @@ class PageSession : public hostkit::PrintedReports, public platform::AudioSink {
   void keepAnswer();
   void handOverAudio();
   void pace(platform::Machine& machine);
+  void showPanels(const platform::Machine& machine);
 
   const PageOptions& options_;
   std::filesystem::path answerFile_;
@@ -65,6 +73,8 @@ class PageSession : public hostkit::PrintedReports, public platform::AudioSink {
   int shownWidth_ = 0;
   std::uint8_t shownMisc_ = 0;
   std::vector<std::int16_t> audio_;  // samples since the last pause point
+  PageView* view_ = nullptr;
+  bool panelsOpen_ = false;  // as the page said at the last refresh shown
 };
 
 }  // namespace tar::web
