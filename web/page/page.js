@@ -1,7 +1,8 @@
 // The page around the emulated PC: the picture in 4:3, sharp, on black; the
 // keyboard and the keys for a finger to the emulated BIOS; the sound through
 // our AudioWorklet; the device prompt's answer in the browser's storage;
-// fullscreen; a pause while the tab is hidden; play again.
+// fullscreen; a pause while the tab is hidden; play again; the machine
+// panels (panels.js) opened by the "Machine" button and the i key.
 // window.tarmelin tells how the run stands (the browser tests read it).
 'use strict';
 
@@ -26,6 +27,7 @@
     prompting: false,  // the device prompt waits for its answer
     hidden: false,  // the tab is hidden: the run is paused
     pauses: 0,  // pauses for a hidden tab
+    keysSent: 0,  // keys handed to the program
     status: null,
     error: null,
     audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
@@ -42,6 +44,8 @@
   const player = document.getElementById('player');
   const keyRow = document.getElementById('keys');
   const promptKeys = document.getElementById('prompt-keys');
+  const panels = window.tarmelinPanels;
+  state.panels = panels.state;
   const screenContext = screen.getContext('2d');
   const viewContext = view.getContext('2d');
   let heightFactor = 1;
@@ -158,6 +162,10 @@
     }
     navigator.keyboard.lock(['Escape']).then(() => (escLocked = true), () => (escLocked = false))
       .then(told);
+  });
+  document.getElementById('machine').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    panels.toggle();
   });
   document.getElementById('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
@@ -276,7 +284,9 @@
   }
   // Keys from the keyboard and from the buttons take the same way.
   function sendKey(name) {
-    if (state.state === 'running') keys.push(name);
+    if (state.state !== 'running') return;
+    keys.push(name);
+    ++state.keysSent;
   }
   // Keys that would move the page; they never do.
   const kScrolling = new Set([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp',
@@ -288,6 +298,12 @@
       return;
     }
     if (kScrolling.has(e.key)) e.preventDefault();
+    // The page's own key, never the program's.
+    if (e.key === 'i' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      panels.toggle();
+      return;
+    }
     if (startWaiter) {
       if (reducedMotion) return;  // only the start button starts
       e.preventDefault();
@@ -372,6 +388,8 @@
     storedDevice,
     storeDevice,
     takeKey: () => (keys.length ? keys.shift() : null),
+    panelsOpen: panels.isOpen,
+    panels: panels.show,
     progress: (flips, refreshes) => {
       state.flips = flips;
       state.refreshes = refreshes;
