@@ -21,33 +21,46 @@ window.tarmelinPanels = (() => {
     for (const c of children) e.append(c);
     return e;
   };
-  const section = (title, ...children) => el('section', {}, el('h2', { textContent: title }), ...children);
+  const section = (title, ...children) =>
+      el('section', {}, el('h2', {textContent: title}), ...children);
 
   // ---- the parts ----
-  const palette = el('canvas', { id: 'panel-palette', width: 16 * kSwatch, height: 16 * kSwatch,
-                                 title: 'the DAC: entries written in the last refresh are marked' });
-  const entry = el('div', { id: 'panel-entry', textContent: 'point at an entry' });
-  const pageFigures = [0, 1].map((n) => {
-    const canvas = el('canvas', { id: `panel-page-${n}`, width: kPageWidth, height: kPageHeight });
-    const caption = el('figcaption');
-    return { figure: el('figure', {}, canvas, caption), canvas, caption,
-             context: canvas.getContext('2d'), image: new ImageData(kPageWidth, kPageHeight) };
+  const palette = el('canvas', {
+    id: 'panel-palette',
+    width: 16 * kSwatch,
+    height: 16 * kSwatch,
+    title: 'the DAC: entries written in the last refresh are marked'
   });
-  const textScreen = el('pre', { id: 'panel-text', hidden: true });
-  const registers = el('table', { id: 'panel-registers' });
-  const musicHead = el('div', { id: 'panel-music-head' });
-  const musicRows = el('pre', { id: 'panel-music-rows' });
-  const trace = el('canvas', { id: 'panel-trace', width: kPageWidth, height: 48,
-                               title: 'the last samples the sound device gave (48 kHz)' });
+  const entry = el('div', {id: 'panel-entry', textContent: 'point at an entry'});
+  const pageFigures = [0, 1].map((n) => {
+    const canvas = el('canvas', {id: `panel-page-${n}`, width: kPageWidth, height: kPageHeight});
+    const caption = el('figcaption');
+    return {
+      figure: el('figure', {}, canvas, caption),
+      canvas,
+      caption,
+      context: canvas.getContext('2d'),
+      image: new ImageData(kPageWidth, kPageHeight)
+    };
+  });
+  const textScreen = el('pre', {id: 'panel-text', hidden: true});
+  const registers = el('table', {id: 'panel-registers'});
+  const musicHead = el('div', {id: 'panel-music-head'});
+  const musicRows = el('pre', {id: 'panel-music-rows'});
+  const trace = el('canvas', {
+    id: 'panel-trace',
+    width: kPageWidth,
+    height: 48,
+    title: 'the last samples the sound device gave (48 kHz)'
+  });
   root.append(
-    section('palette', palette, entry),
-    section('video pages', ...pageFigures.map((p) => p.figure), textScreen),
-    section('registers and timer', registers),
-    section('music', musicHead, musicRows, trace));
+      section('palette', palette, entry),
+      section('video pages', ...pageFigures.map((p) => p.figure), textScreen),
+      section('registers and timer', registers), section('music', musicHead, musicRows, trace));
   const paletteContext = palette.getContext('2d');
   const traceContext = trace.getContext('2d');
 
-  const state = { open: false, shown: 0, view: null };
+  const state = {open: false, shown: 0, view: null};
   const dac = new Uint8Array(768);
   const lut = new Uint32Array(256);  // the DAC as RGBA words
   let pointed = -1;
@@ -67,7 +80,8 @@ window.tarmelinPanels = (() => {
       paletteContext.fillRect(x, y, kSwatch, kSwatch);
       if (written.has(i)) {
         // A corner in the colour that stands out against the entry.
-        const light = to8(dac[i * 3]) * 0.3 + to8(dac[i * 3 + 1]) * 0.59 + to8(dac[i * 3 + 2]) * 0.11 > 128;
+        const light =
+            to8(dac[i * 3]) * 0.3 + to8(dac[i * 3 + 1]) * 0.59 + to8(dac[i * 3 + 2]) * 0.11 > 128;
         paletteContext.fillStyle = light ? '#000' : '#fff';
         paletteContext.beginPath();
         paletteContext.moveTo(x, y);
@@ -79,8 +93,9 @@ window.tarmelinPanels = (() => {
     if (pointed >= 0) {
       paletteContext.strokeStyle = '#ff0';
       paletteContext.lineWidth = 2;
-      paletteContext.strokeRect((pointed % 16) * kSwatch + 1, Math.floor(pointed / 16) * kSwatch + 1,
-                                kSwatch - 2, kSwatch - 2);
+      paletteContext.strokeRect(
+          (pointed % 16) * kSwatch + 1, Math.floor(pointed / 16) * kSwatch + 1, kSwatch - 2,
+          kSwatch - 2);
     }
     tellEntry();
   }
@@ -88,7 +103,7 @@ window.tarmelinPanels = (() => {
     if (pointed < 0) return;
     const [r, g, b] = [dac[pointed * 3], dac[pointed * 3 + 1], dac[pointed * 3 + 2]];
     entry.textContent = `entry ${pointed} (${hex(pointed, 2)}h): ${r} ${g} ${b}` +
-                        (written.has(pointed) ? ', written in the last refresh' : '');
+        (written.has(pointed) ? ', written in the last refresh' : '');
   }
   function point(e) {
     const box = palette.getBoundingClientRect();
@@ -114,7 +129,9 @@ window.tarmelinPanels = (() => {
       const drawing = offset === view.drawnOffset && !shown;
       p.figure.classList.toggle('shown', shown);
       p.caption.textContent = `page ${n} at ${hex(0xa0000 + offset, 5)}h` +
-                              (shown ? ': shown' : drawing ? ': being drawn' : '');
+          (shown       ? ': shown' :
+               drawing ? ': being drawn' :
+                         '');
     }
   }
   function drawText(view, attributes) {
@@ -146,21 +163,26 @@ window.tarmelinPanels = (() => {
     return `<tr><th>${name}</th><td>${value}</td></tr>`;
   }
   function drawRegisters(v) {
-    const mode = v.videoMode === 0x13 ? '13h, 320x200 in 256 colours' : v.textMode ? `${hex(v.videoMode, 2)}h, text 80x25` : `${hex(v.videoMode, 2)}h`;
+    const mode = v.videoMode === 0x13 ? '13h, 320x200 in 256 colours' :
+        v.textMode                    ? `${hex(v.videoMode, 2)}h, text 80x25` :
+                                        `${hex(v.videoMode, 2)}h`;
     const music = v.music;
-    registers.innerHTML =
-      row('refresh', `${v.refresh}, ${(v.timeMs / 1000).toFixed(3)} s`) +
-      row('flip', `${v.flips}${v.chapter ? `: ${v.chapter}` : ''}`) +
-      row('video mode', mode) +
-      row('start address', `${hex(v.startAddress, 4)}h (window offset ${v.shownOffset})`) +
-      row('misc output', `${hex(v.misc, 2)}h: ${v.sync}`) +
-      row('DAC index', `write ${v.dacWriteIndex}, read ${v.dacReadIndex}; ${v.written.length} written last refresh`) +
-      row('PIT channel 0', `divisor ${v.pitDivisor} (mode ${v.pitMode}), ${v.pitRateHz.toFixed(3)} Hz`) +
-      row('IRQ0 / INT 1Ch', `${v.irq0} / ${v.int1c}`) +
-      row('BIOS ticks', `${v.biosTicks}`) +
-      row('sound', v.device ? `${v.device}, mixing at ${v.mixingRateHz.toFixed(3)} Hz` : 'no samples last refresh') +
-      row('music', `${music.available ? (music.playing ? 'playing' : 'stopped') : 'none'}, ` +
-                   `rate ${music.rateHz} Hz, volume ${music.volume}`);
+    registers.innerHTML = row('refresh', `${v.refresh}, ${(v.timeMs / 1000).toFixed(3)} s`) +
+        row('flip', `${v.flips}${v.chapter ? `: ${v.chapter}` : ''}`) + row('video mode', mode) +
+        row('start address', `${hex(v.startAddress, 4)}h (window offset ${v.shownOffset})`) +
+        row('misc output', `${hex(v.misc, 2)}h: ${v.sync}`) +
+        row('DAC index',
+            `write ${v.dacWriteIndex}, read ${v.dacReadIndex}; ${
+                v.written.length} written last refresh`) +
+        row('PIT channel 0',
+            `divisor ${v.pitDivisor} (mode ${v.pitMode}), ${v.pitRateHz.toFixed(3)} Hz`) +
+        row('IRQ0 / INT 1Ch', `${v.irq0} / ${v.int1c}`) + row('BIOS ticks', `${v.biosTicks}`) +
+        row('sound',
+            v.device ? `${v.device}, mixing at ${v.mixingRateHz.toFixed(3)} Hz` :
+                       'no samples last refresh') +
+        row('music',
+            `${music.available ? (music.playing ? 'playing' : 'stopped') : 'none'}, ` +
+                `rate ${music.rateHz} Hz, volume ${music.volume}`);
   }
 
   // ---- the music ----
@@ -172,8 +194,9 @@ window.tarmelinPanels = (() => {
   function cell(c) {
     const [n, instrument, volume, effect, parameter] = c;
     const ins = instrument ? hex(instrument, 2) : '..';
-    const fx = effect || parameter ? (effect < 16 ? hex(effect, 1) : '?') + hex(parameter, 2)
-             : volume ? `v${hex(volume - 1, 2)}` : '...';
+    const fx = effect || parameter ? (effect < 16 ? hex(effect, 1) : '?') + hex(parameter, 2) :
+        volume                     ? `v${hex(volume - 1, 2)}` :
+                                     '...';
     return `${note(n)} ${ins} ${fx}`;
   }
   function drawMusic(v) {
@@ -184,16 +207,17 @@ window.tarmelinPanels = (() => {
       return;
     }
     musicHead.textContent = `order ${m.order}, pattern ${m.pattern}, row ${m.row} of ${m.rows}, ` +
-                            `speed ${m.speed}, tempo ${m.tempoBpm}`;
+        `speed ${m.speed}, tempo ${m.tempoBpm}`;
     let html = '';
     for (const line of m.lines) {
       const text = `${String(line.row).padStart(2, '0')} ${line.cells.map(cell).join('  ')}`;
       html += line.row === m.row ? `<b>${text}</b>\n` : `${text}\n`;
     }
     // What each channel plays now: note, instrument, volume (0..64).
-    const now = m.channels.map((c) => (c.note < 0 ? '...' : kNotes[c.note % 12] + Math.floor(c.note / 12)) +
-                                       ` ${c.instrument < 0 ? '..' : hex(c.instrument + 1, 2)} ` +
-                                       String(c.volume).padStart(3, ' '));
+    const now = m.channels.map(
+        (c) => (c.note < 0 ? '...' : kNotes[c.note % 12] + Math.floor(c.note / 12)) +
+            ` ${c.instrument < 0 ? '..' : hex(c.instrument + 1, 2)} ` +
+            String(c.volume).padStart(3, ' '));
     html += `<i>now ${now.join(' ')}</i>\n`;
     musicRows.innerHTML = html;
   }
@@ -226,7 +250,8 @@ window.tarmelinPanels = (() => {
     const v = data.view;
     dac.set(data.dac);
     for (let i = 0; i < 256; ++i) {
-      lut[i] = (0xff << 24) | (to8(dac[i * 3 + 2]) << 16) | (to8(dac[i * 3 + 1]) << 8) | to8(dac[i * 3]);
+      lut[i] =
+          (0xff << 24) | (to8(dac[i * 3 + 2]) << 16) | (to8(dac[i * 3 + 1]) << 8) | to8(dac[i * 3]);
     }
     written = new Set(v.written);
     drawPalette();
@@ -257,13 +282,15 @@ window.tarmelinPanels = (() => {
       } else {
         localStorage.removeItem(kStorageKey);
       }
-    } catch (e) {}
+    } catch (e) {
+    }
     window.dispatchEvent(new Event('resize'));
   }
   let kept = false;
   try {
     kept = localStorage.getItem(kStorageKey) === '1';
-  } catch (e) {}
+  } catch (e) {
+  }
   setOpen(kept);
 
   return {
