@@ -161,6 +161,7 @@ void PageView::gather(const platform::Machine& machine) {
   const platform::MachineView m = machine.view();
   show::ShowView s = probe_.read();
   if (s.chapter.empty()) s.chapter = chapter_;
+  if (!probe_.attached()) s.flips = machine.flipCount();  // after the program's end
   json_ = pageViewJson(m, s, probe_);
   dac_ = m.dac;
   window_ = m.videoWindow;
