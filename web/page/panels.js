@@ -72,24 +72,29 @@ window.tarmelinPanels = (() => {
   const rgb = (i) => `rgb(${to8(dac[i * 3])}, ${to8(dac[i * 3 + 1])}, ${to8(dac[i * 3 + 2])})`;
 
   // ---- the palette ----
+  const paletteImage = new ImageData(16 * kSwatch, 16 * kSwatch);
+  const palettePixels = new Uint32Array(paletteImage.data.buffer);
   function drawPalette() {
+    const width = 16 * kSwatch;
     for (let i = 0; i < 256; ++i) {
       const x = (i % 16) * kSwatch;
       const y = Math.floor(i / 16) * kSwatch;
-      paletteContext.fillStyle = rgb(i);
-      paletteContext.fillRect(x, y, kSwatch, kSwatch);
+      for (let dy = 0; dy < kSwatch; ++dy) {
+        const at = (y + dy) * width + x;
+        palettePixels.fill(lut[i], at, at + kSwatch);
+      }
       if (written.has(i)) {
         // A corner in the colour that stands out against the entry.
         const light =
             to8(dac[i * 3]) * 0.3 + to8(dac[i * 3 + 1]) * 0.59 + to8(dac[i * 3 + 2]) * 0.11 > 128;
-        paletteContext.fillStyle = light ? '#000' : '#fff';
-        paletteContext.beginPath();
-        paletteContext.moveTo(x, y);
-        paletteContext.lineTo(x + 6, y);
-        paletteContext.lineTo(x, y + 6);
-        paletteContext.fill();
+        const mark = light ? 0xff000000 : 0xffffffff;
+        for (let dy = 0; dy < 6; ++dy) {
+          const at = (y + dy) * width + x;
+          palettePixels.fill(mark, at, at + 6 - dy);
+        }
       }
     }
+    paletteContext.putImageData(paletteImage, 0, 0);
     if (pointed >= 0) {
       paletteContext.strokeStyle = '#ff0';
       paletteContext.lineWidth = 2;
