@@ -108,7 +108,13 @@ std::string syncText(std::uint8_t miscOutput) {
 std::string pageViewJson(const platform::MachineView& m, const show::ShowView& s,
                          const show::ShowProbe& probe) {
   Json j;
-  j.raw("{").key("refresh").number(m.refresh).key("timeMs").decimal(double(m.nowNs) / 1e6);
+  j.raw("{")
+      .key("running")
+      .boolean(probe.attached())
+      .key("refresh")
+      .number(m.refresh)
+      .key("timeMs")
+      .decimal(double(m.nowNs) / 1e6);
   j.key("flips").number(s.flips).key("chapter").string(s.chapter);
   j.key("videoMode").number(int{m.videoMode}).key("textMode").boolean(m.textMode);
   j.key("pages").raw("[").number(std::int64_t{PageView::kPageOffsets[0]}).raw(",");

@@ -186,8 +186,9 @@ window.tarmelinPanels = (() => {
             v.device ? `${v.device}, mixing at ${v.mixingRateHz.toFixed(3)} Hz` :
                        'no samples last refresh') +
         row('music',
-            `${music.available ? (music.playing ? 'playing' : 'stopped') : 'none'}, ` +
-                `rate ${music.rateHz} Hz, volume ${music.volume}`);
+            !v.running ? 'the program has ended' :
+                         `${music.available ? (music.playing ? 'playing' : 'stopped') : 'none'}, ` +
+                    `rate ${music.rateHz} Hz, volume ${music.volume}`);
   }
 
   // ---- the music ----
@@ -207,7 +208,9 @@ window.tarmelinPanels = (() => {
   function drawMusic(v) {
     const m = v.music.module;
     if (!m) {
-      musicHead.textContent = v.music.available ? 'the module has not started' : 'no music';
+      musicHead.textContent = !v.running ? 'the program has ended' :
+          v.music.available              ? 'the module has not started' :
+                                           'no music';
       musicRows.textContent = '';
       return;
     }
