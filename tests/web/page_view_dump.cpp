@@ -2,8 +2,8 @@
 // compare the page's with: the run a page query asks for (?device=, ?keys=,
 // ?freeze=F), stopped where the page stops it (the refresh that shows flip
 // F), and printed as one JSON line: the view the page is handed, the DAC as
-// hex, and the FNV-1a hashes of both pages' RGB bytes as the panels draw
-// them (PageView::kPageOffsets).
+// hex, the FNV-1a hashes of both pages' RGB bytes as the panels draw them
+// (PageView::kPageOffsets) and of the sound's trace (its 16-bit values).
 //   page_view_dump PROGRAM_FILE 'device=3&keys=450:n&freeze=500'
 #include <unistd.h>
 
@@ -70,7 +70,8 @@ class Dump final : public platform::HostHooks, public platform::AudioSink {
     }
     std::cout << "{\"view\":" << view_.json() << ",\"dac\":\"" << dac << "\",\"pageHashes\":["
               << pageHash(v, web::PageView::kPageOffsets[0]) << ","
-              << pageHash(v, web::PageView::kPageOffsets[1]) << "]}\n";
+              << pageHash(v, web::PageView::kPageOffsets[1]) << "],\"traceHash\":" << traceHash()
+              << ",\"traceSamples\":" << view_.trace().size() << "}\n";
     throw Stop{};
   }
   void onFlip(platform::Machine& machine, std::uint32_t) override {
@@ -83,9 +84,15 @@ class Dump final : public platform::HostHooks, public platform::AudioSink {
     return true;
   }
   void onChapter(platform::Machine&, std::string_view name) override { view_.setChapter(name); }
-  void onAudio(std::span<const std::int16_t>) override {}
+  void onAudio(std::span<const std::int16_t> samples) override { view_.heard(samples); }
 
  private:
+  std::uint32_t traceHash() const {
+    std::uint32_t h = 2166136261u;
+    for (const std::int16_t s : view_.trace()) h = (h ^ static_cast<std::uint16_t>(s)) * 16777619u;
+    return h;
+  }
+
   const web::PageOptions& options_;
   web::PageView& view_;
   hostkit::KeySchedule keys_;

@@ -60,7 +60,8 @@ window.tarmelinPanels = (() => {
   const paletteContext = palette.getContext('2d');
   const traceContext = trace.getContext('2d');
 
-  const state = {open: false, shown: 0, view: null};
+  // The last view and its trace (a copy), for a look from the console.
+  const state = {open: false, shown: 0, view: null, trace: new Int16Array(0)};
   const dac = new Uint8Array(768);
   const lut = new Uint32Array(256);  // the DAC as RGBA words
   let pointed = -1;
@@ -275,6 +276,7 @@ window.tarmelinPanels = (() => {
     drawMusic(v);
     drawTrace(data.trace);
     state.view = v;
+    state.trace = data.trace.slice();
     ++state.shown;
   }
 

@@ -572,7 +572,8 @@ async function panelCase(c) {
     await waitForState(page, ['frozen', 'failed'], 120000);
     const seen = await page.evaluate(() => {
       const url = (id) => document.getElementById(id).toDataURL('image/png');
-      return { view: window.tarmelinPanels.state.view, palette: url('panel-palette'),
+      return { view: window.tarmelinPanels.state.view, trace: Array.from(window.tarmelinPanels.state.trace),
+               palette: url('panel-palette'),
                pages: [url('panel-page-0'), url('panel-page-1')],
                registers: document.getElementById('panel-registers').textContent };
     });
@@ -612,6 +613,13 @@ async function panelCase(c) {
     check(diff === 0 && hashes.join() === native.pageHashes.join(),
           `panels ${c.name}: page ${shown} shown, ${diff} bytes differ from the native picture; ` +
           `pages ${hashes.map((h) => h.toString(16)).join(' ')} against ${native.pageHashes.map((h) => h.toString(16)).join(' ')}`);
+
+    // The trace holds the last samples the machine gave, as a headless run's.
+    let trace = 2166136261;
+    for (const v of seen.trace) trace = Math.imul(trace ^ (v & 0xffff), 16777619) >>> 0;
+    check(seen.trace.length === native.traceSamples && trace === native.traceHash && seen.trace.some((v) => v !== 0),
+          `panels ${c.name}: the sound's trace, ${seen.trace.length} samples, as the headless run's ` +
+          `(${trace.toString(16)} against ${native.traceHash.toString(16)})`);
 
     // The entry under the pointer: its index and 6-bit values.
     const index = native.view.written[0] ?? 65;
