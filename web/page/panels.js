@@ -131,13 +131,11 @@ window.tarmelinPanels = (() => {
       const end = Math.min(kPageWidth * kPageHeight, window.length - offset);
       for (let i = 0; i < end; ++i) out[i] = lut[window[offset + i]];
       p.context.putImageData(p.image, 0, 0);
+      // The show draws each picture on the page not shown, then flips.
       const shown = offset === view.shownOffset;
-      const drawing = offset === view.drawnOffset && !shown;
       p.figure.classList.toggle('shown', shown);
-      p.caption.textContent = `page ${n} at ${hex(0xa0000 + offset, 5)}h` +
-          (shown       ? ': shown' :
-               drawing ? ': being drawn' :
-                         '');
+      p.caption.textContent = `page ${n} at ${hex(0xa0000 + offset, 5)}h: ${
+          shown ? 'shown' : 'hidden, the next picture'}`;
     }
   }
   function drawText(view, attributes) {
