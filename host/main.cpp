@@ -271,7 +271,10 @@ class Run {
       window_->setKeyInput([this](std::uint16_t code) { playback_->press(code); });
       window_->setPlayback(playback_.get());
       window_->attachSignals(&signals_);
-      if (speaker_) window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
+      if (speaker_) {
+        window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
+        window_->setSoundMute([s = speaker_.get()](bool muted) { s->setMuted(muted); });
+      }
     }
   }
 
