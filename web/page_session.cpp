@@ -217,6 +217,8 @@ void PageSession::holdPaused(platform::Machine& machine) {
   if (chaptersStale_) scoutChapters();
   while (paused_ && !step_ && !seekAsked_ && runToFlip_ == 0) {
     pageWaitForCommand();
+    // The panels opened while held are handed the refresh held.
+    if (view_ != nullptr && !panelsOpen_) showPanels(machine);
     takePageKeys(machine);
     takeCommands(machine);
     if (historyChanged_) tellHistory();

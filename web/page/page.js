@@ -197,7 +197,7 @@
   });
   document.getElementById('machine').addEventListener('click', (e) => {
     e.currentTarget.blur();
-    panels.toggle();
+    togglePanels();
   });
   document.getElementById('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
@@ -363,7 +363,7 @@
     // The page's own key, never the program's.
     if (e.key === 'i' && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
-      panels.toggle();
+      togglePanels();
       return;
     }
     if (startWaiter) {
@@ -470,6 +470,11 @@
   function waitForCommand() {
     if (commands.length || keys.length) return Promise.resolve();
     return new Promise((resolve) => runWaiters.push(resolve));
+  }
+  // A run held on a refresh wakes to hand the panels, just opened, its view.
+  function togglePanels() {
+    panels.toggle();
+    wakeRun();
   }
   // The scrubber spans power-on to where the chapters were looked for (the
   // show never ends by itself), or to the refresh shown when that is further.
