@@ -244,6 +244,12 @@ void PageSession::onLive(platform::Machine& machine, const hostkit::LiveStart& s
     return c.refresh <= start.refresh;
   });
   pageChapter(it != begun.rend() ? it->name.c_str() : "");
+  // The replay tells no chapter and gives no sound: the panels take the
+  // chapter the stretch begins in, and the trace starts again.
+  if (view_ != nullptr) {
+    view_->setChapter(it != begun.rend() ? it->name : "");
+    if (start.afterSeek) view_->forgetSound();
+  }
   restartClock(machine);
 }
 

@@ -48,6 +48,9 @@ class PageView {
   void gather(const platform::Machine& machine);
   // Keeps the newest kTraceSamples samples of the sound.
   void heard(std::span<const std::int16_t> samples);
+  // Forgets the samples kept: after a seek, those heard before it belong to
+  // another moment.
+  void forgetSound() { trace_.clear(); }
 
   // What the last gathering found.
   const std::string& json() const { return json_; }

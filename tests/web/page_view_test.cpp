@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/machine_view.h"
 
@@ -50,6 +52,39 @@ TEST(PageView, TextAndChapterEscaped) {
   EXPECT_NE(json.find(R"("text":["say \"hi\" \\ \u0001 ☺","",)"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("module":null)"), std::string::npos) << json;
   EXPECT_EQ(json.back(), '}');
+}
+
+// The trace keeps the newest samples, in order, however they come; after
+// forgetSound it holds only what is heard since.
+TEST(PageView, TraceKeepsTheNewestSamples) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> chunks;  // sizes of the onAudio calls, in order
+  } cases[] = {{"small chunks", {300, 300, 300, 300}},
+               {"one larger than the trace", {PageView::kTraceSamples + 5}},
+               {"short then large", {7, PageView::kTraceSamples * 2}},
+               {"fewer than the trace", {10, 20}}};
+  for (const Case& c : cases) {
+    PageView view;
+    std::vector<std::int16_t> all;
+    for (const std::size_t n : c.chunks) {
+      std::vector<std::int16_t> chunk(n);
+      for (std::int16_t& v : chunk) v = static_cast<std::int16_t>(all.size() + (&v - chunk.data()));
+      view.heard(chunk);
+      all.insert(all.end(), chunk.begin(), chunk.end());
+    }
+    const std::size_t kept = std::min(all.size(), PageView::kTraceSamples);
+    const std::vector<std::int16_t> want(all.end() - static_cast<std::ptrdiff_t>(kept), all.end());
+    EXPECT_EQ(std::vector<std::int16_t>(view.trace().begin(), view.trace().end()), want) << c.name;
+
+    view.forgetSound();
+    EXPECT_TRUE(view.trace().empty()) << c.name;
+    const std::array<std::int16_t, 3> after{-1, -2, -3};
+    view.heard(after);
+    EXPECT_EQ(std::vector<std::int16_t>(view.trace().begin(), view.trace().end()),
+              std::vector<std::int16_t>(after.begin(), after.end()))
+        << c.name;
+  }
 }
 
 }  // namespace
