@@ -708,6 +708,57 @@ async function panelText() {
   }
 }
 
+// The panels follow the playback: opened while it is held they show the
+// refresh held, and a step and a seek show the refresh the page shows; after
+// a seek to a picture the view is a headless run's at that flip, and the
+// sound's trace starts again.
+async function panelPlayback() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&at=r3000`);
+    await waitForState(page, ['waiting'], 60000);
+    await page.click('#stage');
+    await waitForState(page, ['running'], 10000);
+    await sleep(300);
+    await page.keyboard.press(' ');
+    await held(page, 0);
+    const seen = () => page.evaluate(() => ({
+      refreshes: window.tarmelin.refreshes, flips: window.tarmelin.flips, chapter: window.tarmelin.chapter,
+      shown: window.tarmelinPanels.state.shown, view: window.tarmelinPanels.state.view,
+      trace: window.tarmelinPanels.state.trace.length }));
+    // The show's side too: the probe stays attached to the run shown.
+    const follows = (s) => s.view !== null && s.view.refresh === s.refreshes && s.view.running &&
+                           s.view.chapter === s.chapter && s.view.music.module !== null;
+    await page.keyboard.press('i');
+    await page.waitForFunction(() => window.tarmelinPanels.state.shown > 0, { timeout: 10000 });
+    const opened = await seen();
+    await page.keyboard.press('.');
+    await held(page, 0, opened.refreshes + 1);
+    await page.waitForFunction((n) => window.tarmelinPanels.state.shown > n, { timeout: 10000 }, opened.shown);
+    const stepped = await seen();
+    check(follows(opened) && opened.shown === 1 && follows(stepped) && stepped.shown === 2,
+          `panels playback: opened while held they show refresh ${opened.view?.refresh} of ${opened.refreshes} ` +
+          `("${opened.view?.chapter}", running ${opened.view?.running}), ` +
+          `a step refresh ${stepped.view?.refresh} of ${stepped.refreshes} (${stepped.shown} views)`);
+    await page.keyboard.press('.');
+    await page.keyboard.press('.');
+    await held(page, 0, opened.refreshes + 3);
+    const full = await seen();
+    await page.keyboard.press('<');
+    await held(page, 1);
+    const back = await seen();
+    const native = nativeView(`device=${kDevice}&freeze=${back.flips}`);
+    const keys = Object.keys(native.view);
+    const differ = keys.filter((k) => JSON.stringify(back.view?.[k]) !== JSON.stringify(native.view[k]));
+    check(follows(back) && differ.length === 0 && full.trace === 1024 && back.trace < full.trace,
+          `panels playback: after Shift+, the view of refresh ${back.view?.refresh} (flip ${back.flips}) ` +
+          (differ.length ? `differs from a headless run's in ${differ.join(', ')}` : 'equals a headless run\'s') +
+          `, the trace ${back.trace} samples from ${full.trace}`);
+  } finally {
+    await context.close();
+  }
+}
+
 // ---- the playback: seeks by replay land on the native pictures and sound ----
 // The native program's picture at refresh `refresh` of a fresh headless run
 // with the input history `keys`, and the samples of that run.
@@ -890,6 +941,7 @@ try {
   }
   if (!only || only.test('panels')) await guarded('panels keys', panelKeys);
   if (!only || only.test('panels')) await guarded('panels text', panelText);
+  if (!only || only.test('panels')) await guarded('panels playback', panelPlayback);
   if (!only || only.test('offline')) await guarded('offline', offline);
   if (!only || only.test('embed')) await guarded('embed', embedded);
   if (!only || only.test('fullscreen')) await guarded('fullscreen', fullscreen);
