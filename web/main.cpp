@@ -13,6 +13,7 @@
 #include "web/page_bridge.h"
 #include "web/page_options.h"
 #include "web/page_session.h"
+#include "web/page_view.h"
 
 namespace {
 
@@ -61,11 +62,19 @@ int run(const web::PageOptions& options) {
   settings.mirrorConsole = false;
 
   web::PageSession session(options, kAnswerFile, keepAnswer, device);
+  web::PageView view;
+  session.setView(&view);
   platform::Machine machine(settings);
   // The keys of ?keys= begin the input history; the page's keys join it, and
-  // the page's commands steer the run.
+  // the page's commands steer the run. The panels' probe is attached to the
+  // page's machine only: the chapters' headless pre-runs on machines of
+  // their own would leave it detached when they end.
   hostkit::Playback playback(
-      machine, [](platform::Machine& m) { show::RunProgram(m); }, options.keys);
+      machine,
+      [&machine, &view](platform::Machine& m) {
+        show::RunProgram(m, nullptr, &m == &machine ? &view.probe() : nullptr);
+      },
+      options.keys);
   playback.setLive(&session, &session);
   if (options.at) playback.startAt(*options.at);
   session.setPlayback(&playback);

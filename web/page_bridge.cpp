@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include "web/page_view.h"
+
 // clang-format off
 EM_JS(void, jsDraw, (const std::uint8_t* rgba, int width, int height, double heightFactor), {
   Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, heightFactor);
@@ -63,6 +65,20 @@ EM_JS(int, jsStoredDevice, (), {
 EM_JS(void, jsStoreDevice, (int device), {
   Module.page.storeDevice(device);
 });
+EM_JS(int, jsPanelsOpen, (), {
+  return Module.page.panelsOpen() ? 1 : 0;
+});
+EM_JS(void, jsPanels, (const char* json, const std::uint8_t* dac, const std::uint8_t* window,
+                       int windowSize, const std::uint8_t* attributes, int attributeCount,
+                       const std::int16_t* trace, int traceCount), {
+  Module.page.panels({
+    view: JSON.parse(UTF8ToString(json)),
+    dac: HEAPU8.subarray(dac, dac + 768),
+    window: HEAPU8.subarray(window, window + windowSize),
+    attributes: HEAPU8.subarray(attributes, attributes + attributeCount),
+    trace: HEAP16.subarray(trace >> 1, (trace >> 1) + traceCount),
+  });
+});
 // clang-format on
 
 namespace tar::web {
@@ -92,5 +108,12 @@ void pageOfferStart() { jsOfferStart(); }
 void pageWaitForStart() { jsWaitForStart(); }
 int pageStoredDevice() { return jsStoredDevice(); }
 void pageStoreDevice(int device) { jsStoreDevice(device); }
+bool pagePanelsOpen() { return jsPanelsOpen() != 0; }
+void pagePanels(const PageView& view) {
+  jsPanels(view.json().c_str(), view.dac().data(), view.videoWindow().data(),
+           static_cast<int>(view.videoWindow().size()), view.textAttributes().data(),
+           static_cast<int>(view.textAttributes().size()), view.trace().data(),
+           static_cast<int>(view.trace().size()));
+}
 
 }  // namespace tar::web

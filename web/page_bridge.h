@@ -6,6 +6,8 @@
 
 namespace tar::web {
 
+class PageView;
+
 // Shows a picture of width x height RGBA pixels; `heightFactor` is how tall
 // the monitor shows it (1 for the full 4:3 height).
 void pageDraw(const std::uint8_t* rgba, int width, int height, double heightFactor);
@@ -53,5 +55,9 @@ void pageWaitForStart();
 // The device prompt's answer kept in the browser's storage (-1: none).
 int pageStoredDevice();
 void pageStoreDevice(int device);
+// Whether the machine panels are open: the view is gathered only then.
+bool pagePanelsOpen();
+// The view of a shown refresh, for the panels to draw at once.
+void pagePanels(const PageView& view);
 
 }  // namespace tar::web

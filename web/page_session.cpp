@@ -14,6 +14,7 @@
 #include "platform/refresh_rate.h"
 #include "platform/vga.h"
 #include "web/page_bridge.h"
+#include "web/page_view.h"
 
 namespace tar::web {
 namespace {
@@ -199,6 +200,14 @@ void PageSession::pace(platform::Machine& machine) {
   baseWallMs_ += pageSleep(std::max(0.0, due - now));
 }
 
+void PageSession::showPanels(const platform::Machine& machine) {
+  if (view_ == nullptr) return;
+  panelsOpen_ = pagePanelsOpen();
+  if (!panelsOpen_) return;
+  view_->gather(machine);
+  pagePanels(*view_);
+}
+
 void PageSession::holdPaused(platform::Machine& machine) {
   // What was made before the pause is given (and counted); what is queued
   // for the output is dropped, so that the sound stops with the picture.
@@ -208,6 +217,8 @@ void PageSession::holdPaused(platform::Machine& machine) {
   if (chaptersStale_) scoutChapters();
   while (paused_ && !step_ && !seekAsked_ && runToFlip_ == 0) {
     pageWaitForCommand();
+    // The panels opened while held are handed the refresh held.
+    if (view_ != nullptr && !panelsOpen_) showPanels(machine);
     takePageKeys(machine);
     takeCommands(machine);
     if (historyChanged_) tellHistory();
@@ -233,6 +244,12 @@ void PageSession::onLive(platform::Machine& machine, const hostkit::LiveStart& s
     return c.refresh <= start.refresh;
   });
   pageChapter(it != begun.rend() ? it->name.c_str() : "");
+  // The replay tells no chapter and gives no sound: the panels take the
+  // chapter the stretch begins in, and the trace starts again.
+  if (view_ != nullptr) {
+    view_->setChapter(it != begun.rend() ? it->name : "");
+    if (start.afterSeek) view_->forgetSound();
+  }
   restartClock(machine);
 }
 
@@ -244,6 +261,7 @@ void PageSession::onChapter(platform::Machine& machine, std::string_view name) {
       chapters_.begin(), chapters_.end(),
       [&](const hostkit::Chapter& c) { return c.refresh == refresh && c.name == name; });
   if (!known) chaptersStale_ = true;
+  if (view_ != nullptr) view_->setChapter(name);
 }
 
 void PageSession::onRefresh(platform::Machine& machine) {
@@ -252,6 +270,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
                static_cast<double>(machine.now()) / 1e6);
   if (freezeNext_) {
     draw(vga.renderNow(), true);
+    showPanels(machine);
     handOverAudio();
     throw Frozen{};
   }
@@ -259,6 +278,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
   if (!started_) {
     // The first picture, under the page's "click or press a key to start".
     draw(vga.renderNow(), true);
+    showPanels(machine);
     if (historyChanged_) tellHistory();
     if (options_.fastRefreshes == 0) {
       // The picture and the start overlay are shown before the chapters are
@@ -300,12 +320,14 @@ void PageSession::onRefresh(platform::Machine& machine) {
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;
     draw(text ? vga.picture() : vga.renderNow(), false);
+    showPanels(machine);
     if (historyChanged_) tellHistory();
     handOverAudio();
     pageNextFrame();
     return;
   }
   draw(vga.renderNow(), false);
+  showPanels(machine);
   if (historyChanged_) tellHistory();
   if (hold) {
     holdPaused(machine);
@@ -324,6 +346,7 @@ bool PageSession::onKeyWait(platform::Machine&) {
 }
 
 void PageSession::onAudio(std::span<const std::int16_t> samples) {
+  if (panelsOpen_) view_->heard(samples);
   // Paced, what comes before the start is not played; under ?fast the page
   // only counts the samples (and checks them against the native program's).
   // Away from real time the page is silent.
@@ -336,6 +359,7 @@ void PageSession::showLastPicture(platform::Machine& machine) {
                static_cast<double>(machine.vga().refreshCount()),
                static_cast<double>(machine.now()) / 1e6);
   draw(machine.vga().picture(), false);
+  showPanels(machine);
   handOverAudio();
 }
 

@@ -3,8 +3,9 @@
 // commands (pause, step, seek, chapters, speed) to the playback, each
 // refresh that changed drawn, the run paced by the page's clock (or ?fast=N
 // refreshes a browser frame), the sound handed to the page, ?freeze=F, the
-// device prompt's answer kept, and the machine's warnings printed (the
-// page's console).
+// device prompt's answer kept, the machine's warnings printed (the page's
+// console), and the machine panels' view handed to the page at each refresh
+// shown while they are open.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ namespace tar::web {
 // Thrown from a hook when the run stops on ?freeze=F.
 struct Frozen {};
 
+class PageView;
+
 class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
  public:
   // `answerFile` is intro.cfg in the emulated current directory; when
@@ -37,6 +40,8 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
 
   // The playback the run goes on (before it runs).
   void setPlayback(hostkit::Playback* playback) { playback_ = playback; }
+  // The machine panels' view (not owned; nullptr for none).
+  void setView(PageView* view) { view_ = view; }
   // After the program has ended: the picture of its last refresh stays on
   // the page.
   void showLastPicture(platform::Machine& machine);
@@ -65,6 +70,7 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   void handOverAudio();
   void restartClock(platform::Machine& machine);
   void pace(platform::Machine& machine);
+  void showPanels(const platform::Machine& machine);
 
   const PageOptions& options_;
   std::filesystem::path answerFile_;
@@ -99,6 +105,8 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   int shownWidth_ = 0;
   std::uint8_t shownMisc_ = 0;
   std::vector<std::int16_t> audio_;  // samples since the last pause point
+  PageView* view_ = nullptr;
+  bool panelsOpen_ = false;  // as the page said at the last refresh shown
 };
 
 }  // namespace tar::web

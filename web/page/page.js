@@ -3,7 +3,8 @@
 // keys and buttons, its scrubber with the chapters, a link to the moment
 // shown; the sound through our AudioWorklet; the device prompt's answer in
 // the browser's storage; fullscreen; a pause while the tab is hidden; play
-// again.
+// again; the machine panels (panels.js) opened by the "Machine" button and
+// the i key.
 // window.tarmelin tells how the run stands (the browser tests read it).
 'use strict';
 
@@ -28,6 +29,7 @@
     prompting: false,  // the device prompt waits for its answer
     hidden: false,  // the tab is hidden: the run is paused
     pauses: 0,  // pauses for a hidden tab
+    keysSent: 0,  // keys handed to the program
     status: null,
     error: null,
     emulatedMs: 0,  // the emulated time
@@ -61,6 +63,8 @@
   const player = document.getElementById('player');
   const keyRow = document.getElementById('keys');
   const promptKeys = document.getElementById('prompt-keys');
+  const panels = window.tarmelinPanels;
+  state.panels = panels.state;
   const playbackRow = document.getElementById('playback');
   const scrubber = document.getElementById('scrubber');
   const marks = document.getElementById('marks');
@@ -190,6 +194,10 @@
     }
     navigator.keyboard.lock(['Escape']).then(() => (escLocked = true), () => (escLocked = false))
       .then(told);
+  });
+  document.getElementById('machine').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    togglePanels();
   });
   document.getElementById('fullscreen').addEventListener('click', (e) => {
     e.currentTarget.blur();
@@ -326,6 +334,7 @@
   function sendKey(name) {
     if (state.state !== 'running') return;
     keys.push(name);
+    ++state.keysSent;
     wakeRun();
   }
   // The playback's keys are the page's own: they never reach the BIOS.
@@ -351,6 +360,12 @@
       return;
     }
     if (kScrolling.has(e.key)) e.preventDefault();
+    // The page's own key, never the program's.
+    if (e.key === 'i' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      e.preventDefault();
+      togglePanels();
+      return;
+    }
     if (startWaiter) {
       if (reducedMotion) return;  // only the start button starts
       e.preventDefault();
@@ -456,6 +471,11 @@
     if (commands.length || keys.length) return Promise.resolve();
     return new Promise((resolve) => runWaiters.push(resolve));
   }
+  // A run held on a refresh wakes to hand the panels, just opened, its view.
+  function togglePanels() {
+    panels.toggle();
+    wakeRun();
+  }
   // The scrubber spans power-on to where the chapters were looked for (the
   // show never ends by itself), or to the refresh shown when that is further.
   let scrubbing = false;
@@ -545,6 +565,8 @@
     takeCommand: () => (commands.length ? commands.shift() : null),
     waitForCommand,
     soundBreak,
+    panelsOpen: panels.isOpen,
+    panels: panels.show,
     progress: (flips, refreshes, emulatedMs) => {
       state.flips = flips;
       state.refreshes = refreshes;

@@ -1,7 +1,8 @@
 // The page in a headless browser: its pictures against the native program's,
 // a live run's pace and sound, a hidden tab's pause, ESC to the credits, the
-// device prompt's answer across a reload; in Chromium also a phone (touch,
-// 390x844) and a device that asks for reduced motion.
+// device prompt's answer across a reload, the machine panels against a
+// headless run's view; in Chromium also a phone (touch, 390x844) and a
+// device that asks for reduced motion.
 //   node browser_test.mjs --site build-web/site --native build/tarmelin
 //        [--engine chromium|firefox] [--shots DIR] [--only REGEX]
 import { execFileSync } from 'node:child_process';
@@ -538,6 +539,226 @@ async function reducedMotion() {
   }
 }
 
+// ---- the machine panels ----
+// The view of a frozen flip against a headless run's (tests/web/page_view_dump,
+// built beside the program): the whole view (registers, timer, sync, module
+// rows), every palette swatch against the DAC, both pages against the native
+// picture and the native pages, the entry under the pointer.
+function nativeView(query) {
+  const build = path.dirname(path.resolve(options.native));
+  const tool = path.join(build, 'tests', 'web', 'page_view_dump');
+  return JSON.parse(execFileSync(tool, [path.join(build, 'tarmelin.exe'), query], { encoding: 'utf8' }));
+}
+function rgbHash(png) {
+  let h = 2166136261;
+  for (let i = 0; i < png.width * png.height; ++i) {
+    for (let c = 0; c < 3; ++c) h = Math.imul(h ^ png.data[i * 4 + c], 16777619) >>> 0;
+  }
+  return h;
+}
+const to8 = (v) => ((v & 63) << 2) | ((v & 63) >> 4);
+// A page whose panels are open from the start (as a visit after one that
+// left them open).
+async function openWithPanels(context, query, viewport) {
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
+  await page.evaluateOnNewDocument(() => {
+    try {
+      localStorage.setItem('tarmelin.panels', '1');
+    } catch (e) {}  // about:blank has no storage
+  });
+  await page.setViewport(viewport || { width: 1280, height: 800 });
+  await page.goto(base + query);
+  return page;
+}
+const panelCases = [
+  { name: 'timing toggle', flip: 500, keys: '450:n', sync: 'hsync +, vsync + (no size named)' },
+  { name: 'textured cube', flip: 950, sync: 'hsync -, vsync + (400 lines)' },
+];
+async function panelCase(c) {
+  const context = await browser.createBrowserContext();
+  try {
+    const query = `device=${kDevice}&fast=50&freeze=${c.flip}${c.keys ? `&keys=${c.keys}` : ''}`;
+    const page = await openWithPanels(context, `?${query}`);
+    await waitForState(page, ['frozen', 'failed'], 120000);
+    const seen = await page.evaluate(() => {
+      const url = (id) => document.getElementById(id).toDataURL('image/png');
+      return { view: window.tarmelinPanels.state.view, trace: Array.from(window.tarmelinPanels.state.trace),
+               palette: url('panel-palette'),
+               pages: [url('panel-page-0'), url('panel-page-1')],
+               registers: document.getElementById('panel-registers').textContent };
+    });
+    const decode = (u) => PNG.sync.read(Buffer.from(u.split(',')[1], 'base64'));
+    const native = nativeView(query);
+    const keys = Object.keys(native.view);
+    const differ = keys.filter((k) => JSON.stringify(seen.view?.[k]) !== JSON.stringify(native.view[k]));
+    check(seen.view && differ.length === 0 && Object.keys(seen.view).length === keys.length,
+          `panels ${c.name}: the view at flip ${c.flip} equals the headless run's` +
+          (differ.length ? ` but for ${differ.join(', ')}` : ` (module row ${native.view.music.module?.row})`));
+    check(seen.view?.sync === c.sync && seen.registers.includes(c.sync),
+          `panels ${c.name}: the registers tell "${c.sync}"`);
+
+    // Each swatch's centre is its DAC entry; its corner is marked when the
+    // entry was written in the last refresh.
+    const dac = Buffer.from(native.dac, 'hex');
+    const written = new Set(native.view.written);
+    const palette = decode(seen.palette);
+    let wrong = 0;
+    let marks = 0;
+    for (let i = 0; i < 256; ++i) {
+      const at = (x, y) => ((Math.floor(i / 16) * 16 + y) * palette.width + (i % 16) * 16 + x) * 4;
+      const centre = at(8, 8);
+      for (let k = 0; k < 3; ++k) if (palette.data[centre + k] !== to8(dac[i * 3 + k])) ++wrong;
+      const marked = [0, 1, 2].some((k) => palette.data[at(1, 1) + k] !== palette.data[centre + k]);
+      if (marked !== written.has(i)) ++marks;
+    }
+    check(wrong === 0 && marks === 0, `panels ${c.name}: 256 swatches against the DAC, ${wrong} components wrong, ` +
+                                      `${marks} marks wrong (${written.size} written)`);
+
+    // The shown page is the picture of the refresh; both pages are the
+    // headless run's.
+    const pages = seen.pages.map(decode);
+    const shown = native.view.pages.indexOf(native.view.shownOffset);
+    const diff = shown < 0 ? Infinity : differingBytes(pages[shown], nativeShot(kDevice, c.flip, c.keys));
+    const hashes = pages.map(rgbHash);
+    check(diff === 0 && hashes.join() === native.pageHashes.join(),
+          `panels ${c.name}: page ${shown} shown, ${diff} bytes differ from the native picture; ` +
+          `pages ${hashes.map((h) => h.toString(16)).join(' ')} against ${native.pageHashes.map((h) => h.toString(16)).join(' ')}`);
+
+    // The trace holds the last samples the machine gave, as a headless run's.
+    let trace = 2166136261;
+    for (const v of seen.trace) trace = Math.imul(trace ^ (v & 0xffff), 16777619) >>> 0;
+    check(seen.trace.length === native.traceSamples && trace === native.traceHash && seen.trace.some((v) => v !== 0),
+          `panels ${c.name}: the sound's trace, ${seen.trace.length} samples, as the headless run's ` +
+          `(${trace.toString(16)} against ${native.traceHash.toString(16)})`);
+
+    // The entry under the pointer: its index and 6-bit values.
+    const index = native.view.written[0] ?? 65;
+    const box = await page.$eval('#panel-palette', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(box.x + (index % 16) * 16 + 8, box.y + Math.floor(index / 16) * 16 + 8);
+    const told = await page.$eval('#panel-entry', (e) => e.textContent);
+    const want = `entry ${index} (${index.toString(16).toUpperCase().padStart(2, '0')}h): ` +
+                 `${dac[index * 3]} ${dac[index * 3 + 1]} ${dac[index * 3 + 2]}`;
+    check(told.startsWith(want), `panels ${c.name}: the pointer on entry ${index} tells "${told}"`);
+    if (chromium) await page.screenshot({ path: path.join(shots, `panels-flip${c.flip}.png`) });
+  } finally {
+    await context.close();
+  }
+}
+
+// The Machine button and i open and close them; i never reaches the
+// program; open, they follow the run; closed, nothing is gathered.
+async function panelKeys() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&fast=2`);
+    await page.waitForFunction(() => window.tarmelin.flips > 20, { timeout: 30000 });
+    const look = () => page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { keys: window.tarmelin.keysSent, shown: window.tarmelin.panels.shown,
+               open: !document.getElementById('panels').hidden, flips: window.tarmelin.flips,
+               area: box('area'), panels: box('panels') };
+    });
+    const closed = await look();
+    await page.keyboard.press('i');
+    await page.waitForFunction(() => window.tarmelin.panels.shown > 20, { timeout: 30000 });
+    const open = await look();
+    await page.click('#machine');
+    const shut = await look();
+    await sleep(500);
+    const later = await look();
+    await page.keyboard.press('m');
+    await page.waitForFunction(() => window.tarmelin.keysSent === 1, { timeout: 10000 });
+    check(!closed.open && closed.shown === 0 && open.open && open.keys === 0 &&
+          open.panels.left >= open.area.right - 1 && !shut.open && later.shown === shut.shown &&
+          later.flips > shut.flips,
+          `panels: i opens them beside the picture and is kept from the program (${open.keys} keys), ` +
+          `${open.shown} views followed, the button closes them and none is gathered while closed ` +
+          `(${later.shown - shut.shown} in 0.5 s, ${later.flips - shut.flips} flips)`);
+  } finally {
+    await context.close();
+  }
+}
+
+// In text mode the text screen stands for the pages; on a phone the panels
+// come under the picture.
+async function panelText() {
+  const context = await browser.createBrowserContext();
+  try {
+    const phone = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+    const page = await openWithPanels(context, `?device=${kDevice}&fast=50&keys=300:esc`,
+                                      chromium ? phone : undefined);
+    await waitForState(page, ['ended', 'failed'], 60000);
+    const seen = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      const text = document.getElementById('panel-text');
+      return { rows: window.tarmelinPanels.state.view.text, shown: text.textContent.split('\n'),
+               textVisible: text.offsetParent !== null,
+               pagesVisible: document.getElementById('panel-page-0').offsetParent !== null,
+               area: box('area'), panels: box('panels') };
+    });
+    const same = seen.rows.length === 25 && seen.rows.every((r, i) => seen.shown[i] === r.padEnd(80, ' ')) &&
+                 seen.rows.some((r) => r.trim() !== '');
+    check(same && seen.textVisible && !seen.pagesVisible && (!chromium || seen.panels.top >= seen.area.bottom - 1),
+          `panels: the credits' text screen in text mode, 25 rows as the view gives them` +
+          (chromium ? `, under the picture on a phone (from y ${seen.panels.top})` : ''));
+    if (chromium) await page.screenshot({ path: path.join(shots, 'panels-phone-credits.png'), fullPage: true });
+  } finally {
+    await context.close();
+  }
+}
+
+// The panels follow the playback: opened while it is held they show the
+// refresh held, and a step and a seek show the refresh the page shows; after
+// a seek to a picture the view is a headless run's at that flip, and the
+// sound's trace starts again.
+async function panelPlayback() {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await openPage(context, `?device=${kDevice}&at=r3000`);
+    await waitForState(page, ['waiting'], 60000);
+    await page.click('#stage');
+    await waitForState(page, ['running'], 10000);
+    await sleep(300);
+    await page.keyboard.press(' ');
+    await held(page, 0);
+    const seen = () => page.evaluate(() => ({
+      refreshes: window.tarmelin.refreshes, flips: window.tarmelin.flips, chapter: window.tarmelin.chapter,
+      shown: window.tarmelinPanels.state.shown, view: window.tarmelinPanels.state.view,
+      trace: window.tarmelinPanels.state.trace.length }));
+    // The show's side too: the probe stays attached to the run shown.
+    const follows = (s) => s.view !== null && s.view.refresh === s.refreshes && s.view.running &&
+                           s.view.chapter === s.chapter && s.view.music.module !== null;
+    await page.keyboard.press('i');
+    await page.waitForFunction(() => window.tarmelinPanels.state.shown > 0, { timeout: 10000 });
+    const opened = await seen();
+    await page.keyboard.press('.');
+    await held(page, 0, opened.refreshes + 1);
+    await page.waitForFunction((n) => window.tarmelinPanels.state.shown > n, { timeout: 10000 }, opened.shown);
+    const stepped = await seen();
+    check(follows(opened) && opened.shown === 1 && follows(stepped) && stepped.shown === 2,
+          `panels playback: opened while held they show refresh ${opened.view?.refresh} of ${opened.refreshes} ` +
+          `("${opened.view?.chapter}", running ${opened.view?.running}), ` +
+          `a step refresh ${stepped.view?.refresh} of ${stepped.refreshes} (${stepped.shown} views)`);
+    await page.keyboard.press('.');
+    await page.keyboard.press('.');
+    await held(page, 0, opened.refreshes + 3);
+    const full = await seen();
+    await page.keyboard.press('<');
+    await held(page, 1);
+    const back = await seen();
+    const native = nativeView(`device=${kDevice}&freeze=${back.flips}`);
+    const keys = Object.keys(native.view);
+    const differ = keys.filter((k) => JSON.stringify(back.view?.[k]) !== JSON.stringify(native.view[k]));
+    check(follows(back) && differ.length === 0 && full.trace === 1024 && back.trace < full.trace,
+          `panels playback: after Shift+, the view of refresh ${back.view?.refresh} (flip ${back.flips}) ` +
+          (differ.length ? `differs from a headless run's in ${differ.join(', ')}` : 'equals a headless run\'s') +
+          `, the trace ${back.trace} samples from ${full.trace}`);
+  } finally {
+    await context.close();
+  }
+}
+
 // ---- the playback: seeks by replay land on the native pictures and sound ----
 // The native program's picture at refresh `refresh` of a fresh headless run
 // with the input history `keys`, and the samples of that run.
@@ -715,6 +936,12 @@ try {
   for (const c of queryCases) {
     if (!only || only.test('options')) await guarded(`query ${c.name}`, () => queryCase(c));
   }
+  for (const c of panelCases) {
+    if (!only || only.test('panels')) await guarded(`panels ${c.name}`, () => panelCase(c));
+  }
+  if (!only || only.test('panels')) await guarded('panels keys', panelKeys);
+  if (!only || only.test('panels')) await guarded('panels text', panelText);
+  if (!only || only.test('panels')) await guarded('panels playback', panelPlayback);
   if (!only || only.test('offline')) await guarded('offline', offline);
   if (!only || only.test('embed')) await guarded('embed', embedded);
   if (!only || only.test('fullscreen')) await guarded('fullscreen', fullscreen);
