@@ -10,6 +10,9 @@ namespace tar::host {
 // falls back to drivers that show nothing (offscreen, dummy) when there is
 // no display: those count only when SDL_VIDEODRIVER names them.
 void requireDisplay();
+// The same, but SDL's video stays started for the caller (who quits it with
+// SDL_QuitSubSystem(SDL_INIT_VIDEO)).
+void startVideo();
 
 // Whether windows are shown through a display server named by DISPLAY or
 // WAYLAND_DISPLAY (POSIX systems); not on Windows, whose display is the

@@ -65,9 +65,7 @@ std::unique_ptr<Window> Window::open(const Options& options, GlProbe* probe) {
   std::optional<GlProbe> ownProbe;
   if (options.present == PresentPath::Auto && !probe) probe = &ownProbe.emplace();
   // Ctrl+C and SIGTERM arrive as a quit event.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    noDisplay(SDL_GetError());
-  }
+  startVideo();
   const PathChoice path = choosePath(options.present, probe);
   ownProbe.reset();
   if (!path.gpu && options.presentRate == PresentRate::Host) {

@@ -137,13 +137,16 @@ TEST(Recorder, AnEncoderThatDoesNothingHasFailed) {
   const struct {
     const char* name;
     const char* script;
+    // The message names the idle time measured: 0.3 s or, on a loaded
+    // machine, a little more.
     const char* says;
+    const char* then;
   } cases[] = {
       {"takes nothing", "sleep 1000 & echo $! > pid; wait",
-       "ffmpeg took nothing and did nothing for 0.3 s"},
+       "ffmpeg took nothing and did nothing for 0.", " s"},
       {"takes all, then idles",
        "cat <&3 >/dev/null & cat <&4 >/dev/null; wait; sleep 1000 & echo $! > pid; wait",
-       "ffmpeg did nothing for 0.3 s after its input ended"},
+       "ffmpeg did nothing for 0.", " s after its input ended"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,7 +171,9 @@ TEST(Recorder, AnEncoderThatDoesNothingHasFailed) {
       EXPECT_FALSE(pipe->finish());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_NE(pipe->error().find(c.says), std::string::npos) << pipe->error();
+    const std::size_t said = pipe->error().find(c.says);
+    ASSERT_NE(said, std::string::npos) << pipe->error();
+    EXPECT_EQ(pipe->error().find(c.then, said), said + std::strlen(c.says) + 1) << pipe->error();
     const std::string pid = readFile(dir.path() / "pid");
     ASSERT_FALSE(pid.empty());
     EXPECT_TRUE(gone(pid.substr(0, pid.find('\n')))) << "what the encoder started is left running";
