@@ -190,8 +190,71 @@ bool CpuPresenter::prepare(const platform::Picture& picture) {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
     painter_.forget();
+    underRect_ = {};
   }
-  return painter_.paint(surface_, picture, changed_);
+  SDL_Rect restored{};
+  const bool uncovered = restoreUnderOverlay(restored);
+  if (!painter_.paint(surface_, picture, changed_)) return false;
+  if (uncovered) changed_.push_back(restored);
+  drawOverlay();
+  return true;
+}
+
+bool CpuPresenter::restoreUnderOverlay(SDL_Rect& restored) {
+  if (underRect_.w <= 0 || underRect_.h <= 0) return false;
+  const SDL_Rect r = underRect_;
+  underRect_ = {};
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    painter_.forget();  // drawn again whole
+    return false;
+  }
+  for (int y = 0; y < r.h; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
+                                         static_cast<std::ptrdiff_t>(r.y + y) * surface_->pitch) +
+        r.x;
+    std::memcpy(row, under_.data() + static_cast<std::size_t>(y) * r.w,
+                static_cast<std::size_t>(r.w) * 4);
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  restored = r;
+  return true;
+}
+
+void CpuPresenter::drawOverlay() {
+  if (!overlay_ || surface_->format->BytesPerPixel != 4) return;
+  const Canvas& image = overlay_->image;
+  const SDL_Rect whole{overlay_->x, overlay_->y, image.width, image.height};
+  const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+  SDL_Rect r{};
+  if (!SDL_IntersectRect(&whole, &bounds, &r)) return;
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  const SDL_PixelFormat& f = *surface_->format;
+  under_.resize(static_cast<std::size_t>(r.w) * r.h);
+  for (int y = 0; y < r.h; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
+                                         static_cast<std::ptrdiff_t>(r.y + y) * surface_->pitch) +
+        r.x;
+    std::memcpy(under_.data() + static_cast<std::size_t>(y) * r.w, row,
+                static_cast<std::size_t>(r.w) * 4);
+    const std::uint8_t* in =
+        &image.rgba[(static_cast<std::size_t>(r.y - whole.y + y) * image.width + (r.x - whole.x)) *
+                    4];
+    for (int x = 0; x < r.w; ++x, in += 4) {
+      const std::uint8_t a = in[3];
+      if (a == 0) continue;
+      const std::uint32_t u = row[x];
+      const auto part = [&](int shift, std::uint8_t over) {
+        return std::uint32_t{blendComponent(static_cast<std::uint8_t>(u >> shift), over, a)}
+               << shift;
+      };
+      row[x] = part(f.Rshift, in[0]) | part(f.Gshift, in[1]) | part(f.Bshift, in[2]) | f.Amask;
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  underRect_ = r;
+  changed_.push_back(r);
 }
 
 bool CpuPresenter::present() {
@@ -204,6 +267,7 @@ bool CpuPresenter::present() {
 void CpuPresenter::invalidate() {
   surface_ = nullptr;
   painter_.forget();
+  underRect_ = {};
 }
 
 std::string CpuPresenter::name() const {

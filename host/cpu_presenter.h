@@ -79,11 +79,19 @@ class CpuPresenter : public Presenter {
   std::string name() const override;
 
  private:
+  // Puts back what the overlay covered, so that the surface holds what
+  // the painter left there; the rectangle put back, if any.
+  bool restoreUnderOverlay(SDL_Rect& restored);
+  // Blends the overlay onto the surface, keeping what it covers.
+  void drawOverlay();
+
   SDL_Window* window_;
   SDL_Surface* surface_ = nullptr;  // the window's, fetched again after a resize
   SurfacePainter painter_;
   ScaleMode mode_;
-  std::vector<SDL_Rect> changed_;  // what prepare() painted
+  std::vector<SDL_Rect> changed_;     // what prepare() painted
+  std::vector<std::uint32_t> under_;  // the surface's pixels under the overlay
+  SDL_Rect underRect_{};              // where they are (empty: nothing covered)
 };
 
 }  // namespace tar::host
