@@ -188,7 +188,14 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       case SDL_QUIT:
         closed_ = true;
         break;
+      case SDL_MOUSEMOTION:
+        if (panels_ && e.motion.windowID == panels_->id()) panels_->handle(e);
+        break;
       case SDL_WINDOWEVENT:
+        if (panels_ && e.window.windowID == panels_->id()) {
+          if (panels_->handle(e)) panels_.reset();
+          break;
+        }
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -217,7 +224,7 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
           if (machine) saveScreenshot(*machine);
           break;
         }
-        if (!lingering_ && playbackKey(sym, mod)) break;
+        if (!lingering_ && (hostDrawKey(sym, mod, machine) || playbackKey(sym, mod))) break;
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
           if (machine) giveKey(*machine, *code);
@@ -228,7 +235,7 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         // The playback keys' own characters are the host's.
         if (!lingering_ &&
             (std::string_view(e.text.text) == " " || std::string_view(e.text.text) == "." ||
-             std::string_view(e.text.text) == ",")) {
+             std::string_view(e.text.text) == "," || std::string_view(e.text.text) == "i")) {
           break;
         }
         if (const auto code = biosCodeForText(e.text.text)) {
@@ -306,6 +313,7 @@ bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
 void Window::seekTo(hostkit::Moment moment) {
   playback_->seekTo(moment);
   seekAsked_ = true;
+  overlayShowing_.seeked(monotonicNs());
   if (soundBreak_) soundBreak_();
 }
 
@@ -314,14 +322,24 @@ void Window::holdPaused(platform::Machine& machine) {
   if (options_.verbose) {
     std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
   }
+  if (!holding_) overlayShowing_.pauseBegan();
+  holding_ = true;
+  updateOverlay(machine);
+  if (redraw_) {
+    const platform::Picture held = shown_;
+    if (prepare(held)) present();
+  }
+  if (panels_) showPanels(machine);
   while (paused_ && !step_ && !seekAsked_ && !(signals_ && signals_->received())) {
     // Nothing to do until an event: the window sleeps in the wait.
     SDL_WaitEventTimeout(nullptr, 100);
     pollEvents(&machine, false);
+    updateOverlay(machine);
     if (redraw_) {
       const platform::Picture held = shown_;
       if (prepare(held)) present();
     }
+    if (panels_ && panels_->stale()) showPanels(machine);
   }
   step_ = false;
   // The wall clock has gone on alone: the pacing starts again from here.
@@ -396,13 +414,16 @@ void Window::onRefresh(platform::Machine& machine) {
     } else {
       textSignature_.clear();
     }
-    if (!unchanged) fresh = prepare(machine.vga().renderNow());
+    if (!paused_) holding_ = false;
+    updateOverlay(machine);
+    if (!unchanged || redraw_) fresh = prepare(machine.vga().renderNow());
   }
   if (!paused_ && !seekAsked_) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
   }
+  if (!skip && panels_) showPanels(machine);
   if (paused_) holdPaused(machine);
   if (seekAsked_) {
     // The next refresh is the seek's target, at another emulated time.
