@@ -1,6 +1,7 @@
 #include "host/canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tar::host {
 
@@ -14,10 +15,13 @@ hostkit::Rect Canvas::clip(const hostkit::Rect& r) const {
 void Canvas::fill(const hostkit::Rect& r, Rgba c) {
   const hostkit::Rect in = clip(r);
   if (in.width <= 0) return;
+  // The first row pixel by pixel, then copied down.
   const std::uint8_t pixel[4] = {c.r, c.g, c.b, c.a};
-  for (int y = in.y; y < in.y + in.height; ++y) {
-    std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + in.x) * 4];
-    for (int x = 0; x < in.width; ++x, p += 4) std::copy(pixel, pixel + 4, p);
+  const std::size_t rowBytes = static_cast<std::size_t>(in.width) * 4;
+  std::uint8_t* first = &rgba[(static_cast<std::size_t>(in.y) * width + in.x) * 4];
+  for (std::size_t x = 0; x < rowBytes; x += 4) std::memcpy(first + x, pixel, 4);
+  for (int y = 1; y < in.height; ++y) {
+    std::memcpy(first + static_cast<std::size_t>(y) * width * 4, first, rowBytes);
   }
 }
 

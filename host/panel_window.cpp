@@ -73,20 +73,31 @@ void PanelWindow::changedBands(std::vector<SDL_Rect>& out) const {
     out.push_back({0, 0, w, canvas_.height});
     return;
   }
+  // Each band as wide as its changes, found in columns of kChunk pixels.
+  constexpr int kChunk = 32;
   for (int top = 0; top < canvas_.height; top += kBandRows) {
     const int bottom = std::min(top + kBandRows, canvas_.height);
     int left = w, right = 0;
     for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* now = canvas_.rgba.data() + static_cast<std::size_t>(y) * rowBytes;
-      const std::uint8_t* before = shown_.rgba.data() + static_cast<std::size_t>(y) * rowBytes;
-      if (std::memcmp(now, before, rowBytes) == 0) continue;
-      std::size_t first = 0, last = rowBytes - 1;
-      while (now[first] == before[first]) ++first;
-      while (now[last] == before[last]) --last;
-      left = std::min(left, static_cast<int>(first / 4));
-      right = std::max(right, static_cast<int>(last / 4) + 1);
+      const std::size_t row = static_cast<std::size_t>(y) * rowBytes;
+      if (std::memcmp(canvas_.rgba.data() + row, shown_.rgba.data() + row, rowBytes) == 0) continue;
+      for (int x = 0; x < w; x += kChunk) {
+        const std::size_t at = row + static_cast<std::size_t>(x) * 4;
+        const std::size_t bytes = static_cast<std::size_t>(std::min(kChunk, w - x)) * 4;
+        if (std::memcmp(canvas_.rgba.data() + at, shown_.rgba.data() + at, bytes) == 0) continue;
+        left = std::min(left, x);
+        right = std::max(right, std::min(x + kChunk, w));
+      }
     }
-    if (right > left) out.push_back({left, top, right - left, bottom - top});
+    if (right <= left) continue;
+    SDL_Rect& last = out.empty() ? out.emplace_back(SDL_Rect{left, top, 0, 0}) : out.back();
+    if (last.h > 0 && last.y + last.h == top && last.x == left && last.w == right - left) {
+      last.h += bottom - top;
+    } else if (last.h == 0) {
+      last = {left, top, right - left, bottom - top};
+    } else {
+      out.push_back({left, top, right - left, bottom - top});
+    }
   }
 }
 
@@ -94,12 +105,14 @@ bool PanelWindow::show(PanelInputs in, const HostText& text) {
   const bool textMode = in.machine && in.machine->textMode;
   if (textMode != layout_.textMode) {
     layout_ = panelLayout(textMode);
-    canvas_ = Canvas(layout_.size.width, layout_.size.height);
     pointed_.reset();
     SDL_SetWindowSize(window_.get(), layout_.size.width, layout_.size.height);
     whole_ = true;
   }
   in.pointed = pointed_;
+  if (canvas_.width != layout_.size.width || canvas_.height != layout_.size.height) {
+    canvas_ = Canvas(layout_.size.width, layout_.size.height);
+  }
   drawPanels(canvas_, layout_, in, text);
   SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
   if (!surface) return false;
@@ -129,7 +142,8 @@ bool PanelWindow::show(PanelInputs in, const HostText& text) {
       changed.empty() || SDL_UpdateWindowSurfaceRects(window_.get(), changed.data(),
                                                       static_cast<int>(changed.size())) == 0;
   if (sent) {
-    shown_ = canvas_;
+    // What was sent is kept to compare with; the canvas is drawn anew.
+    std::swap(shown_, canvas_);
     whole_ = false;
   }
   return sent;

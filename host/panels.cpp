@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tar::host {
 
@@ -34,13 +35,20 @@ Rgba dacColour(std::span<const std::uint8_t> dac, int index) {
 
 void drawPage(Canvas& canvas, const hostkit::Rect& at, const platform::MachineView& m,
               std::uint32_t offset) {
-  std::array<Rgba, 256> colours;
-  for (int i = 0; i < 256; ++i) colours[static_cast<std::size_t>(i)] = dacColour(m.dac, i);
-  for (int y = 0; y < platform::kGraphicsHeight; ++y) {
-    for (int x = 0; x < platform::kGraphicsWidth; ++x) {
-      const std::size_t byte = offset + static_cast<std::size_t>(y) * platform::kGraphicsWidth + x;
+  std::array<std::array<std::uint8_t, 4>, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    const Rgba c = dacColour(m.dac, i);
+    colours[static_cast<std::size_t>(i)] = {c.r, c.g, c.b, c.a};
+  }
+  const hostkit::Rect shown =
+      canvas.clip({at.x, at.y, platform::kGraphicsWidth, platform::kGraphicsHeight});
+  for (int y = shown.y; y < shown.y + shown.height; ++y) {
+    std::uint8_t* out = &canvas.rgba[(static_cast<std::size_t>(y) * canvas.width + shown.x) * 4];
+    const std::size_t row = offset + static_cast<std::size_t>(y - at.y) * platform::kGraphicsWidth;
+    for (int x = shown.x; x < shown.x + shown.width; ++x, out += 4) {
+      const std::size_t byte = row + static_cast<std::size_t>(x - at.x);
       const std::uint8_t index = byte < m.videoWindow.size() ? m.videoWindow[byte] : 0;
-      canvas.set(at.x + x, at.y + y, colours[index]);
+      std::memcpy(out, colours[index].data(), 4);
     }
   }
 }
