@@ -96,7 +96,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
          "Keys to press: KEY enters the keyboard buffer when flip F has returned (F = 0: at "
          "power-on), or with rN at the start of refresh N; a key the 15-key keyboard buffer "
          "cannot take waits for the first later flip that finds room; KEY is esc, enter, space, "
-         "tab, backspace, up, down, left, right, f1..f12, one printable character or #hhhh (not #0000)")
+         "tab, backspace, up, down, left, right, f1..f12, one printable character or #hhhh (not "
+         "#0000)")
       ->type_name("F:KEY,...");
   app.add_option("--start-at", startAt,
                  "Begin to show, play and write at this moment, the run before it replayed "
