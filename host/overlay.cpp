@@ -57,9 +57,18 @@ Canvas drawOverlay(const PlaybackFacts& facts, const HostText& text, int width) 
   band.fill(bar, kOverlayTrack);
   const int at = xOf(facts.refresh);
   band.fill({bar.x, bar.y, at - bar.x + 1, bar.height}, kOverlayElapsed);
+  // Each chapter's start a thin mark in the bar; the chapter shown has its
+  // start and its end standing out of it.
+  std::uint64_t shownFrom = 0, shownTo = end + 1;
+  for (const hostkit::Chapter& c : facts.chapters) {
+    if (c.refresh <= facts.refresh) shownFrom = c.refresh;
+    if (c.refresh > facts.refresh && shownTo > end) shownTo = c.refresh;
+  }
   for (const hostkit::Chapter& c : facts.chapters) {
     if (c.refresh > end) break;
-    band.fill({xOf(c.refresh), bar.y - 2 * s, s, bar.height + 4 * s}, kOverlayMark);
+    const bool edge = c.refresh == shownFrom || c.refresh == shownTo;
+    band.fill({xOf(c.refresh), edge ? bar.y - 2 * s : bar.y, s, bar.height + (edge ? 4 * s : 0)},
+              kOverlayMark);
   }
   band.fill({at - s, bar.y - 3 * s, 2 * s + 1, bar.height + 6 * s}, kOverlayText);
 

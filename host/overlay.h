@@ -73,7 +73,8 @@ class OverlayShowing {
 class RunChapters {
  public:
   // Refreshes looked ahead of the run for the chapters to come.
-  static constexpr std::uint64_t kLookAhead = 16'000;
+  // (About two minutes: the show's passes repeat, each half a minute.)
+  static constexpr std::uint64_t kLookAhead = 8'000;
 
   void update(const hostkit::Playback& playback);
   const std::vector<hostkit::Chapter>& chapters() const { return chapters_; }

@@ -41,6 +41,9 @@ class PanelWindow {
   // Draws the panels (`in.pointed` is this window's own) and shows what
   // changed. False, with SDL_GetError(), when that failed.
   bool show(PanelInputs in, const HostText& text);
+  // The display is lost: the window is left to the end of the process
+  // (taking it down would wait for an answer that cannot come).
+  void abandon() { static_cast<void>(window_.release()); }
 
  private:
   explicit PanelWindow(SdlWindowPtr window, bool textMode);

@@ -154,6 +154,7 @@ Window::~Window() {
     // Taking a window down waits for the display's answer, which cannot
     // come: what SDL holds of it is left to the end of the process.
     presenter_.reset();
+    if (panels_) panels_->abandon();
     static_cast<void>(renderer_.release());
     static_cast<void>(window_.release());
     return;
