@@ -185,56 +185,37 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
   return true;
 }
 
-bool CpuPresenter::prepare(const platform::Picture& picture) {
-  if (!surface_) {
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) return false;
-    painter_.forget();
-    underRect_ = {};
-  }
-  SDL_Rect restored{};
-  const bool uncovered = restoreUnderOverlay(restored);
-  if (!painter_.paint(surface_, picture, changed_)) return false;
-  if (uncovered) changed_.push_back(restored);
-  drawOverlay();
-  return true;
-}
-
-bool CpuPresenter::restoreUnderOverlay(SDL_Rect& restored) {
-  if (underRect_.w <= 0 || underRect_.h <= 0) return false;
-  const SDL_Rect r = underRect_;
-  underRect_ = {};
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
-    painter_.forget();  // drawn again whole
-    return false;
-  }
+bool SurfaceOverlay::restore(SDL_Surface* surface, std::vector<SDL_Rect>& changed) {
+  if (covered_.w <= 0 || covered_.h <= 0) return true;
+  const SDL_Rect r = covered_;
+  covered_ = {};
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   for (int y = 0; y < r.h; ++y) {
-    auto* row =
-        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
-                                         static_cast<std::ptrdiff_t>(r.y + y) * surface_->pitch) +
-        r.x;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(r.y + y) * surface->pitch + r.x * 4;
     std::memcpy(row, under_.data() + static_cast<std::size_t>(y) * r.w,
                 static_cast<std::size_t>(r.w) * 4);
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  restored = r;
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  changed.push_back(r);
   return true;
 }
 
-void CpuPresenter::drawOverlay() {
-  if (!overlay_ || surface_->format->BytesPerPixel != 4) return;
-  const Canvas& image = overlay_->image;
-  const SDL_Rect whole{overlay_->x, overlay_->y, image.width, image.height};
-  const SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+void SurfaceOverlay::draw(SDL_Surface* surface, const OverlayImage& overlay,
+                          std::vector<SDL_Rect>& changed) {
+  if (surface->format->BytesPerPixel != 4) return;
+  const Canvas& image = overlay.image;
+  const SDL_Rect whole{overlay.x, overlay.y, image.width, image.height};
+  const SDL_Rect bounds{0, 0, surface->w, surface->h};
   SDL_Rect r{};
   if (!SDL_IntersectRect(&whole, &bounds, &r)) return;
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-  const SDL_PixelFormat& f = *surface_->format;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const SDL_PixelFormat& f = *surface->format;
   under_.resize(static_cast<std::size_t>(r.w) * r.h);
   for (int y = 0; y < r.h; ++y) {
     auto* row =
-        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface_->pixels) +
-                                         static_cast<std::ptrdiff_t>(r.y + y) * surface_->pitch) +
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                         static_cast<std::ptrdiff_t>(r.y + y) * surface->pitch) +
         r.x;
     std::memcpy(under_.data() + static_cast<std::size_t>(y) * r.w, row,
                 static_cast<std::size_t>(r.w) * 4);
@@ -252,9 +233,26 @@ void CpuPresenter::drawOverlay() {
       row[x] = part(f.Rshift, in[0]) | part(f.Gshift, in[1]) | part(f.Bshift, in[2]) | f.Amask;
     }
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-  underRect_ = r;
-  changed_.push_back(r);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  covered_ = r;
+  changed.push_back(r);
+}
+
+bool CpuPresenter::prepare(const platform::Picture& picture) {
+  if (!surface_) {
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    painter_.forget();
+    overlayDrawn_.forget();
+  }
+  // What the overlay covered goes back first: the painter paints over
+  // what it left there.
+  std::vector<SDL_Rect> restored;
+  if (!overlayDrawn_.restore(surface_, restored)) painter_.forget();
+  if (!painter_.paint(surface_, picture, changed_)) return false;
+  changed_.insert(changed_.end(), restored.begin(), restored.end());
+  if (overlay_) overlayDrawn_.draw(surface_, *overlay_, changed_);
+  return true;
 }
 
 bool CpuPresenter::present() {
@@ -267,7 +265,7 @@ bool CpuPresenter::present() {
 void CpuPresenter::invalidate() {
   surface_ = nullptr;
   painter_.forget();
-  underRect_ = {};
+  overlayDrawn_.forget();
 }
 
 std::string CpuPresenter::name() const {
