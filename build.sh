@@ -6,6 +6,7 @@
 # ./build.sh web-test (build it and run the browser tests). The Windows
 # program: ./build.sh windows (cross-built, in a zip; see windows/). The
 # Debian package: ./build.sh deb (build-deb/tarmelin_<version>_amd64.deb).
+# The guide's pictures and tables: ./build.sh docs (docs/how-it-works.md).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -104,8 +105,9 @@ case "$action" in
   play)  cd "$build_dir" && exec ./tarmelin "$@" ;;
   test)  cd "$build_dir" && exec ctest --output-on-failure -j "$(nproc)" "$@" ;;
   build) ;;
+  docs)  exec bash tools/docs/make_pictures.sh --build "$build_dir" ;;
   web) exec bash web/site.sh serve ;;
   web-test) exec bash web/site.sh test ;;
   windows) exec bash windows/package.sh ;;
-  *) echo "usage: ./build.sh [play|test|build|web|web-test|windows|deb]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh [play|test|build|docs|web|web-test|windows|deb]" >&2; exit 2 ;;
 esac

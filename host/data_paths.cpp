@@ -1,6 +1,5 @@
 #include "host/data_paths.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -18,11 +17,6 @@ namespace fs = std::filesystem;
 #endif
 
 constexpr const char* kProgramFile = "tarmelin.exe";
-
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 fs::path configHome(const FolderEnvironment& env) {
   if (!env.configHome.empty() && fs::path(env.configHome).is_absolute()) return env.configHome;
@@ -48,19 +42,19 @@ fs::path picturesFromUserDirs(const FolderEnvironment& env) {
 
 }  // namespace
 
-FolderEnvironment FolderEnvironment::current() {
-  return {variable("HOME"), variable("XDG_CONFIG_HOME"), variable("XDG_PICTURES_DIR")};
-}
-
 fs::path programFolder(const fs::path& executableFolder) {
   std::error_code ec;
   if (fs::exists(executableFolder / kProgramFile, ec)) return executableFolder;
   return (executableFolder / TAR_DATA_FROM_PROGRAM).lexically_normal();
 }
 
-fs::path settingsFolder(const FolderEnvironment& env) { return configHome(env) / "tarmelin"; }
+fs::path settingsFolder(const FolderEnvironment& env) {
+  if (!env.systemSettings.empty()) return fs::path(env.systemSettings) / "tarmelin";
+  return configHome(env) / "tarmelin";
+}
 
 fs::path picturesFolder(const FolderEnvironment& env) {
+  if (!env.systemPictures.empty()) return fs::path(env.systemPictures) / "tarmelin";
   fs::path pictures = env.picturesDir;
   if (pictures.empty() || !pictures.is_absolute()) pictures = picturesFromUserDirs(env);
   if (pictures.empty()) pictures = fs::path(env.home) / "Pictures";

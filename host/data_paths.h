@@ -11,11 +11,23 @@ namespace tar::host {
 
 // The parts of the environment the folders come from (empty when unset).
 struct FolderEnvironment {
-  std::string home;         // HOME
+  std::string home;         // HOME (on Windows USERPROFILE)
   std::string configHome;   // XDG_CONFIG_HOME
   std::string picturesDir;  // XDG_PICTURES_DIR
+  // The system's own folders for settings and pictures where it names them
+  // (on Windows the known folders: the roaming application data, as
+  // %APPDATA%, and Pictures); before the rest when not empty.
+  std::string systemSettings{};
+  std::string systemPictures{};
+  // This system's, in posix/ and windows/folder_environment.cpp.
   static FolderEnvironment current();
 };
+
+// Whether the program was started on its own, not from a terminal or a
+// console in a folder: on Windows from Explorer (or a shortcut), which made
+// a console for it alone; then it keeps its files as from the menu
+// (--desktop). Elsewhere the menu entry says so itself, and this is false.
+bool startedFromDesktop();
 
 struct RunFolders {
   std::filesystem::path current;     // the DOS current directory: the device answer
@@ -29,10 +41,12 @@ struct RunFolders {
 // executable's folder (so that any install prefix works).
 std::filesystem::path programFolder(const std::filesystem::path& executableFolder);
 
+// The system's settings folder's tarmelin (%APPDATA%\tarmelin), else
 // $XDG_CONFIG_HOME/tarmelin, or ~/.config/tarmelin.
 std::filesystem::path settingsFolder(const FolderEnvironment& env);
-// $XDG_PICTURES_DIR (from the environment or the user's user-dirs.dirs), or
-// ~/Pictures, with a tarmelin folder in it.
+// The system's pictures folder, else $XDG_PICTURES_DIR (from the
+// environment or the user's user-dirs.dirs), or ~/Pictures, with a
+// tarmelin folder in it.
 std::filesystem::path picturesFolder(const FolderEnvironment& env);
 
 // The folders of a run from a terminal (`desktop` false: all the current

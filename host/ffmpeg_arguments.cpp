@@ -42,7 +42,8 @@ bool encoderTakesFrame(hostkit::Size frame) {
          kLimit;
 }
 
-std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container container) {
+std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container container,
+                                         const EncoderInputs& inputs) {
   const std::string size =
       std::to_string(s.frameSize.width) + "x" + std::to_string(s.frameSize.height);
   const bool exact = losslessVideo(container, s.lossless);
@@ -55,10 +56,10 @@ std::vector<std::string> ffmpegArguments(const EncoderSettings& s, Container con
       // side waits to write the other would never end.
       "-probesize", "32", "-analyzeduration", "0",
       "-f", "rawvideo", "-pix_fmt", pixels, "-video_size", size,
-      "-framerate", platform::refreshRateFraction(), "-i", "pipe:" + std::to_string(kVideoFd),
+      "-framerate", platform::refreshRateFraction(), "-i", inputs.video,
       "-thread_queue_size", "256", "-probesize", "32", "-analyzeduration", "0",
       "-f", "s16le", "-ar", std::to_string(s.audioRateHz), "-ac", "1",
-      "-i", "pipe:" + std::to_string(kAudioFd),
+      "-i", inputs.audio,
       "-map", "0:v",
   };
   // clang-format on

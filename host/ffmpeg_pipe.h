@@ -54,6 +54,14 @@ bool holdsSound(Container container);
 inline constexpr int kVideoFd = 3;
 inline constexpr int kAudioFd = 4;
 
+// The names the encoder reads its frames and its sound from: the
+// descriptors above, or on Windows, where a child has none but its standard
+// streams, the named pipes made for it.
+struct EncoderInputs {
+  std::string video = "pipe:3";
+  std::string audio = "pipe:4";
+};
+
 // VP9's tile columns for a frame this wide, as ffmpeg takes them (log2 of
 // the count): as many as fit at 256 pixels or more each.
 int vp9TileColumnsLog2(int width);
@@ -69,7 +77,8 @@ bool encoderTakesFrame(hostkit::Size frame);
 // container without sound still reads, into a second output that keeps
 // nothing. Everything that could make two runs differ (encoder
 // threads, metadata, version tags) is fixed.
-std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container);
+std::vector<std::string> ffmpegArguments(const EncoderSettings& settings, Container container,
+                                         const EncoderInputs& inputs = {});
 
 class FfmpegPipe {
  public:
@@ -92,17 +101,44 @@ class FfmpegPipe {
   // stopped and the recording is incomplete.
   bool finish();
   const std::string& error() const { return error_; }
+  // The command line the child was started with (its inputs' names as this
+  // system gives them).
+  const std::vector<std::string>& arguments() const { return arguments_; }
 
  private:
   static constexpr std::size_t kQueuedFrames = 8;
+  // What only one system's child needs (on Windows: the process, its job
+  // and the named pipes with their writes in flight); nothing elsewhere.
+  struct SystemState;
   enum class Pumped { Done, Failed, Cut };  // Cut: a signal ended the wait
   FfmpegPipe() = default;
   // Writes what the pipes take, waiting until no more than `maxVideoBytes`
   // of frames are left queued (and, with `drain`, until all sound is sent).
   Pumped pump(std::size_t maxVideoBytes, bool drain = false);
+  // What every system shares (ffmpeg_watch.cpp): the clock, the waits'
+  // limits, and how a failure or the end is told.
+  static constexpr int kPollMs = 50;  // how often a wait looks at the child
+  static std::int64_t nowNs();
+  static std::string secondsText(std::int64_t ns);  // "12 s", or "0.3 s" below a second
+  // Whether an encoder idle for `idleNs` while there is something for it
+  // has failed: past its stall limit, or beside a full disk.
+  bool stalled(std::int64_t idleNs) const;
+  // After a wait of pump() in which nothing was taken: Failed when the
+  // child has ended or stalled, Cut after a signal (not waited for then:
+  // the run ends at the next refresh, and finish() gives what is queued
+  // its time; with `drain`, once cutShort() says so); else nothing.
+  std::optional<Pumped> afterIdleWait(bool drain);
   // Whether waiting for the child should end now: a second signal, or the
   // time after the first is up (or it idles then).
   bool cutShort(std::int64_t idleNs);
+  // Each system's (posix/, windows/): whether both pipes are open; closing
+  // them (the encoder reads what they hold, then its input ends); waiting
+  // up to `ms` for the child to end (true once it has, reaped); whether it
+  // ended of itself with status 0 (then nothing of it is left to stop).
+  bool pipesOpen() const;
+  void closePipes();
+  bool waitForChild(int ms);
+  bool endedWell();
   // Processor time the child has used, in clock ticks (-1: unknown).
   long cpuTicks() const;
   // Time since the child last took bytes or used the processor.
@@ -122,6 +158,7 @@ class FfmpegPipe {
   pid_t group_ = -1;  // its process group, until stopped
   int status_ = -1;   // its wait status once reaped
   EncoderSettings settings_;
+  std::vector<std::string> arguments_;
   std::int64_t progressNs_ = 0;  // when it last took bytes or used the processor
   long lastTicks_ = -1;
   std::int64_t signalSeenNs_ = -1;
@@ -135,6 +172,7 @@ class FfmpegPipe {
   std::vector<std::uint8_t> spare_;  // a written frame's buffer, for reuse
   std::vector<std::uint8_t> audio_;
   std::size_t audioSent_ = 0;
+  std::unique_ptr<SystemState> system_;
 };
 
 }  // namespace tar::host

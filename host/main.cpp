@@ -188,13 +188,13 @@ std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
   encoder.frameSize = exact && !options.recordSizeGiven
                           ? hostkit::Size{platform::kGraphicsWidth, platform::kGraphicsHeight}
                           : options.recordSize;
-  if (options.verbose && container) {
+  auto pipe = host::FfmpegPipe::start(encoder);
+  if (options.verbose) {
     std::cerr << "tarmelin: encoder:";
-    for (const auto& a : host::ffmpegArguments(encoder, *container)) std::cerr << " " << a;
+    for (const auto& a : pipe->arguments()) std::cerr << " " << a;
     std::cerr << "\n";
   }
-  return std::make_unique<host::Recorder>(host::FfmpegPipe::start(encoder), encoder.frameSize,
-                                          exact);
+  return std::make_unique<host::Recorder>(std::move(pipe), encoder.frameSize, exact);
 }
 
 // How the program's run came to an end.
@@ -309,7 +309,10 @@ class Run {
       window_->setKeyInput([this](std::uint16_t code) { playback_->press(code); });
       window_->setPlayback(playback_.get());
       window_->attachSignals(&signals_);
-      if (speaker_) window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
+      if (speaker_) {
+        window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
+        window_->setSoundMute([s = speaker_.get()](bool muted) { s->setMuted(muted); });
+      }
       window_->setShowFacts([this] { return showFacts(probe_); });
       if (speaker_) window_->setSampleTrace(&sampleTrace_);
     }
@@ -434,6 +437,8 @@ int run(int argc, char** argv, host::MenuMessages& messages) {
           host::parseCommandLine({argv, argv + argc}, options, std::cout, std::cerr)) {
     return *status;
   }
+  // Started from Explorer, the program keeps its files as from the menu.
+  options.desktop = options.desktop || host::startedFromDesktop();
   if (options.desktop) messages.keep();
   const host::RunFolders folders = host::runFolders(
       options.desktop, host::executableFolder(argv[0]), host::FolderEnvironment::current());

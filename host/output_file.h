@@ -4,6 +4,7 @@
 // file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -55,9 +56,23 @@ class OutputFile {
   void discard();
 
  private:
+  // Shared by every system (output_file.cpp).
   bool flush();
   bool fail(int error);
+  // All of `size` bytes written (false with errno set).
+  bool writeAll(const std::uint8_t* data, std::size_t size);
+  // A fresh temporary's name beside `target_`; `state` seeded by the caller
+  // and moved on, so that a name that is taken is simply tried again.
+  std::filesystem::path temporaryName(std::uint64_t& state) const;
+  // Each system's (posix/, windows/output_file.cpp): what one write takes
+  // of `size` bytes (-1 with errno set), the file closed, the temporary renamed
+  // to `name` (replacing what has that name, or only where nothing has it:
+  // false then, and `why` empty when the name was taken, else the
+  // system's words), and the temporary closed and removed.
+  std::ptrdiff_t writeSome(const std::uint8_t* data, std::size_t size);
   void close();
+  bool moveInto(const std::filesystem::path& name, bool replace, std::string& why);
+  void dropTemporary();
 
   std::filesystem::path path_;     // as given
   std::filesystem::path target_;   // what is replaced: `path_`, or the file its link points to

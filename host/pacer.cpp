@@ -6,13 +6,18 @@
 
 namespace tar::host {
 
+std::int64_t Pacer::wallFor(std::int64_t emulatedNs) const {
+  const std::int64_t elapsed = emulatedNs - emulatedBase_;
+  return speedShift_ >= 0 ? elapsed >> speedShift_ : elapsed * (std::int64_t{1} << -speedShift_);
+}
+
 std::int64_t Pacer::lag(std::int64_t emulatedNs, std::int64_t wallNs) const {
-  const std::int64_t behind = (wallNs - wallBase_) - (emulatedNs - emulatedBase_);
+  const std::int64_t behind = (wallNs - wallBase_) - wallFor(emulatedNs);
   return behind > 0 ? behind : 0;
 }
 
 std::int64_t Pacer::deadlineFor(std::int64_t emulatedNs, std::int64_t wallNs) {
-  const std::int64_t deadline = wallBase_ + (emulatedNs - emulatedBase_);
+  const std::int64_t deadline = wallBase_ + wallFor(emulatedNs);
   if (wallNs - deadline > kMaxLagNs) {
     // Start counting afresh from here.
     wallBase_ = wallNs;

@@ -15,9 +15,11 @@ class Pacer {
  public:
   static constexpr std::int64_t kMaxLagNs = 1'000'000'000;
 
-  // The wall-clock reading (any monotonic nanoseconds) at emulated time 0.
-  Pacer(std::int64_t wallStartNs, std::int64_t emulatedStartNs = 0)
-      : wallBase_(wallStartNs), emulatedBase_(emulatedStartNs) {}
+  // The wall-clock reading (any monotonic nanoseconds) at emulated time
+  // `emulatedStartNs`; emulated time runs at 2 to the power `speedShift`
+  // of the wall clock's pace (0: as the wall clock).
+  Pacer(std::int64_t wallStartNs, std::int64_t emulatedStartNs = 0, int speedShift = 0)
+      : wallBase_(wallStartNs), emulatedBase_(emulatedStartNs), speedShift_(speedShift) {}
 
   // The wall-clock time at which emulated time `emulatedNs` is due, seen at
   // wall time `wallNs` (in the past when behind). Sleeping to this absolute
@@ -31,8 +33,12 @@ class Pacer {
   std::int64_t lag(std::int64_t emulatedNs, std::int64_t wallNs) const;
 
  private:
+  // Wall-clock time for emulated time `emulatedNs` past the base.
+  std::int64_t wallFor(std::int64_t emulatedNs) const;
+
   std::int64_t wallBase_;
   std::int64_t emulatedBase_;
+  int speedShift_;
 };
 
 // The host's monotonic clock (CLOCK_MONOTONIC) in nanoseconds, and a sleep

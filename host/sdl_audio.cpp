@@ -115,8 +115,14 @@ void SdlAudio::restart() {
   SDL_UnlockAudioDevice(output_->device);
 }
 
+void SdlAudio::setMuted(bool muted) {
+  if (muted == muted_) return;
+  muted_ = muted;
+  restart();
+}
+
 void SdlAudio::onAudio(std::span<const std::int16_t> samples) {
-  if (!output_ || samples.empty()) return;
+  if (!output_ || muted_ || samples.empty()) return;
   // Dry spells followed by more audio were underruns.
   underruns_.fetch_add(dryCallbacks_.exchange(0));
   SDL_LockAudioDevice(output_->device);

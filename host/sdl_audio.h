@@ -28,6 +28,9 @@ class SdlAudio final : public platform::AudioSink {
   // Drops what is queued and plays again once the latency's worth has come:
   // for a pause or a seek of the window, which is no dry spell.
   void restart();
+  // While muted the samples are dropped; heard again from the next ones
+  // (as after restart).
+  void setMuted(bool muted);
 
   bool opened() const { return output_ != nullptr; }
   // Device callbacks that found too little audio while the machine was
@@ -44,6 +47,7 @@ class SdlAudio final : public platform::AudioSink {
   int latencyBytes_ = 0;
   bool audible_ = true;  // a device a person hears (not SDL's dummy or disk driver)
   bool started_ = false;
+  bool muted_ = false;
   bool priming_ = true;  // filling up to the latency before playing (device locked)
   std::atomic<std::uint64_t> underruns_{0};
   std::atomic<std::uint64_t> dryCallbacks_{0};  // since the last audio came

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -27,12 +28,6 @@
 
 namespace tar::host {
 namespace {
-
-// Left and Right seek this far back or ahead.
-constexpr std::int64_t kSeekStepNs = 5'000'000'000;
-// Page Down looks for the next chapter this many refreshes ahead (about
-// four minutes: longer than any part of the show).
-constexpr std::uint64_t kChapterLookAhead = 16'000;
 
 constexpr std::int64_t kRefreshNs = platform::kRefreshNs;
 
@@ -173,6 +168,10 @@ void Window::showLatestMessage() {
 }
 
 void Window::giveKey(platform::Machine& machine, std::uint16_t code) {
+  if (steering_) {
+    steering_->beforeKey();
+    if (steering_->seekAsked() && soundBreak_) soundBreak_();
+  }
   if (press_) {
     press_(code);
   } else {
@@ -234,9 +233,10 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       }
       case SDL_TEXTINPUT:
         // The playback keys' own characters are the host's.
-        if (!lingering_ &&
-            (std::string_view(e.text.text) == " " || std::string_view(e.text.text) == "." ||
-             std::string_view(e.text.text) == "," || std::string_view(e.text.text) == "i")) {
+        if (!lingering_ && std::string_view(e.text.text).size() == 1 &&
+            ((steering_ &&
+              std::string_view(" .,<>[]").find(e.text.text) != std::string_view::npos) ||
+             std::string_view(e.text.text) == "i")) {
           break;
         }
         if (const auto code = biosCodeForText(e.text.text)) {
@@ -254,95 +254,125 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
   return key;
 }
 
+void Window::setPlayback(hostkit::Playback* playback) {
+  steering_ = playback ? std::make_unique<hostkit::Steering>(*playback) : nullptr;
+}
+
+PlaybackState Window::playbackState() const {
+  PlaybackState state;
+  state.refresh = shownRefresh_;
+  state.timeNs = platform::refreshStartNs(shownRefresh_);
+  if (!steering_) return state;
+  state.flip = steering_->shownFlip();
+  state.speedShift = steering_->speedShift();
+  state.paused = steering_->paused();
+  state.chapters = steering_->playback().chapters();
+  state.chapter = steering_->chapterShown();
+  return state;
+}
+
 bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
-  if (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  if (!steering_) return false;
+  using hostkit::Control;
+  // Shift goes with `.` and `,` alone (steps by flip).
+  const bool shift = mod & KMOD_SHIFT;
+  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  std::optional<Control> control;
+  switch (sym) {
+    case SDLK_PERIOD:
+      control = shift ? Control::NextFlip : Control::Step;
+      break;
+    case SDLK_COMMA:
+      control = shift ? Control::PreviousFlip : Control::StepBack;
+      break;
+    default:
+      if (shift) return false;
+      break;
+  }
   switch (sym) {
     case SDLK_SPACE:
-      paused_ = !paused_;
-      return true;
-    case SDLK_PERIOD:
-      paused_ = true;
-      step_ = true;
-      return true;
+      control = Control::PlayPause;
+      break;
+    case SDLK_LEFT:
+      control = Control::Back;
+      break;
+    case SDLK_RIGHT:
+      control = Control::Ahead;
+      break;
+    case SDLK_PAGEUP:
+      control = Control::ChapterStart;
+      break;
+    case SDLK_PAGEDOWN:
+      control = Control::NextChapter;
+      break;
+    case SDLK_HOME:
+      control = Control::PowerOn;
+      break;
+    case SDLK_LEFTBRACKET:
+      control = Control::Slower;
+      break;
+    case SDLK_RIGHTBRACKET:
+      control = Control::Faster;
+      break;
     default:
       break;
   }
-  if (!playback_) return false;
-  const std::uint64_t now = playback_->refresh();
-  switch (sym) {
-    case SDLK_COMMA:
-      // Refresh 1 is the first shown: back from there is power-on, and
-      // that shows refresh 1 again.
-      paused_ = true;
-      if (now > 1) seekTo(hostkit::Moment::refresh(now - 1));
-      return true;
-    case SDLK_LEFT: {
-      const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
-      seekTo(hostkit::Moment::refresh(ns > 0 ? hostkit::refreshAtNs(ns) : 0));
-      return true;
+  if (!control) return false;
+  const int speedBefore = steering_->speedShift();
+  steering_->apply(*control);
+  if (steering_->speedShift() != speedBefore) {
+    // The pacing starts again at the new speed; the sound is heard at 1x.
+    pacer_.reset();
+    if (options_.verbose) {
+      const int now = steering_->speedShift();
+      std::cerr << "tarmelin: speed " << (now < 0 ? "1/" : "") << (1 << std::abs(now)) << "x\n";
     }
-    case SDLK_RIGHT:
-      seekTo(hostkit::Moment::refresh(
-          hostkit::refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
-      return true;
-    case SDLK_PAGEUP: {
-      // The start of the chapter shown, or of the one before when at it.
-      const std::vector<hostkit::Chapter>& begun = playback_->chapters();
-      const auto it = std::find_if(begun.rbegin(), begun.rend(),
-                                   [now](const hostkit::Chapter& c) { return c.refresh < now; });
-      seekTo(hostkit::Moment::refresh(it != begun.rend() ? it->refresh : 0));
-      return true;
+    if (soundMute_ && (speedBefore == 0 || steering_->speedShift() == 0)) {
+      soundMute_(steering_->speedShift() != 0);
     }
-    case SDLK_PAGEDOWN: {
-      // The chapters ahead as the run goes with its keys so far.
-      for (const hostkit::Chapter& c : playback_->chaptersUntil(now + kChapterLookAhead)) {
-        if (c.refresh > now) {
-          seekTo(hostkit::Moment::refresh(c.refresh));
-          break;
-        }
-      }
-      return true;
-    }
-    case SDLK_HOME:
-      seekTo(hostkit::Moment::refresh(0));
-      return true;
-    default:
-      return false;
   }
+  if (steering_->seekAsked()) {
+    overlayShowing_.seeked(monotonicNs());
+    if (soundBreak_) soundBreak_();
+  }
+  return true;
 }
 
-void Window::seekTo(hostkit::Moment moment) {
-  playback_->seekTo(moment);
-  seekAsked_ = true;
-  overlayShowing_.seeked(monotonicNs());
-  if (soundBreak_) soundBreak_();
+void Window::showHeld() {
+  const std::uint64_t refresh = steering_->shownRefresh();
+  if (refresh != shownRefresh_ && options_.verbose) {
+    std::cerr << "tarmelin: paused at refresh " << refresh << "\n";
+  }
+  shownRefresh_ = refresh;
+  if (const platform::Picture* picture = steering_->shownPicture()) {
+    if (prepare(*picture)) present();
+  }
 }
 
 void Window::holdPaused(platform::Machine& machine) {
   if (soundBreak_) soundBreak_();
   if (options_.verbose) {
-    std::cerr << "tarmelin: paused at refresh " << machine.vga().refreshCount() << "\n";
+    std::cerr << "tarmelin: paused at refresh " << steering_->shownRefresh() << "\n";
   }
   if (!holding_) overlayShowing_.pauseBegan();
   holding_ = true;
+  shownRefresh_ = steering_->shownRefresh();
+  redraw_ = true;
   updateOverlay(machine);
-  if (redraw_) {
-    const platform::Picture held = shown_;
-    if (prepare(held)) present();
-  }
+  showHeld();
   if (panels_) showPanels(machine);
-  while (paused_ && !step_ && !seekAsked_ && !(signals_ && signals_->received())) {
+  while (!steering_->goesOn() && !(signals_ && signals_->received())) {
     // Nothing to do until an event: the window sleeps in the wait.
     SDL_WaitEventTimeout(nullptr, 100);
     pollEvents(&machine, false);
+    if (steering_->goesOn()) break;
+    // A step within the ring: its picture, then the overlay that tells it.
+    const bool stepped = steering_->shownRefresh() != shownRefresh_;
+    if (stepped) showHeld();
     updateOverlay(machine);
-    if (redraw_) {
-      const platform::Picture held = shown_;
-      if (prepare(held)) present();
-    }
-    if (panels_ && panels_->stale()) showPanels(machine);
+    if (redraw_) showHeld();
+    if (panels_ && (panels_->stale() || stepped)) showPanels(machine);
   }
-  step_ = false;
   // The wall clock has gone on alone: the pacing starts again from here.
   pacer_.reset();
 }
@@ -392,45 +422,63 @@ static std::vector<std::uint8_t> textSignature(platform::Machine& machine) {
 }
 
 void Window::onRefresh(platform::Machine& machine) {
+  const std::uint64_t refresh = machine.vga().refreshCount();
+  const hostkit::Steering::AtRefresh at =
+      steering_ ? steering_->onRefresh(refresh) : hostkit::Steering::AtRefresh{};
   pollEvents(&machine, false);
+  const bool holding = steering_ && !steering_->goesOn();
+  const bool seeking = steering_ && steering_->seekAsked();
+  const int speedShift = steering_ ? steering_->speedShift() : 0;
   const std::int64_t wall = monotonicNs();
-  if (!pacer_) pacer_ = std::make_unique<Pacer>(wall, machine.now());
+  if (!pacer_) pacer_ = std::make_unique<Pacer>(wall, machine.now(), speedShift);
   if (stats_) stats_->tick(wall);
   // This refresh's picture is drawn first, then shown at the refresh's
   // absolute deadline: the presents come evenly, whatever the drawing took.
   const std::int64_t deadline = pacer_->deadlineFor(machine.now(), wall);
-  bool fresh = false;
   // Far behind: let refreshes go by unseen while catching up, but keep the
-  // picture moving a little.
-  const bool skip =
-      !paused_ && wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
-  if (!skip) {
-    // A text screen that has not changed is not drawn again: a waiting
-    // prompt then costs next to nothing.
-    bool unchanged = false;
-    if (machine.bios().videoMode() == platform::Bios::kTextMode) {
-      auto signature = textSignature(machine);
-      unchanged = !redraw_ && signature == textSignature_;
-      if (!unchanged) textSignature_ = std::move(signature);
-    } else {
-      textSignature_.clear();
-    }
-    if (!paused_) holding_ = false;
-    updateOverlay(machine);
-    if (!unchanged || redraw_) fresh = prepare(machine.vga().renderNow());
+  // picture moving a little. Above 1x, a picture at most every refresh of
+  // the wall clock; none on the way to a seek or a flip.
+  const bool behind = wall - deadline > 2 * kRefreshNs && wall - lastShowWall_ < 100'000'000;
+  const bool crowded = speedShift > 0 && wall - lastShowWall_ < kRefreshNs;
+  const bool skip = !holding && (behind || crowded || seeking || at.rush);
+  // A text screen that has not changed is not drawn again: a waiting
+  // prompt then costs next to nothing.
+  bool unchanged = false;
+  if (machine.bios().videoMode() == platform::Bios::kTextMode) {
+    auto signature = textSignature(machine);
+    unchanged = !redraw_ && signature == textSignature_;
+    if (!unchanged) textSignature_ = std::move(signature);
+  } else {
+    textSignature_.clear();
   }
-  if (!paused_ && !seekAsked_) sleepUntilNs(deadline);
+  // Every refresh goes into the ring (a still text screen shares the
+  // picture before); only what is shown is drawn.
+  const platform::Picture* picture = unchanged ? nullptr : &machine.vga().renderNow();
+  if (steering_ && !seeking) steering_->shown(refresh, picture);
+  bool fresh = false;
+  if (!holding) holding_ = false;
+  if (!skip && !holding) {
+    shownRefresh_ = refresh;
+    updateOverlay(machine);
+    if (picture) {
+      fresh = prepare(*picture);
+    } else if (redraw_) {
+      const platform::Picture same = shown_;  // the overlay changed over it
+      fresh = prepare(same);
+    }
+  }
+  if (!holding && !seeking && !at.rush) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
   }
-  if (!skip && panels_) showPanels(machine);
-  if (paused_) holdPaused(machine);
-  if (seekAsked_) {
-    // The next refresh is the seek's target, at another emulated time.
-    seekAsked_ = false;
-    pacer_.reset();
-  }
+  if (!skip && !holding && panels_) showPanels(machine);
+  if (holding) holdPaused(machine);
+  // The next refresh is a seek's target, at another emulated time, or the
+  // end of a step.
+  if (steering_ && (steering_->seekAsked() || at.rush)) pacer_.reset();
+  // What lands after a seek is drawn afresh.
+  if (steering_ && steering_->seekAsked()) textSignature_.clear();
 }
 
 bool Window::waitForKey(platform::Machine&) {
@@ -450,6 +498,7 @@ void Window::linger(platform::Machine& machine) {
     if (pollEvents(&machine, true)) return;
     if (closed_) return;
     if (prepare(machine.vga().renderNow())) present();
+    shownRefresh_ = machine.vga().refreshCount();
     SDL_WaitEventTimeout(nullptr, 50);
   }
 }
@@ -457,13 +506,21 @@ void Window::linger(platform::Machine& machine) {
 void Window::saveScreenshot(platform::Machine& machine) {
   namespace fs = std::filesystem;
   // What the window shows is what is saved.
+  if (shown_.rgb.empty()) shownRefresh_ = machine.vga().refreshCount();
   const platform::Picture& picture = shown_.rgb.empty() ? machine.vga().renderNow() : shown_;
   std::error_code ec;
   fs::create_directories(picturesFolder_, ec);
   const fs::path folder = fs::absolute(picturesFolder_, ec).lexically_normal();
-  auto nameOf = [&folder](int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "tarmelin-%04d.png", n);
+  // The name carries the refresh shown: tarmelin-r012345.png, then
+  // tarmelin-r012345-2.png and on for more pictures of the same refresh.
+  const auto refresh = static_cast<unsigned long long>(shownRefresh_);
+  auto nameOf = [&folder, refresh](int n) {
+    char name[48];
+    if (n == 1) {
+      std::snprintf(name, sizeof name, "tarmelin-r%06llu.png", refresh);
+    } else {
+      std::snprintf(name, sizeof name, "tarmelin-r%06llu-%d.png", refresh, n);
+    }
     return folder / name;
   };
   // The first number free; a name taken meanwhile (or any entry of that

@@ -20,11 +20,13 @@
 #include "host/pacer.h"
 #include "host/panel_window.h"
 #include "host/panels.h"
+#include "host/playback_state.h"
 #include "host/present_stats.h"
 #include "host/presenter.h"
 #include "host/sample_trace.h"
 #include "host/sdl_handles.h"
 #include "hostkit/moment.h"
+#include "hostkit/steering.h"
 #include "platform/vga.h"
 
 namespace tar::platform {
@@ -69,9 +71,9 @@ class Window {
   // Where the keys typed in the window go (the playback, which keeps them in
   // the run's input history); straight into the BIOS when none is set.
   void setKeyInput(std::function<void(std::uint16_t)> press) { press_ = std::move(press); }
-  // The playback the window's own keys steer (pause, step, seek); without
-  // one, Space, `.` and `,` still pause and step.
-  void setPlayback(hostkit::Playback* playback) { playback_ = playback; }
+  // The playback the window's own keys steer (pause, steps, seeks, speed);
+  // without one they are keys like any other.
+  void setPlayback(hostkit::Playback* playback);
   // A signal noted there ends a pause (the run then ends at its refresh).
   void attachSignals(const InterruptSignals* signals) { signals_ = signals; }
   // Called when the sound heard so far stops belonging to what comes next:
@@ -81,6 +83,11 @@ class Window {
   void setShowFacts(std::function<ShowFacts()> facts) { showFacts_ = std::move(facts); }
   // The last samples sent to the sound output, for the panels' trace.
   void setSampleTrace(const SampleTrace* trace) { sampleTrace_ = trace; }
+  // Called with true when the speed leaves 1x (the sound is not heard then),
+  // and with false when it comes back.
+  void setSoundMute(std::function<void(bool)> mute) { soundMute_ = std::move(mute); }
+  // Where the playback stands, for what draws over the picture.
+  PlaybackState playbackState() const;
 
  private:
   Window(const Options& options, SdlWindowPtr window, SdlRendererPtr renderer,
@@ -93,10 +100,11 @@ class Window {
   // is one of them.
   bool playbackKey(SDL_Keycode sym, Uint16 mod);
   // Paused: the picture shown stays up, drawn again when exposed, until
-  // the run goes on, steps or seeks.
+  // the run goes on, steps or seeks; steps within the ring of recent
+  // pictures are shown here.
   void holdPaused(platform::Machine& machine);
-  // Asks the playback to go to `moment` once this refresh is over.
-  void seekTo(hostkit::Moment moment);
+  // Draws and shows the picture the steering shows, and says so.
+  void showHeld();
   // Draws the picture unless it is the one shown; true when there is
   // something for present() to show.
   bool prepare(const platform::Picture& picture);
@@ -109,7 +117,7 @@ class Window {
   // The overlay as it should be now, handed to the presenter when it
   // changed (and then the picture drawn again).
   void updateOverlay(platform::Machine& machine);
-  PlaybackFacts playbackFacts(platform::Machine& machine);
+  PlaybackFacts playbackFacts() const;
   // Draws the panels from the machine as it stands.
   void showPanels(platform::Machine& machine);
 
@@ -124,13 +132,12 @@ class Window {
   std::vector<std::uint8_t> textSignature_;  // of the text screen last rendered
   bool redraw_ = true;
   std::function<void(std::uint16_t)> press_;
-  hostkit::Playback* playback_ = nullptr;
+  std::unique_ptr<hostkit::Steering> steering_;
   const InterruptSignals* signals_ = nullptr;
   std::function<void()> soundBreak_;
-  bool paused_ = false;
-  bool step_ = false;       // paused, one refresh more is shown
-  bool seekAsked_ = false;  // the playback goes elsewhere once this refresh is over
-  bool lingering_ = false;  // the program has ended: every key ends the wait
+  std::function<void(bool)> soundMute_;
+  std::uint64_t shownRefresh_ = 0;              // the refresh whose picture is shown_
+  bool lingering_ = false;                      // the program has ended: every key ends the wait
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;

@@ -2,6 +2,7 @@
 // overlay (Tab) and the machine panels (`i`). The window's other members
 // are in window.cpp.
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "host/window.h"
@@ -21,7 +22,7 @@ bool Window::hostDrawKey(SDL_Keycode sym, Uint16 mod, platform::Machine* machine
   if (mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
   switch (sym) {
     case SDLK_TAB:
-      overlayShowing_.toggle(paused_, monotonicNs());
+      overlayShowing_.toggle(steering_ && steering_->paused(), monotonicNs());
       if (machine) updateOverlay(*machine);
       return true;
     case SDLK_i:
@@ -42,26 +43,21 @@ bool Window::hostDrawKey(SDL_Keycode sym, Uint16 mod, platform::Machine* machine
   }
 }
 
-PlaybackFacts Window::playbackFacts(platform::Machine& machine) {
+PlaybackFacts Window::playbackFacts() const {
+  const PlaybackState state = playbackState();
   PlaybackFacts f;
-  f.paused = paused_;
-  f.refresh = machine.vga().refreshCount();
-  f.flip = machine.flipCount();
-  f.timeNs = platform::refreshStartNs(f.refresh);
-  if (!playback_) return f;
-  f.refresh = playback_->refresh();
-  f.flip = playback_->flip();
-  f.timeNs = platform::refreshStartNs(f.refresh);
-  const std::vector<hostkit::Chapter>& begun = playback_->chapters();
-  const auto it = std::find_if(begun.rbegin(), begun.rend(),
-                               [&](const hostkit::Chapter& c) { return c.refresh <= f.refresh; });
-  if (it != begun.rend()) f.chapter = it->name;
+  f.refresh = state.refresh;
+  f.flip = state.flip;
+  f.timeNs = state.timeNs;
+  f.speed = std::ldexp(1.0, state.speedShift);
+  f.paused = state.paused;
+  f.chapter = state.chapter;
   return f;
 }
 
 void Window::updateOverlay(platform::Machine& machine) {
   const std::int64_t wall = monotonicNs();
-  if (!overlayShowing_.shown(paused_, wall)) {
+  if (!overlayShowing_.shown(steering_ && steering_->paused(), wall)) {
     if (overlay_) {
       overlay_.reset();
       presenter_->setOverlay(nullptr);
@@ -69,9 +65,9 @@ void Window::updateOverlay(platform::Machine& machine) {
     }
     return;
   }
-  PlaybackFacts facts = playbackFacts(machine);
-  if (playback_) {
-    runChapters_.update(*playback_);
+  PlaybackFacts facts = playbackFacts();
+  if (steering_) {
+    runChapters_.update(steering_->playback());
     facts.chapters = runChapters_.chapters();
     facts.endRefresh = runChapters_.endRefresh(facts.refresh);
   } else {
@@ -104,7 +100,7 @@ void Window::updateOverlay(platform::Machine& machine) {
 void Window::showPanels(platform::Machine& machine) {
   const platform::MachineView view = machine.view();
   ShowFacts facts = showFacts_ ? showFacts_() : ShowFacts{};
-  if (facts.chapter.empty()) facts.chapter = playbackFacts(machine).chapter;
+  if (facts.chapter.empty()) facts.chapter = playbackState().chapter;
   const std::vector<std::int16_t> samples =
       sampleTrace_ ? sampleTrace_->last(kTraceSamples) : std::vector<std::int16_t>{};
   PanelInputs in;

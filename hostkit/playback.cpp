@@ -203,8 +203,15 @@ void Playback::goLive() {
   live_ = true;
   const std::uint64_t refresh = machine_.vga().refreshCount();
   if (afterSeek_) {
-    // The future is whatever happens next: keys not yet given are dropped.
+    // The future is whatever happens next: keys not yet given are dropped,
+    // and those given with the seek enter here, at the start of this
+    // refresh.
     std::erase_if(history_, [](const Key& k) { return !k.enteredAt; });
+    for (const std::uint16_t code : std::exchange(keysWithSeek_, {})) {
+      history_.push_back({{0, code, refresh}, refresh});
+      held_.push_back(code);
+    }
+    pressHeld();
   }
   attachSound();
   liveFirstSample_ = platform::firstTickOfRefresh(refresh, platform::kAudioRateHz);
@@ -359,6 +366,10 @@ void Playback::onAudio(std::span<const std::int16_t> samples) {
 }
 
 void Playback::press(std::uint16_t code) {
+  if (pendingSeek_) {
+    keysWithSeek_.push_back(code);
+    return;
+  }
   const std::uint64_t refresh = machine_.vga().refreshCount();
   switch (inLiveCall_) {
     case LiveCall::Refresh:

@@ -97,7 +97,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   // otherwise at the start of the next refresh, so that a replay gives it at
   // the very same point. A key the keyboard buffer cannot take then is held
   // back, in order, for the first later flip (or wait for a key) that finds
-  // room, as the keys of --keys are; a replay holds it back alike.
+  // room, as the keys of --keys are; a replay holds it back alike. Asked
+  // while a seek is pending, it enters at the start of the seek's target
+  // refresh.
   void press(std::uint16_t code);
 
   // The run as it stands.
@@ -110,6 +112,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   // since, each with its flip or refresh (formatKeySchedule makes it one
   // string; keys of the same moment enter in this order).
   std::vector<ScheduledKey> history() const;
+  // The first refresh that shows flip `flip` (at most flip(); flip 0 is
+  // power-on, refresh 0).
+  std::uint64_t refreshShowing(std::uint64_t flip) const { return refreshShowingFlip(flip); }
   // The chapters begun so far in this power-on's run, in order.
   const std::vector<Chapter>& chapters() const { return chapters_; }
 
@@ -155,8 +160,9 @@ class Playback final : private platform::HostHooks, private platform::AudioSink 
   platform::MachineSettings settings_;  // as the machine was made, but its files
   PowerOnFiles files_;
   std::vector<Key> history_;
-  std::vector<std::uint16_t> queued_;  // keys for the start of the next refresh
-  std::deque<std::uint16_t> held_;     // due, but the keyboard buffer was full
+  std::vector<std::uint16_t> queued_;        // keys for the start of the next refresh
+  std::vector<std::uint16_t> keysWithSeek_;  // given while a seek is pending, for its target
+  std::deque<std::uint16_t> held_;           // due, but the keyboard buffer was full
   LiveHooks* liveHooks_ = nullptr;
   platform::AudioSink* liveSink_ = nullptr;
 

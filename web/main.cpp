@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "hostkit/playback.h"
 #include "platform/machine.h"
 #include "show/program.h"
 #include "web/page_bridge.h"
@@ -41,9 +42,12 @@ int run(const web::PageOptions& options) {
   // from an earlier visit does, and without one the prompt is shown and its
   // answer kept.
   bool keepAnswer = false;
+  int device = -1;
   if (options.device) {
+    device = *options.device;
     writeAnswer(*options.device);
   } else if (const int stored = web::pageStoredDevice(); stored >= 0 && stored <= 4) {
+    device = stored;
     writeAnswer(static_cast<std::uint8_t>(stored));
   } else {
     fs::remove(kAnswerFile, ec);
@@ -56,22 +60,24 @@ int run(const web::PageOptions& options) {
   settings.fontFile = kBundle / "default8x16.psf.gz";
   settings.mirrorConsole = false;
 
-  web::PageSession session(options, kAnswerFile, keepAnswer);
+  web::PageSession session(options, kAnswerFile, keepAnswer, device);
   platform::Machine machine(settings);
-  machine.setHostHooks(&session);
-  machine.setAudioSink(&session);
-  session.powerOn(machine);
+  // The keys of ?keys= begin the input history; the page's keys join it, and
+  // the page's commands steer the run.
+  hostkit::Playback playback(
+      machine, [](platform::Machine& m) { show::RunProgram(m); }, options.keys);
+  playback.setLive(&session, &session);
+  if (options.at) playback.startAt(*options.at);
+  session.setPlayback(&playback);
   int status = 0;
   try {
-    show::RunProgram(machine);
+    playback.run();
   } catch (const platform::ProcessExit& exit) {
     status = exit.status;
     session.showLastPicture(machine);
   } catch (const web::Frozen&) {
     status = kFrozen;
   }
-  machine.setHostHooks(nullptr);
-  machine.setAudioSink(nullptr);
   return status;
 }
 

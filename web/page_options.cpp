@@ -108,6 +108,10 @@ PageOptionsResult parsePageOptions(std::string_view query) {
       auto schedule = hostkit::parseKeySchedule(*value);
       if (!schedule.error.empty()) return fail(name, *value, schedule.error);
       result.options.keys = std::move(schedule.keys);
+    } else if (name == "at") {
+      auto moment = hostkit::parseMoment(*value);
+      if (!moment.moment) return fail(name, *value, moment.error);
+      result.options.at = moment.moment;
     } else if (name == "freeze") {
       const auto f = number(*value, UINT64_MAX);
       if (!f) return fail(name, *value, "the flip is a whole number");
@@ -120,8 +124,9 @@ PageOptionsResult parsePageOptions(std::string_view query) {
       // The page's own (the picture and one row of controls, for an iframe).
       if (*value != "0" && *value != "1") return fail(name, *value, "0 or 1");
     } else {
-      return fail(name, *value,
-                  "no such option (the page has ?device=, ?keys=, ?freeze=, ?fast= and ?embed=)");
+      return fail(
+          name, *value,
+          "no such option (the page has ?device=, ?keys=, ?at=, ?freeze=, ?fast= and ?embed=)");
     }
   }
   return result;

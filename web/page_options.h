@@ -1,5 +1,5 @@
-// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?freeze=F, ?fast=N,
-// and ?embed=0|1, which only the page's script acts on.
+// The page's URL options: ?device=0..4, ?keys=F:KEY,..., ?at=MOMENT,
+// ?freeze=F, ?fast=N, and ?embed=0|1, which only the page's script acts on.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostkit/key_names.h"
+#include "hostkit/moment.h"
 
 namespace tar::web {
 
@@ -18,6 +19,9 @@ struct PageOptions {
   std::optional<std::uint8_t> device;
   // Keys entering the keyboard buffer when flip F has returned (0: power-on).
   std::vector<hostkit::ScheduledKey> keys;
+  // Where the run opens: a refresh rN, a flip F or a time m:ss[.mmm], reached
+  // by replay (power-on when not set).
+  std::optional<hostkit::Moment> at;
   // Stop on the refresh that shows flip F, with its picture on the page.
   std::optional<std::uint64_t> freezeFlip;
   // Refreshes run for every browser frame, without pacing and without sound;
@@ -31,8 +35,8 @@ struct PageOptionsResult {
 };
 
 // Parses a URL's query ("a=1&b=2", with or without the leading "?"), names
-// and values percent-decoded, "+" as a blank. A name other than the five (?device=, ?keys=,
-// ?freeze=, ?fast=, ?embed=) is an error, as is a broken %-escape.
+// and values percent-decoded, "+" as a blank. A name other than the six (?device=, ?keys=,
+// ?at=, ?freeze=, ?fast=, ?embed=) is an error, as is a broken %-escape.
 PageOptionsResult parsePageOptions(std::string_view query);
 
 // `text` made fit for a buffer of `capacity` bytes with its terminating zero

@@ -82,7 +82,13 @@ if(EXISTS ${TARMELIN_GTEST_SOURCE}/CMakeLists.txt)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TARMELIN_GTEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  add_executable(tests_windows tests/platform/host_folder_test.cpp)
-  target_link_libraries(tests_windows PRIVATE tar_platform GTest::gtest GTest::gtest_main)
-  set_target_properties(tests_windows PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_executable(tests_windows tests/platform/host_folder_test.cpp
+                               tests/host/windows/ffmpeg_pipe_test.cpp)
+  target_link_libraries(tests_windows PRIVATE tar_host tar_platform GTest::gtest GTest::gtest_main)
+  # The encoder the recording tests start in ffmpeg's place, beside them.
+  add_executable(encoder_stub tests/host/windows/encoder_stub.cpp)
+  target_link_options(encoder_stub PRIVATE -municode)
+  add_dependencies(tests_windows encoder_stub)
+  set_target_properties(tests_windows encoder_stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                                              ${PROJECT_BINARY_DIR})
 endif()

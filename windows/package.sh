@@ -121,7 +121,7 @@ dep() {
 project=$root/web/deps/zlib dep zlib zlib1g-dev
 dep libpng1.6 libpng-dev -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DZLIB_LIBRARY="$zlib/lib/libz.a" -DZLIB_INCLUDE_DIR="$zlib/include"
-project=$root/windows/deps/libxmp dep libxmp libxmp-dev
+project=$root/web/deps/libxmp dep libxmp libxmp-dev
 dep libsdl2 libsdl2-dev -DSDL_TEST=OFF -DSDL_STATIC=OFF
 
 [ -f "$native/tarmelin.exe" ] || die "$native/tarmelin.exe is missing: build the native tree first"

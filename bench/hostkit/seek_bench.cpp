@@ -4,8 +4,13 @@
 // powers the PC on again and replays to the refresh with no sink (a live
 // sink, which drops the sound, is set there, as for a window that plays
 // sound); the plain run has no sink, as a headless run without --wav.
+// BM_SeekBack is the seek as the window's keys make it: asked from the live
+// run standing at the credits, back to each refresh (the end's: the one
+// before the credits' last, a step back beyond the ring), timed from the
+// ask to the first live moment there.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -124,6 +129,49 @@ void BM_PlainRun(benchmark::State& state) {
   state.counters["refresh"] = static_cast<double>(refresh);
 }
 
+// Live at the credits, asks for the seek back; stops once there.
+struct SeekBack final : hostkit::LiveHooks, platform::AudioSink {
+  void onLive(platform::Machine& m, const hostkit::LiveStart& start) override {
+    if (!start.afterSeek) {
+      asked = std::chrono::steady_clock::now();
+      playback->seekTo(hostkit::Moment::refresh(to));
+      return;
+    }
+    m.vga().renderNow();
+    arrived = std::chrono::steady_clock::now();
+    throw Stop{};
+  }
+  void onConsoleOutput(std::string_view) override {}
+  void onAudio(std::span<const std::int16_t>) override {}
+  hostkit::Playback* playback = nullptr;
+  std::uint64_t to = 0;
+  std::chrono::steady_clock::time_point asked, arrived;
+};
+
+void BM_SeekBack(benchmark::State& state) {
+  if (!haveProgramFile(state)) return;
+  const char device = static_cast<char>(state.range(0));
+  const std::uint64_t from = target(2);
+  const std::uint64_t refresh =
+      state.range(1) == 2 ? from - 1 : target(static_cast<int>(state.range(1)));
+  platform::Machine machine(settingsFor(device));
+  hostkit::Playback playback(machine, runShow, hostkit::parseKeySchedule(kHistory).keys);
+  SeekBack live;
+  live.playback = &playback;
+  live.to = refresh;
+  playback.setLive(&live, &live);
+  for (auto _ : state) {
+    // To the credits first (replayed, not timed), then the seek asked there.
+    playback.startAt(hostkit::Moment::refresh(from));
+    try {
+      playback.run();
+    } catch (const Stop&) {
+    }
+    state.SetIterationTime(std::chrono::duration<double>(live.arrived - live.asked).count());
+  }
+  state.counters["refresh"] = static_cast<double>(refresh);
+}
+
 void Targets(benchmark::internal::Benchmark* b) {
   b->ArgNames({"device", "where"});
   for (const int device : {0, int{kSoundBlaster}}) {
@@ -134,5 +182,6 @@ void Targets(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Seek)->Apply(Targets);
 BENCHMARK(BM_PlainRun)->Apply(Targets);
+BENCHMARK(BM_SeekBack)->Apply(Targets)->UseManualTime();
 
 }  // namespace

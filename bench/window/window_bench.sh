@@ -4,7 +4,9 @@
 # desktop). For each way of drawing: the process's share of one core over
 # 5 s, the X server's share over the same seconds, the presents a second
 # and the spread of the intervals between them (as tarmelin --stats counts
-# them), during a box scene and on the still device prompt.
+# them), during a box scene, paused in it (Space) and on the still device
+# prompt. The shares are the kernel's count of the process's user and system
+# time (what getrusage gives its parent), from /proc/PID/stat.
 #
 #   bench/window/window_bench.sh [BUILD_DIR] [-- extra tarmelin arguments]
 #
@@ -41,7 +43,8 @@ display=:$(head -1 "$work/display")
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# run NAME STILL ARGS...: STILL=1 measures the device prompt (no intro.cfg).
+# run NAME STILL ARGS...: STILL=1 measures the device prompt (no intro.cfg),
+# STILL=2 the box scene paused by Space once it runs.
 run() {
   local name=$1 still=$2; shift 2
   rm -f "$work/intro.cfg" "$work/err"
@@ -50,6 +53,12 @@ run() {
      "$tarmelin" --mute $([ -n "${OLDER:-}" ] || echo --stats) "$@" 2> "$work/err" > /dev/null) &
   local pid=$!
   sleep "$settle"
+  if [ "$still" = 2 ]; then
+    local window
+    window=$(DISPLAY=$display xdotool search --name Tarmelion | head -1)
+    DISPLAY=$display xdotool windowfocus --sync "$window" key space
+    sleep 1
+  fi
   local lines0 t0 c0 x0 t1 c1 x1
   lines0=$(wc -l < "$work/err")
   t0=$(date +%s.%N); c0=$(cpu_ticks $pid); x0=$(cpu_ticks $xvfb_pid)
@@ -81,11 +90,14 @@ if [ -n "${OLDER:-}" ]; then
   run "default crisp, box scene" 0 "$@"
   run "default nearest, box scene" 0 --scale nearest "$@"
   run "default, still prompt" 1 "$@"
+  run "default, paused in a box scene" 2 "$@"
   exit 0
 fi
 run "cpu crisp, box scene" 0 --present cpu "$@"
 run "cpu nearest, box scene" 0 --present cpu --scale nearest "$@"
 run "cpu, still prompt" 1 --present cpu "$@"
+run "cpu, paused in a box scene" 2 --present cpu "$@"
 [ -n "${CPU_ONLY:-}" ] && exit 0
 LIBGL_ALWAYS_SOFTWARE=1 run "gpu crisp (llvmpipe)" 0 --present gpu "$@"
 LIBGL_ALWAYS_SOFTWARE=1 run "gpu, still prompt (llvmpipe)" 1 --present gpu "$@"
+LIBGL_ALWAYS_SOFTWARE=1 run "gpu, paused (llvmpipe)" 2 --present gpu "$@"

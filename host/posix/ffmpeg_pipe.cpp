@@ -21,6 +21,9 @@ extern char** environ;
 
 namespace tar::host {
 
+// The descriptors and the process group are all a child needs here.
+struct FfmpegPipe::SystemState {};
+
 namespace {
 
 struct Pipe {
@@ -98,6 +101,7 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
   p->child_ = pid;
   p->group_ = pid;
   p->settings_ = settings;
+  p->arguments_ = arguments;
   p->lastTicks_ = p->cpuTicks();
   p->videoFd_ = std::move(video->writeEnd);
   p->audioFd_ = std::move(audio->writeEnd);
@@ -106,29 +110,8 @@ std::unique_ptr<FfmpegPipe> FfmpegPipe::start(const EncoderSettings& settings) {
 
 namespace {
 
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// After a signal: the encoder's time to take what is queued and end while
-// it works, and while it does nothing.
-constexpr std::int64_t kAfterSignalNs = 20'000'000'000;
-constexpr std::int64_t kIdleAfterSignalNs = 1'500'000'000;
-// How long a child that has stopped reading (its pipes closed) has to end.
-constexpr std::int64_t kEndingNs = 2'000'000'000;
-constexpr int kPollMs = 50;
-// A disk with less free than this is full for a recording; an encoder idle
-// this long beside one has failed.
+// A disk with less free than this is full for a recording.
 constexpr std::uint64_t kFullBelowBytes = 1u << 20;
-constexpr std::int64_t kIdleOnFullDiskNs = 2'000'000'000;
-
-// "12 s", or "0.3 s" below a second.
-std::string secondsText(std::int64_t ns) {
-  const std::int64_t tenths = ns / 100'000'000;
-  return (tenths >= 10 ? std::to_string(tenths / 10) : "0." + std::to_string(tenths)) + " s";
-}
 
 }  // namespace
 
@@ -158,24 +141,6 @@ long FfmpegPipe::cpuTicks() const {
     at = end == std::string::npos ? line.size() : end;
   }
   return ticks;
-}
-
-std::int64_t FfmpegPipe::idleNs() {
-  const long ticks = cpuTicks();
-  const std::int64_t now = nowNs();
-  if (ticks != lastTicks_) {
-    lastTicks_ = ticks;
-    progressNs_ = now;
-  }
-  return now - progressNs_;
-}
-
-bool FfmpegPipe::cutShort(std::int64_t idle) {
-  const InterruptSignals* signals = settings_.signals;
-  if (!signals || signals->count() == 0) return false;
-  if (signalSeenNs_ < 0) signalSeenNs_ = nowNs();
-  return signals->count() > 1 || nowNs() - signalSeenNs_ > kAfterSignalNs ||
-         idle > kIdleAfterSignalNs;
 }
 
 bool FfmpegPipe::reaped() {
@@ -214,28 +179,23 @@ std::string FfmpegPipe::howItEnded() const {
   return "ffmpeg ended by signal " + std::to_string(WTERMSIG(status_));
 }
 
-bool FfmpegPipe::fail(const std::string& what) {
+bool FfmpegPipe::pipesOpen() const { return videoFd_ && audioFd_; }
+
+void FfmpegPipe::closePipes() {
   videoFd_.reset();
   audioFd_.reset();
-  if (!error_.empty()) return false;
-  // A child that has stopped reading is ending: its status says why.
-  const std::int64_t until = nowNs() + kEndingNs;
-  while (!reaped() && nowNs() < until && !cutShort(0)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const bool stopped = child_ > 0;
-  stopChild();
-  const std::string ended = stopped ? "it was stopped" : howItEnded();
-  if (what.empty()) {
-    error_ = stopped ? "ffmpeg stopped reading before the recording was complete; it was stopped"
-                     : ended;
-  } else {
-    error_ = ended.empty() ? what : what + "; " + ended;
-  }
-  if (error_.empty()) error_ = "ffmpeg ended before the recording was complete";
-  // What ffmpeg says of a full disk is in its own line above; this names it.
-  if (diskFull()) error_ = "the disk is full; " + error_;
-  return false;
+}
+
+bool FfmpegPipe::waitForChild(int ms) {
+  if (reaped()) return true;
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return reaped();
+}
+
+bool FfmpegPipe::endedWell() {
+  if (!WIFEXITED(status_) || WEXITSTATUS(status_) != 0) return false;
+  group_ = -1;  // ended well, and nothing of it is left
+  return true;
 }
 
 bool FfmpegPipe::diskFull() const {
@@ -276,18 +236,7 @@ FfmpegPipe::Pumped FfmpegPipe::pump(std::size_t maxVideoBytes, bool drain) {
     }
     if (ready == 0) {
       if (!wait) return Pumped::Done;
-      if (reaped()) return fail(""), Pumped::Failed;
-      const std::int64_t idle = idleNs();
-      // Not waited for after a signal: the run ends at the next refresh,
-      // and finish() gives what is queued its time.
-      if (settings_.signals && settings_.signals->count() > 0 && (!drain || cutShort(idle))) {
-        return Pumped::Cut;
-      }
-      // An encoder idle beside a full disk is not waiting for anything.
-      if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
-          (idle > kIdleOnFullDiskNs && diskFull())) {
-        return fail("ffmpeg took nothing and did nothing for " + secondsText(idle)), Pumped::Failed;
-      }
+      if (const auto ended = afterIdleWait(drain)) return *ended;
       continue;
     }
     if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP)) {
@@ -367,40 +316,6 @@ bool FfmpegPipe::writeAudio(std::span<const std::int16_t> samples) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples.data());
   audio_.insert(audio_.end(), bytes, bytes + samples.size_bytes());
   return pump(kQueuedFrames * frameBytes_) != Pumped::Failed;
-}
-
-bool FfmpegPipe::finish() {
-  bool cut = false;
-  if (videoFd_ && audioFd_) cut = pump(0, true) == Pumped::Cut;
-  if (!error_.empty()) return false;
-  videoFd_.reset();
-  audioFd_.reset();
-  // Its input has ended: it encodes what it holds and writes the file's end.
-  progressNs_ = nowNs();
-  lastTicks_ = cpuTicks();
-  while (!cut && !reaped()) {
-    const std::int64_t idle = idleNs();
-    if (cutShort(idle)) {
-      cut = true;
-    } else if (idle > std::chrono::nanoseconds(settings_.stallLimit).count() ||
-               (idle > kIdleOnFullDiskNs && diskFull())) {
-      return fail("ffmpeg did nothing for " + secondsText(idle) + " after its input ended");
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs / 5));
-    }
-  }
-  if (cut) {
-    stopChild();
-    error_ = "ffmpeg had not finished when the run was ended by " +
-             std::string(signalName(settings_.signals->received())) +
-             " and was stopped; the recording is incomplete";
-    return false;
-  }
-  if (WIFEXITED(status_) && WEXITSTATUS(status_) == 0) {
-    group_ = -1;  // ended well, and nothing of it is left
-    return true;
-  }
-  return fail("");
 }
 
 }  // namespace tar::host

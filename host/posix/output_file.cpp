@@ -12,40 +12,8 @@
 #include "host/host_failure.h"
 
 namespace tar::host {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kBufferBytes = 1 << 16;
-
-// Six letters or digits, different from call to call and from process to
-// process; a name that is taken is simply tried again with others.
-std::string randomTag(std::uint64_t& state) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string tag;
-  for (int i = 0; i < 6; ++i) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    tag += kAlphabet[(state >> 33) % (sizeof kAlphabet - 1)];
-  }
-  return tag;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string describeWriteError(int error) {
   switch (error) {
@@ -84,15 +52,12 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
       return;
     }
   }
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  const std::string stem = target_.stem().string();
-  const std::string extension = target_.extension().string();
   std::uint64_t state =
       static_cast<std::uint64_t>(::getpid()) << 32 ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       reinterpret_cast<std::uintptr_t>(this);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    written_ = folder / ("." + stem + ".part-" + randomTag(state) + extension);
+    written_ = temporaryName(state);
     const int fd =
         ::open(written_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
@@ -109,29 +74,12 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
   throw HostFailure(name + ": cannot be created (no free temporary name beside it)");
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-bool OutputFile::fail(int error) {
-  if (error_.empty()) error_ = "write failed (" + describeWriteError(error) + ")";
-  buffer_.clear();
-  return false;
-}
-
-bool OutputFile::flush() {
-  if (failed()) return false;
-  if (!buffer_.empty() && !writeAll(fd_.get(), buffer_.data(), buffer_.size())) return fail(errno);
-  buffer_.clear();
-  return true;
-}
-
-bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (failed() || done_) return false;
-  if (buffer_.size() + bytes.size() > kBufferBytes && !flush()) return false;
-  if (bytes.size() >= kBufferBytes) {
-    return writeAll(fd_.get(), bytes.data(), bytes.size()) || fail(errno);
-  }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  return true;
+std::ptrdiff_t OutputFile::writeSome(const std::uint8_t* data, std::size_t size) {
+  ssize_t n = 0;
+  do {
+    n = ::write(fd_.get(), data, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
 }
 
 bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -154,29 +102,11 @@ void OutputFile::close() {
   if (::close(fd_.release()) != 0 && errno != EINTR) fail(errno);
 }
 
-void OutputFile::commit() {
-  if (done_) return;
-  flush();
-  close();
-  if (!failed() && !direct_ && ::rename(written_.c_str(), target_.c_str()) != 0) {
-    error_ = std::string("cannot be put in place (") + std::strerror(errno) + ")";
-  }
-  if (failed()) {
-    const std::string why = error_;
-    discard();
-    throw HostFailure(path_.string() + ": " + why);
-  }
-  done_ = true;
-}
-
-bool OutputFile::commitAs(const fs::path& name) {
-  if (done_) return false;
-  flush();
-  close();
-  if (failed()) {
-    const std::string why = error_;
-    discard();
-    throw HostFailure(name.string() + ": " + why);
+bool OutputFile::moveInto(const fs::path& name, bool replace, std::string& why) {
+  if (replace) {
+    if (::rename(written_.c_str(), name.c_str()) == 0) return true;
+    why = std::string("cannot be put in place (") + std::strerror(errno) + ")";
+    return false;
   }
   // A hard link is made only where no entry of that name exists, and never
   // through a link; where the file system has none, a rename that replaces
@@ -184,25 +114,17 @@ bool OutputFile::commitAs(const fs::path& name) {
   int made = ::link(written_.c_str(), name.c_str());
   if (made != 0 && errno != EEXIST) {
     made = ::renameat2(AT_FDCWD, written_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
-    if (made == 0) {
-      done_ = true;
-      return true;
-    }
+    if (made == 0) return true;
   }
   if (made != 0) {
-    if (errno == EEXIST) return false;
-    const std::string why = std::string("cannot be put in place (") + std::strerror(errno) + ")";
-    discard();
-    throw HostFailure(name.string() + ": " + why);
+    if (errno != EEXIST) why = std::string("cannot be put in place (") + std::strerror(errno) + ")";
+    return false;
   }
   ::unlink(written_.c_str());
-  done_ = true;
   return true;
 }
 
-void OutputFile::discard() {
-  if (done_) return;
-  done_ = true;
+void OutputFile::dropTemporary() {
   if (fd_) ::close(fd_.release());
   if (!direct_) ::unlink(written_.c_str());
 }

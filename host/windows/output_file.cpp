@@ -19,33 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kBufferBytes = 1 << 16;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::string randomTag(std::uint64_t& state) {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string tag;
-  for (int i = 0; i < 6; ++i) {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    tag += kAlphabet[(state >> 33) % (sizeof kAlphabet - 1)];
-  }
-  return tag;
-}
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const unsigned ask = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
-    const int n = ::_write(fd, data, ask);
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string systemWords(DWORD error) {
   return std::system_category().message(static_cast<int>(error));
@@ -79,15 +53,12 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
     direct_ = true;
     return;
   }
-  const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  const std::string stem = target_.stem().string();
-  const std::string extension = target_.extension().string();
   std::uint64_t state =
       static_cast<std::uint64_t>(GetCurrentProcessId()) << 32 ^
       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
       reinterpret_cast<std::uintptr_t>(this);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    written_ = folder / ("." + stem + ".part-" + randomTag(state) + extension);
+    written_ = temporaryName(state);
     // CREATE_NEW: fails on any existing name. Shared, as an encoder writes to it too.
     const HANDLE file = CreateFileW(written_.wstring().c_str(), GENERIC_WRITE, kShareAll, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -113,29 +84,8 @@ OutputFile::OutputFile(fs::path path) : path_(std::move(path)), target_(path_) {
   throw HostFailure(name + ": cannot be created (no free temporary name beside it)");
 }
 
-OutputFile::~OutputFile() { discard(); }
-
-bool OutputFile::fail(int error) {
-  if (error_.empty()) error_ = "write failed (" + describeWriteError(error) + ")";
-  buffer_.clear();
-  return false;
-}
-
-bool OutputFile::flush() {
-  if (failed()) return false;
-  if (!buffer_.empty() && !writeAll(fd_.get(), buffer_.data(), buffer_.size())) return fail(errno);
-  buffer_.clear();
-  return true;
-}
-
-bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (failed() || done_) return false;
-  if (buffer_.size() + bytes.size() > kBufferBytes && !flush()) return false;
-  if (bytes.size() >= kBufferBytes) {
-    return writeAll(fd_.get(), bytes.data(), bytes.size()) || fail(errno);
-  }
-  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  return true;
+std::ptrdiff_t OutputFile::writeSome(const std::uint8_t* data, std::size_t size) {
+  return ::_write(fd_.get(), data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
 bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
@@ -146,7 +96,7 @@ bool OutputFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
   if (end < 0 || ::_lseeki64(fd_.get(), static_cast<long long>(offset), SEEK_SET) < 0) {
     return fail(errno);
   }
-  const bool written = writeAll(fd_.get(), bytes.data(), bytes.size());
+  const bool written = writeAll(bytes.data(), bytes.size());
   const int error = errno;
   if (::_lseeki64(fd_.get(), end, SEEK_SET) < 0) return fail(errno);
   return written || fail(error);
@@ -157,47 +107,20 @@ void OutputFile::close() {
   if (::_close(fd_.release()) != 0) fail(errno);
 }
 
-void OutputFile::commit() {
-  if (done_) return;
-  flush();
-  close();
-  if (!failed() && !direct_ &&
-      !MoveFileExW(written_.wstring().c_str(), target_.wstring().c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
-    error_ = "cannot be put in place (" + systemWords(GetLastError()) + ")";
-  }
-  if (failed()) {
-    const std::string why = error_;
-    discard();
-    throw HostFailure(path_.string() + ": " + why);
-  }
-  done_ = true;
-}
-
-bool OutputFile::commitAs(const fs::path& name) {
-  if (done_) return false;
-  flush();
-  close();
-  if (failed()) {
-    const std::string why = error_;
-    discard();
-    throw HostFailure(name.string() + ": " + why);
-  }
+bool OutputFile::moveInto(const fs::path& name, bool replace, std::string& why) {
   // Without MOVEFILE_REPLACE_EXISTING, nothing of that name is replaced.
-  if (MoveFileExW(written_.wstring().c_str(), name.wstring().c_str(), 0)) {
-    done_ = true;
+  if (MoveFileExW(written_.wstring().c_str(), name.wstring().c_str(),
+                  replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
     return true;
   }
   const DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
-  const std::string why = "cannot be put in place (" + systemWords(error) + ")";
-  discard();
-  throw HostFailure(name.string() + ": " + why);
+  if (replace || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
+    why = "cannot be put in place (" + systemWords(error) + ")";
+  }
+  return false;
 }
 
-void OutputFile::discard() {
-  if (done_) return;
-  done_ = true;
+void OutputFile::dropTemporary() {
   if (fd_) ::_close(fd_.release());
   if (!direct_) DeleteFileW(written_.wstring().c_str());
 }

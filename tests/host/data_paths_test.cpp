@@ -40,6 +40,22 @@ TEST(DataPaths, PicturesFolderFromTheEnvironmentTheUserDirsFileOrPictures) {
   EXPECT_EQ(picturesFolder({h, "", ""}), fs::path("/srv/pictures/tarmelin"));
 }
 
+// Where the system names its own folders (Windows' known folders), they
+// come before the environment's, and from the desktop the device choice
+// is kept there.
+TEST(DataPaths, TheSystemsOwnFoldersComeFirst) {
+  TempDir home, appData;
+  const FolderEnvironment env{home.path().string(), "/cfg", "/shots", appData.path().string(),
+                              "/users/a/Pictures"};
+  EXPECT_EQ(settingsFolder(env), appData.path() / "tarmelin");
+  EXPECT_EQ(picturesFolder(env), fs::path("/users/a/Pictures/tarmelin"));
+  const RunFolders f = runFolders(true, "/usr/games", env);
+  EXPECT_EQ(f.current, appData.path() / "tarmelin");
+  EXPECT_TRUE(fs::is_directory(f.current));
+  EXPECT_EQ(f.pictures, fs::path("/users/a/Pictures/tarmelin"));
+  EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
 TEST(DataPaths, ProgramFileBesideTheExecutableElseInTheDataFolder) {
   TempDir root;
   const fs::path bin = root.path() / "games";

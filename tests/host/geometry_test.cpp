@@ -79,6 +79,29 @@ TEST(Pacer, SleepsWhenAheadCatchesUpWhenBehind) {
   EXPECT_EQ(p.deadlineFor(524'000'000, 3'030'000'000), 3'024'000'000);
 }
 
+// At a speed 2^shift, emulated time runs that much faster than the wall
+// clock from the start on; the forgiving of a long lag counts wall time.
+TEST(Pacer, DeadlinesFollowTheSpeed) {
+  const struct {
+    int shift;
+    std::int64_t emulatedNs, wallNs;  // the wall time (from the start) an emulated time is due
+  } cases[] = {
+      {0, 14'000'000, 14'000'000},  {3, 80'000'000, 10'000'000},  {1, 28'000'000, 14'000'000},
+      {-3, 10'000'000, 80'000'000}, {-1, 14'000'000, 28'000'000}, {3, 7, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    Pacer p(1'000'000, 500'000'000, c.shift);  // wall 1 ms at emulated 0.5 s
+    EXPECT_EQ(p.deadlineFor(500'000'000 + c.emulatedNs, 1'000'000), 1'000'000 + c.wallNs);
+    EXPECT_EQ(p.lag(500'000'000 + c.emulatedNs, 1'000'000 + c.wallNs + 5), 5);
+  }
+  // At 1/8x, 0.1 s of emulated time is due 0.8 s on: 0.9 s late is caught
+  // up, more than a second late forgiven.
+  Pacer slow(0, 0, -3);
+  EXPECT_EQ(slow.deadlineFor(100'000'000, 1'700'000'000), 800'000'000);
+  EXPECT_EQ(slow.deadlineFor(100'000'000, 1'900'000'000), 1'900'000'000);
+}
+
 TEST(Pacer, SleepsUntilAnAbsoluteTimeAndNotBefore) {
   const std::int64_t deadline = monotonicNs() + 3'000'000;
   sleepUntilNs(deadline);

@@ -228,13 +228,21 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
 
   EXPECT_EQ(runProcess({"xdotool", "windowfocus", "--sync", window}, dir_.path(), 10, env()).status,
             0);
-  // F12: the picture shown, at its own size, into the working folder.
+  // F12: the picture shown, at its own size, into the working folder, its
+  // name the refresh it shows.
   EXPECT_EQ(runProcess({"xdotool", "key", "F12"}, dir_.path(), 10, env()).status, 0);
-  const auto shot = dir_ / "tarmelin-0001.png";
+  const std::string told = "saved the picture to " + (dir_ / "tarmelin-r").string();
   EXPECT_TRUE(waitFor(10, [&] {
-    return tarmelin->errorsSoFar().find("saved the picture to " + shot.string()) !=
-           std::string::npos;
-  }));
+    const std::string err = tarmelin->errorsSoFar();
+    const auto at = err.find(told);
+    return at != std::string::npos && err.find(".png\n", at) != std::string::npos;
+  })) << tarmelin->errorsSoFar();
+  const std::string err = tarmelin->errorsSoFar();
+  const auto at = err.find(told);
+  ASSERT_NE(at, std::string::npos);
+  const std::string number = err.substr(at + told.size(), 6);
+  EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
+  const auto shot = dir_ / ("tarmelin-r" + number + ".png");
   const auto saved = readPng(shot);
   EXPECT_TRUE(saved.ok);
   EXPECT_EQ(saved.image.width, 320);
@@ -258,49 +266,56 @@ TEST_F(WindowTest, ShowsThePictureAndEndsOnEsc) {
     EXPECT_NE(r.out.find(stretch), std::string::npos) << stretch;
 }
 
-// F12 takes the first number that nothing in the folder has: a link there,
-// even a dangling one, is passed over, and nothing is made through it.
+// F12 takes the first name of the refresh shown that nothing in the folder
+// has: a link there, even a dangling one, is passed over, and nothing is
+// made through it.
 TEST_F(WindowTest, F12PassesOverEveryNameTakenAndWritesThroughNoLink) {
   namespace fs = std::filesystem;
   fs::create_directory(dir_ / "sub");
+  std::string window;
+  auto tarmelin = startWithWindow(window, {"--start-at", "r1500"});
+  ASSERT_TRUE(tarmelin);
+  // Paused, so that the refresh shown is known before the names are taken
+  // (a key before the window shows the show may go unseen on a loaded
+  // machine, and is pressed again).
+  const std::string marker = "paused at refresh ";
+  bool paused = false;
+  for (int attempt = 0; attempt < 3 && !paused; ++attempt) {
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(xdotool({"key", "space"}));
+    paused = waitFor(10, [&] { return tarmelin->errorsSoFar().find(marker) != std::string::npos; });
+  }
+  ASSERT_TRUE(paused) << tarmelin->errorsSoFar();
+  const std::string err = tarmelin->errorsSoFar();
+  const std::uint64_t refresh = std::stoull(err.substr(err.find(marker) + marker.size()));
+  char base[32];
+  std::snprintf(base, sizeof base, "tarmelin-r%06llu", static_cast<unsigned long long>(refresh));
+  const std::string name = base;
   const struct {
-    const char* name;
+    std::string name;
     std::function<void(const fs::path&)> take;
   } taken[] = {
-      {"tarmelin-0001.png", [](const fs::path& p) { fs::create_symlink("through.png", p); }},
-      {"tarmelin-0002.png",
+      {name + ".png", [](const fs::path& p) { fs::create_symlink("through.png", p); }},
+      {name + "-2.png",
        [this](const fs::path& p) { fs::create_symlink(dir_ / "sub" / "through.png", p); }},
-      {"tarmelin-0003.png", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
+      {name + "-3.png", [](const fs::path& p) { std::ofstream(p) << "earlier"; }},
   };
   for (const auto& t : taken) t.take(dir_ / t.name);
 
-  std::string window;
-  auto tarmelin = startWithWindow(window);
-  ASSERT_TRUE(tarmelin);
-  // Once the window shows the show (a key before may go unseen on a loaded
-  // machine, and is pressed again until a picture is saved).
-  Box seen;
-  waitForPicture([](const Box& b) { return b.width() > 0; }, seen);
-  bool saved = false;
-  for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
-    ASSERT_TRUE(xdotool({"key", "F12"}));
-    saved = waitFor(10, [&] {
-      return tarmelin->errorsSoFar().find("saved the picture to ") != std::string::npos;
-    });
-  }
-  const auto shot = dir_ / "tarmelin-0004.png";
-  EXPECT_NE(tarmelin->errorsSoFar().find("saved the picture to " + shot.string() + "\n"),
-            std::string::npos)
-      << tarmelin->errorsSoFar();
+  ASSERT_TRUE(xdotool({"key", "F12"}));
+  const auto shot = dir_ / (name + "-4.png");
+  EXPECT_TRUE(waitFor(10, [&] {
+    return tarmelin->errorsSoFar().find("saved the picture to " + shot.string() + "\n") !=
+           std::string::npos;
+  })) << tarmelin->errorsSoFar();
   ::kill(tarmelin->pid(), SIGINT);
   tarmelin->wait(10);
   EXPECT_TRUE(readPng(shot).ok);
   EXPECT_FALSE(fs::exists(dir_ / "through.png"));
   EXPECT_FALSE(fs::exists(dir_ / "sub" / "through.png"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0001.png"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "tarmelin-0002.png"));
-  EXPECT_EQ(readFile(dir_ / "tarmelin-0003.png"), "earlier");
+  EXPECT_TRUE(fs::is_symlink(dir_ / taken[0].name));
+  EXPECT_TRUE(fs::is_symlink(dir_ / taken[1].name));
+  EXPECT_EQ(readFile(dir_ / taken[2].name), "earlier");
 }
 
 // One run waits at the device prompt for its answer; another started in the
@@ -359,16 +374,24 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
     said = at + marker.size();
     return std::stoull(tarmelin->errorsSoFar().substr(said));
   };
-  int shots = 0;
-  auto f12 = [&]() {
-    char name[32];
-    std::snprintf(name, sizeof name, "tarmelin-%04d.png", ++shots);
+  // F12's picture of `refresh`, named after it (the second of the same
+  // refresh with -2, and on).
+  std::map<std::uint64_t, int> shots;
+  auto f12 = [&](std::uint64_t refresh) {
+    char name[48];
+    const int n = ++shots[refresh];
+    const auto r = static_cast<unsigned long long>(refresh);
+    if (n == 1) {
+      std::snprintf(name, sizeof name, "tarmelin-r%06llu.png", r);
+    } else {
+      std::snprintf(name, sizeof name, "tarmelin-r%06llu-%d.png", r, n);
+    }
     const auto file = dir_ / name;
     EXPECT_TRUE(xdotool({"key", "F12"}));
     EXPECT_TRUE(waitFor(10, [&] {
       return tarmelin->errorsSoFar().find("saved the picture to " + file.string()) !=
              std::string::npos;
-    }));
+    })) << tarmelin->errorsSoFar();
     return readPng(file).image.rgb;
   };
   auto headless = [&](std::uint64_t refresh) {
@@ -382,25 +405,36 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   ASSERT_TRUE(xdotool({"key", "space"}));
   const std::uint64_t held = pausedAt();
   ASSERT_GE(held, 2000u) << tarmelin->errorsSoFar();
-  const auto first = f12();
+  const auto first = f12(held);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  const auto second = f12();
+  const auto second = f12(held);
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(first == second) << "the picture moved while paused";
   EXPECT_TRUE(first == headless(held)) << "refresh " << held;
 
   ASSERT_TRUE(xdotool({"key", "period"}));
   EXPECT_EQ(pausedAt(), held + 1);
-  EXPECT_TRUE(f12() == headless(held + 1)) << "refresh " << held + 1;
-
+  EXPECT_TRUE(f12(held + 1) == headless(held + 1)) << "refresh " << held + 1;
   // The seeks stay paused where they land: `,` one refresh back, Home to
   // power-on (which shows refresh 1), Right 5 s on, Left 5 s back, Page
   // Down to the next chapter's first refresh, Page Up to the one before.
   ASSERT_TRUE(xdotool({"key", "comma"}));
   EXPECT_EQ(pausedAt(), held);
-  EXPECT_TRUE(f12() == headless(held)) << "refresh " << held;
+  EXPECT_TRUE(f12(held) == headless(held)) << "refresh " << held;
+  // Shift+`.`: on to the next new picture; Shift+`,` back to the one
+  // before, from the ring of recent pictures.
+  ASSERT_TRUE(xdotool({"key", "shift+period"}));
+  const std::uint64_t nextFlip = pausedAt();
+  EXPECT_GT(nextFlip, held);
+  const auto flipped = f12(nextFlip);
+  EXPECT_TRUE(flipped == headless(nextFlip)) << "refresh " << nextFlip;
+  ASSERT_TRUE(xdotool({"key", "shift+comma"}));
+  const std::uint64_t backFlip = pausedAt();
+  EXPECT_LT(backFlip, nextFlip);
+  EXPECT_TRUE(f12(backFlip) == headless(backFlip)) << "refresh " << backFlip;
+
   ASSERT_TRUE(xdotool({"key", "Home"}));
-  EXPECT_EQ(pausedAt(), 1u);
+  EXPECT_EQ(pausedAt(), 1u) << tarmelin->errorsSoFar();
   ASSERT_TRUE(xdotool({"key", "Right"}));
   const std::uint64_t ahead = hostkit::refreshAtNs(platform::refreshStartNs(1) + 5'000'000'000);
   EXPECT_EQ(pausedAt(), ahead);
@@ -413,6 +447,20 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   EXPECT_GT(pausedAt(), chapter);
   ASSERT_TRUE(xdotool({"key", "Prior"}));
   EXPECT_EQ(pausedAt(), chapter);
+  // `]` and `[` double and halve the speed, from 1/8x to 8x.
+  for (const auto& [key, told] :
+       std::vector<std::pair<std::string, std::string>>{{"bracketright", "speed 2x"},
+                                                        {"bracketleft", "speed 1x"},
+                                                        {"bracketleft", "speed 1/2x"}}) {
+    const std::size_t before = tarmelin->errorsSoFar().size();
+    ASSERT_TRUE(xdotool({"key", key}));
+    EXPECT_TRUE(waitFor(10,
+                        [&] {
+                          return tarmelin->errorsSoFar().find("tarmelin: " + told + "\n", before) !=
+                                 std::string::npos;
+                        }))
+        << key << ": " << tarmelin->errorsSoFar().substr(before);
+  }
   // A signal that asks for an end ends a paused run too.
   ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
   ::kill(tarmelin->pid(), SIGHUP);
@@ -467,7 +515,9 @@ TEST_F(WindowTest, PanelsShowTheMachineAndTheOverlayStaysOutOfPictures) {
   ASSERT_TRUE(waitFor(10, [&] {
     return tarmelin->errorsSoFar().find("saved the picture to") != std::string::npos;
   }));
-  const Image held12 = readPng(dir_ / "tarmelin-0001.png").image;
+  const std::string said = tarmelin->errorsSoFar();
+  const auto named = said.find("saved the picture to ") + 21;
+  const Image held12 = readPng(said.substr(named, said.find('\n', named) - named)).image;
   ASSERT_EQ(held12.width, platform::kGraphicsWidth);
   auto rgbAt = [](const Image& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return Colour(0xFFFFFFFF);

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "hostkit/key_schedule.h"
+#include "hostkit/steering.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/memory_folder.h"
+#include "platform/refresh_rate.h"
 #include "platform/vga.h"
 #include "show/program.h"
 #include "show/show.h"
@@ -64,6 +66,9 @@ struct FreshRun final : platform::HostHooks, platform::AudioSink {
     return true;
   }
   void onConsoleOutput(std::string_view) override {}
+  void onChapter(platform::Machine& m, std::string_view name) override {
+    chapters.push_back({std::string(name), m.vga().refreshCount() + 1, m.flipCount()});
+  }
   void onAudio(std::span<const std::int16_t> s) override {
     samples.insert(samples.end(), s.begin(), s.end());
   }
@@ -73,18 +78,29 @@ struct FreshRun final : platform::HostHooks, platform::AudioSink {
   std::uint64_t until;
   std::vector<std::uint8_t> picture;
   std::vector<std::uint64_t> flipRefresh{0};  // by flip
+  std::vector<Chapter> chapters;
   std::vector<std::int16_t> samples;
 };
 
+// With `mayEnd`, the program may end before the 80 refreshes after.
 std::unique_ptr<FreshRun> freshRun(char device, const std::vector<ScheduledKey>& keys,
-                                   std::uint64_t shownRefresh) {
+                                   std::uint64_t shownRefresh, bool mayEnd = false) {
   auto run = std::make_unique<FreshRun>(keys, shownRefresh);
   platform::Machine machine(settingsFor(device));
   machine.setHostHooks(run.get());
   machine.setAudioSink(run.get());
   run->schedule.press(0, machine.bios());
   run->schedule.pressAtRefresh(0, machine.bios());
-  EXPECT_THROW(runShow(machine), FreshRun::Done);
+  if (mayEnd) {
+    try {
+      runShow(machine);
+    } catch (const FreshRun::Done&) {
+    } catch (const platform::ProcessExit&) {
+    }
+    EXPECT_FALSE(run->picture.empty()) << "the program ended before refresh " << shownRefresh;
+  } else {
+    EXPECT_THROW(runShow(machine), FreshRun::Done);
+  }
   machine.setHostHooks(nullptr);
   machine.setAudioSink(nullptr);
   return run;
@@ -296,6 +312,298 @@ TEST(Playback, ChaptersComeFromTheShowInOrderAndAnEscChangesThoseAhead) {
   EXPECT_EQ(withEsc[withEsc.size() - 2].name, show::kFinaleChapter);
   EXPECT_GT(withEsc[withEsc.size() - 2].refresh, escAt);
   EXPECT_EQ(withEsc.back().name, show::kCreditsChapter);
+}
+
+constexpr int kToRingStart = -1;
+
+// One thing the viewer does to a steered run, and the refresh it leads to.
+struct Act {
+  enum Kind { PauseAt, Apply, Press } kind;
+  Control control = Control::PlayPause;  // Apply
+  std::uint64_t atRefresh = 0;           // PauseAt: while playing (0: the first live refresh)
+  int times = 1;  // Apply: applied this many times, each at a hold (kToRingStart: while
+                  // the ring holds the refresh before)
+  // What is shown then, from the refresh shown before (P) and the fresh run.
+  enum Expect {
+    Refresh,
+    Start,
+    Plus,
+    Seconds,
+    NextFlip,
+    PreviousFlip,
+    ChapterBefore,
+    NextChapter,
+    Shown,
+    None
+  } expect = Refresh;
+  // Refresh: the refresh; Plus: refreshes; Seconds: seconds. Shown: any
+  // refresh, its picture checked; None: nothing shown (playing on).
+  std::int64_t value = 0;
+  enum How { Any, FromRing, ByReplay } how = Any;
+  std::uint16_t code = 0;         // Press: a key for the program
+  const char* history = nullptr;  // the history then, as --keys, when checked
+};
+
+Act pauseAt(std::uint64_t refresh, Act::Expect expect = Act::Refresh) {
+  return {Act::PauseAt, Control::PlayPause, refresh, 1, expect, static_cast<std::int64_t>(refresh)};
+}
+Act apply(Control control, Act::Expect expect, std::int64_t value = 0, Act::How how = Act::Any,
+          int times = 1) {
+  return {Act::Apply, control, 0, times, expect, value, how};
+}
+// A key given while paused: the refresh shown after it, and the history.
+Act press(std::uint16_t code, Act::How how, const char* history) {
+  Act a{Act::Press, Control::PlayPause, 0, 1, Act::Plus, 0, how};
+  a.code = code;
+  a.history = history;
+  return a;
+}
+
+// The live side of a steered playback, as the window drives it: each live
+// refresh goes into the steering with its picture; while it holds, the
+// next act is applied; whatever it shows on each hold is noted.
+struct Steered final : LiveHooks {
+  struct Done {};
+  struct Shown {
+    std::size_t act;
+    std::uint64_t refresh;
+    std::vector<std::uint8_t> picture;
+    std::vector<ScheduledKey> history;
+    int powerOns;
+  };
+
+  void onRefresh(platform::Machine& m) override {
+    const std::uint64_t refresh = m.vga().refreshCount();
+    steering->onRefresh(refresh);
+    steering->shown(refresh, &m.vga().renderNow());
+    const bool first = std::exchange(firstLive, false);
+    if (steering->goesOn()) {
+      if (next == acts.size() || acts[next].kind != Act::PauseAt) return;
+      if (acts[next].atRefresh != 0 ? refresh < acts[next].atRefresh : !first) return;
+      steering->apply(Control::PlayPause);
+      pending = next++;
+    }
+    if (pending) note(*pending);
+    pending.reset();
+    while (next < acts.size()) {
+      const Act& a = acts[next];
+      if (a.kind == Act::PauseAt) {
+        ADD_FAILURE() << "act " << next << ": a pause while paused";
+        throw Done{};
+      }
+      const std::size_t at = next++;
+      if (a.kind == Act::Press) {
+        steering->beforeKey();
+        playback->press(a.code);
+      } else if (a.times == kToRingStart) {
+        while (steering->ring().has(steering->shownRefresh() - 1)) steering->apply(a.control);
+      } else {
+        for (int i = 0; i < a.times; ++i) {
+          if (i > 0 && steering->goesOn()) ADD_FAILURE() << "act " << at << " left the ring";
+          steering->apply(a.control);
+        }
+      }
+      if (steering->goesOn()) {
+        // Playing on leads nowhere in particular; anything else to its hold.
+        if (a.expect != Act::None) pending = at;
+        return;
+      }
+      note(at);
+    }
+    throw Done{};
+  }
+  bool onKeyWait(platform::Machine&) override { return true; }
+  void onConsoleOutput(std::string_view) override {}
+
+  void note(std::size_t act) {
+    const platform::Picture* picture = steering->shownPicture();
+    shown.push_back({act, steering->shownRefresh(),
+                     picture ? picture->rgb : std::vector<std::uint8_t>{}, playback->history(),
+                     playback->powerOns()});
+  }
+
+  Playback* playback = nullptr;
+  Steering* steering = nullptr;
+  std::vector<Act> acts;
+  std::size_t next = 0;
+  std::optional<std::size_t> pending;
+  bool firstLive = true;
+  std::vector<Shown> shown;
+};
+
+// The refresh an act should show, from the refresh shown before it and a
+// fresh run with the history then (0, power-on, shows refresh 1).
+std::uint64_t expectedRefresh(const Act& act, std::uint64_t before, const FreshRun& fresh,
+                              const std::optional<Moment>& start) {
+  auto shownAt = [&](std::uint64_t refresh) { return std::max<std::uint64_t>(refresh, 1); };
+  // The flips the fresh run had shown by a refresh.
+  auto flipShownAt = [&](std::uint64_t refresh) {
+    std::uint64_t flip = 0;
+    while (flip + 1 < fresh.flipRefresh.size() && fresh.flipRefresh[flip + 1] <= refresh) ++flip;
+    return flip;
+  };
+  switch (act.expect) {
+    case Act::Refresh:
+      return shownAt(static_cast<std::uint64_t>(act.value));
+    case Act::Start:
+      if (start->clock == Moment::Clock::Flip) return fresh.flipRefresh.at(start->count);
+      return start->count;
+    case Act::Plus:
+      return static_cast<std::uint64_t>(static_cast<std::int64_t>(before) + act.value);
+    case Act::Seconds: {
+      const std::int64_t ns = platform::refreshStartNs(before) + act.value * 1'000'000'000;
+      return shownAt(ns > 0 ? refreshAtNs(ns) : 0);
+    }
+    case Act::NextFlip:
+      return fresh.flipRefresh.at(flipShownAt(before) + 1);
+    case Act::PreviousFlip: {
+      const std::uint64_t first = fresh.flipRefresh.at(flipShownAt(before));
+      std::uint64_t flip = flipShownAt(before) - 1;
+      while (flip > 0 && fresh.flipRefresh[flip] >= first) --flip;
+      return shownAt(fresh.flipRefresh[flip]);
+    }
+    case Act::ChapterBefore: {
+      std::uint64_t refresh = 0;
+      for (const Chapter& c : fresh.chapters) {
+        if (c.refresh < before) refresh = c.refresh;
+      }
+      return shownAt(refresh);
+    }
+    case Act::NextChapter:
+      // None ahead: it stays.
+      for (const Chapter& c : fresh.chapters) {
+        if (c.refresh > before) return c.refresh;
+      }
+      return before;
+    case Act::Shown:
+    case Act::None:
+      break;
+  }
+  return 0;
+}
+
+// Every control of the steering, by the refresh it shows and the picture
+// there: that of a fresh headless run with the same history at that
+// refresh, whether it came from the ring of recent pictures (at once, with
+// no power-on) or from a replay.
+TEST(Steering, EachControlShowsTheFreshRunsPictureAtItsRefresh) {
+  if (!haveProgramFile()) GTEST_SKIP() << "no built tarmelin.exe";
+  // A small ring, so that a step back can leave it.
+  constexpr std::size_t kRing = 16;
+  using C = Control;
+  const struct Case {
+    const char* name;
+    char device;
+    const char* keys;  // the history to begin with, as --keys
+    std::optional<Moment> start;
+    std::vector<Act> acts;
+  } cases[] = {
+      {"steps by refresh and by flip, in the ring and beyond",
+       kSoundBlaster,
+       nullptr,
+       std::nullopt,
+       {pauseAt(2000), apply(C::Step, Act::Plus, 1), apply(C::Step, Act::Plus, 1),
+        apply(C::StepBack, Act::Plus, -1, Act::FromRing),
+        apply(C::StepBack, Act::Plus, -1, Act::FromRing),
+        apply(C::NextFlip, Act::NextFlip, 0, Act::FromRing), apply(C::NextFlip, Act::NextFlip),
+        apply(C::NextFlip, Act::NextFlip),
+        apply(C::PreviousFlip, Act::PreviousFlip, 0, Act::FromRing),
+        apply(C::PreviousFlip, Act::PreviousFlip, 0, Act::FromRing),
+        apply(C::Step, Act::Plus, 1, Act::FromRing),
+        // To the ring's oldest picture, then one more: a replay.
+        apply(C::StepBack, Act::Shown, 0, Act::FromRing, kToRingStart),
+        apply(C::StepBack, Act::Plus, -1, Act::ByReplay),
+        apply(C::PreviousFlip, Act::PreviousFlip, 0, Act::Any),
+        // After a replay the ring holds what has been shown since. Playing
+        // on from a picture of the ring goes on from there.
+        apply(C::StepBack, Act::Plus, -1, Act::ByReplay), apply(C::Step, Act::Plus, 1),
+        apply(C::StepBack, Act::Plus, -1, Act::FromRing), apply(C::PlayPause, Act::None),
+        pauseAt(2100)}},
+      {"seeks by time and by chapter, and power-on",
+       0,
+       nullptr,
+       std::nullopt,
+       {pauseAt(3000), apply(C::Ahead, Act::Seconds, 5), apply(C::Back, Act::Seconds, -5),
+        apply(C::Back, Act::Seconds, -5), apply(C::NextChapter, Act::NextChapter),
+        apply(C::NextChapter, Act::NextChapter), apply(C::ChapterStart, Act::ChapterBefore),
+        apply(C::Step, Act::Plus, 1), apply(C::ChapterStart, Act::ChapterBefore),
+        apply(C::PowerOn, Act::Refresh, 0), apply(C::Back, Act::Refresh, 0),
+        apply(C::StepBack, Act::Refresh, 1)}},
+      {"after an ESC, and back before it",
+       kSoundBlaster,
+       "r3000:esc",
+       std::nullopt,
+       {pauseAt(3100), apply(C::StepBack, Act::Plus, -1, Act::FromRing),
+        apply(C::NextChapter, Act::NextChapter), apply(C::NextChapter, Act::NextChapter),
+        apply(C::ChapterStart, Act::ChapterBefore), apply(C::Back, Act::Seconds, -5),
+        apply(C::Back, Act::Seconds, -5), apply(C::NextChapter, Act::NextChapter),
+        apply(C::Ahead, Act::Seconds, 5)}},
+      // A key given at a picture of the ring enters at its refresh.
+      {"a key at a picture of the ring",
+       0,
+       nullptr,
+       std::nullopt,
+       {pauseAt(3000), apply(C::StepBack, Act::Plus, -1, Act::FromRing),
+        press(platform::key::kEsc, Act::ByReplay, "r2999:esc"), apply(C::Step, Act::Plus, 1),
+        apply(C::PlayPause, Act::None), pauseAt(3100)}},
+      {"from a refresh",
+       0,
+       nullptr,
+       Moment::refresh(1500),
+       {pauseAt(0, Act::Start), apply(C::StepBack, Act::Plus, -1, Act::ByReplay),
+        apply(C::Step, Act::Plus, 1, Act::FromRing)}},
+      {"from a flip",
+       kSoundBlaster,
+       nullptr,
+       Moment::flip(900),
+       {pauseAt(0, Act::Start), apply(C::NextFlip, Act::NextFlip),
+        apply(C::PreviousFlip, Act::PreviousFlip, 0, Act::FromRing)}},
+      {"from a time",
+       kSoundBlaster,
+       nullptr,
+       parseMoment("0:42.5").moment,
+       {pauseAt(0, Act::Start), apply(C::Step, Act::Plus, 1), apply(C::Ahead, Act::Seconds, 5)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Machine machine(settingsFor(c.device));
+    const auto keys = c.keys ? parseKeySchedule(c.keys).keys : std::vector<ScheduledKey>{};
+    Playback playback(machine, runShow, keys);
+    if (c.start) playback.startAt(*c.start);
+    Steering steering(playback, kRing);
+    Steered live;
+    live.playback = &playback;
+    live.steering = &steering;
+    live.acts = c.acts;
+    playback.setLive(&live, nullptr);
+    EXPECT_THROW(playback.run(), Steered::Done);
+    std::size_t expectedNotes = 0;
+    for (const Act& a : c.acts) expectedNotes += a.expect != Act::None;
+    ASSERT_EQ(live.shown.size(), expectedNotes);
+    std::uint64_t before = 0;
+    int powerOnsBefore = 0;
+    for (const Steered::Shown& s : live.shown) {
+      const Act& act = c.acts[s.act];
+      SCOPED_TRACE("act " + std::to_string(s.act) + " showed refresh " + std::to_string(s.refresh) +
+                   " with history \"" + formatKeySchedule(s.history) + "\"");
+      const auto fresh = freshRun(c.device, s.history, s.refresh, true);
+      if (act.expect != Act::Shown) {
+        EXPECT_EQ(s.refresh, expectedRefresh(act, before, *fresh, c.start));
+      }
+      EXPECT_TRUE(s.picture == fresh->picture) << "the picture differs";
+      if (act.history) {
+        EXPECT_EQ(formatKeySchedule(s.history), act.history);
+      }
+      if (act.how == Act::FromRing) {
+        EXPECT_EQ(s.powerOns, powerOnsBefore) << "not from the ring";
+      }
+      if (act.how == Act::ByReplay) {
+        EXPECT_GT(s.powerOns, powerOnsBefore) << "not replayed";
+      }
+      before = s.refresh;
+      powerOnsBefore = s.powerOns;
+    }
+  }
 }
 
 }  // namespace

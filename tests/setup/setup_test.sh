@@ -31,7 +31,7 @@ if ! git rev-parse --git-dir >/dev/null 2>&1; then
   [ "$failed" = 0 ] && exit 77
   exit 1
 fi
-for f in intro.cfg build/intro.cfg INTRO.CFG tarmelin-0001.png show.mp4 clip.webm cut.mkv \
+for f in intro.cfg build/intro.cfg INTRO.CFG tarmelin-r000001.png tarmelin-r012345-2.png show.mp4 clip.webm cut.mkv \
          sound.wav flips.bin build-deb/tarmelin_1.0_amd64.deb debian/tarmelin/usr/games/tarmelin \
          debian/.debhelper/x debian/files debian/tarmelin.substvars debian/debhelper-build-stamp \
          debian/tarmelin.debhelper.log; do

@@ -26,7 +26,7 @@ TEST(StmCheck, TellsModulesFromMissingBrokenAndCutShortOnes) {
       {"no end-of-text mark", [](auto& m) { m[28] = ' '; }, StmCheck::NotAModule},
       {"too many patterns", [](auto& m) { m[33] = 65; }, StmCheck::NotAModule},
       {"text file", [](auto& m) { std::fill(m.begin(), m.end(), 'x'); }, StmCheck::NotAModule},
-      {"last sample cut", [](auto& m) { m.resize(m.size() - 1); }, StmCheck::CutShort},
+      {"last sample cut", [](auto& m) { m.pop_back(); }, StmCheck::CutShort},
       {"cut in the pattern", [](auto& m) { m.resize(1300); }, StmCheck::CutShort},
       {"header only", [](auto& m) { m.resize(40); }, StmCheck::CutShort},
       // Sample 0 at paragraph 12,285 (196,560) with 1 byte: one past what fits.

@@ -7,21 +7,27 @@
 namespace tar::web {
 namespace {
 
-TEST(PageOptions, ReadsTheFiveOptions) {
+TEST(PageOptions, ReadsTheSixOptions) {
   const auto r =
-      parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&freeze=1200&fas%74=50&embed=1");
+      parsePageOptions("?device=3&keys=0%3A1%2C900%3Aesc&&at=r4590&freeze=1200&fas%74=50&embed=1");
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.device, 3);
   const std::vector<hostkit::ScheduledKey> keys{{0, platform::key::forChar('1')},
                                                 {900, platform::key::kEsc}};
   EXPECT_EQ(r.options.keys, keys);
+  EXPECT_EQ(r.options.at, hostkit::Moment::refresh(4590));
   EXPECT_EQ(r.options.freezeFlip, 1200u);
   EXPECT_EQ(r.options.fastRefreshes, 50u);
+  // A flip, and a time as the refresh shown then.
+  EXPECT_EQ(parsePageOptions("at=1500").options.at, hostkit::Moment::flip(1500));
+  EXPECT_EQ(parsePageOptions("at=1%3A05").options.at,
+            hostkit::Moment::refresh(hostkit::refreshAtNs(65'000'000'000)));
 
   const auto none = parsePageOptions("");
   EXPECT_EQ(none.error, "");
   EXPECT_FALSE(none.options.device);
   EXPECT_FALSE(none.options.freezeFlip);
+  EXPECT_FALSE(none.options.at);
   EXPECT_EQ(none.options.fastRefreshes, 0u);
   // Unescaped, as a browser's address bar may leave it; "+" is a blank.
   EXPECT_EQ(parsePageOptions("keys=5:esc,7:+").options.keys.size(), 2u);
@@ -51,6 +57,10 @@ TEST(PageOptions, ABadValueIsToldWithItsName) {
       {"dev%69ce=9", "?device=9: "},
       {"dev%6=1", "?dev%6=1: a broken %-escape"},
       {"embed=yes", "?embed=yes: "},
+      {"at=", "?at=: "},
+      {"at=r", "?at=r: "},
+      {"at=1:75", "?at=1:75: "},
+      {"at=-3", "?at=-3: "},
   };
   for (const auto& c : cases) {
     const auto r = parsePageOptions(c.query);

@@ -135,19 +135,19 @@ sleep 1
 # What stderr says, a menu user reads in the window's title.
 title=$(xdotool getwindowname "$window")
 echo "window title: $title"
-grep -q "saved the picture to $home/Pictures/tarmelin/tarmelin-0001.png" <<<"$title" ||
+grep -q "saved the picture to $home/Pictures/tarmelin/tarmelin-r[0-9]*.png" <<<"$title" ||
   fail "the window's title does not tell where F12 saved the picture: $title"
 [ -n "${PACKAGE_SHOTS:-}" ] && mkdir -p "$PACKAGE_SHOTS" && import -window root "$PACKAGE_SHOTS/window.png"
 # SIGTERM closes the window as its close button does: status 0.
 kill -TERM "$window_pid"
 wait "$window_pid" || fail "the window ended with status $?: $(cat "$work/window.log")"
 [ -s "$home/.config/tarmelin/intro.cfg" ] || fail "the window did not keep the device choice in ~/.config/tarmelin"
-ls "$home"/Pictures/tarmelin/tarmelin-0001.png >/dev/null ||
+ls "$home"/Pictures/tarmelin/tarmelin-r[0-9]*.png >/dev/null ||
   fail "F12 saved no picture in ~/Pictures/tarmelin: $(cat "$work/window.log")"
 # Nothing else of tarmelin's in the home folder (the GL driver keeps its
 # shader cache in the user's cache folder, ~/.cache/mesa_shader_cache).
 left=$(cd "$home" && find . -newer "$work/before" -type f | grep -v -x -e ./.config/tarmelin/intro.cfg \
-  -e ./Pictures/tarmelin/tarmelin-0001.png -e './.cache/mesa_shader_cache/.*' || true)
+  -e './Pictures/tarmelin/tarmelin-r[0-9]*.png' -e './.cache/mesa_shader_cache/.*' || true)
 [ -z "$left" ] || fail "the program wrote into the home folder: $left"
 [ -n "${PACKAGE_SHOTS:-}" ] && cp /usr/share/icons/hicolor/256x256/apps/tarmelin.png "$PACKAGE_SHOTS/icon-256.png"
 kill "$xvfb_pid" 2>/dev/null || true

@@ -70,29 +70,54 @@ fuzz() {
   end "fuzz build"
   local findings=$fuzz_dir/findings
   mkdir -p "$findings"
+  # The targets run side by side, as many at once as there are jobs: each
+  # is one process for its fixed time, so two cores halve the stage.
+  begin "fuzzing ($jobs at once)"
+  local running=0 failed=()
   for entry in $fuzz_plan; do
-    local target=${entry%%:*} seconds=${ROBUST_FUZZ_SECONDS:-${entry##*:}}
-    local seeds=$seed_root/${target%_file}
-    seeds=${seeds%_disk}
-    # Each run starts from the corpus kept in the tree, copied so that the
-    # tree stays as it is, and reads the built seeds where there are any.
-    local corpus=$fuzz_dir/corpus/$target
-    mkdir -p "$corpus"
-    cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
-    local inputs=("$corpus")
-    [ -d "$seeds" ] && inputs+=("$seeds")
-    begin "fuzz_$target for $seconds s"
-    # Any crash, sanitizer report, leak, hang (10 s an input) or 2 GB of
-    # memory ends the run with a non-zero status and leaves the input in
-    # $findings.
-    "$fuzz_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -dict="tests/fuzz/dict/$target.dict" \
-      -artifact_prefix="$findings/$target-" "${inputs[@]}" 2>"$fuzz_dir/fuzz_$target.log" ||
-      { tail -n 60 "$fuzz_dir/fuzz_$target.log"; fail "fuzz_$target found a fault; see $findings"; }
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || true
+      running=$((running - 1))
+    fi
+    fuzz_one "${entry%%:*}" "${ROBUST_FUZZ_SECONDS:-${entry##*:}}" "$seed_root" "$findings" &
+    running=$((running + 1))
+  done
+  wait || true
+  for entry in $fuzz_plan; do
+    local target=${entry%%:*}
+    if [ -f "$fuzz_dir/fuzz_$target.failed" ]; then
+      tail -n 60 "$fuzz_dir/fuzz_$target.log"
+      failed+=("fuzz_$target")
+    fi
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$fuzz_dir/fuzz_$target.log" |
       sed "s/^/fuzz_$target /" || true
-    end "fuzz_$target for $seconds s"
   done
+  end "fuzzing ($jobs at once)"
+  [ "${#failed[@]}" -eq 0 ] || fail "${failed[*]} found a fault; see $findings"
+}
+
+# One fuzz target for its time: fuzz_one TARGET SECONDS SEED_ROOT FINDINGS.
+# A fault leaves fuzz_TARGET.failed beside its log.
+fuzz_one() {
+  local target=$1 seconds=$2 seed_root=$3 findings=$4
+  local seeds=$seed_root/${target%_file}
+  seeds=${seeds%_disk}
+  # Each run starts from the corpus kept in the tree, copied so that the
+  # tree stays as it is, and reads the built seeds where there are any.
+  local corpus=$fuzz_dir/corpus/$target
+  mkdir -p "$corpus"
+  rm -f "$fuzz_dir/fuzz_$target.failed"
+  cp -n tests/fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
+  local inputs=("$corpus")
+  [ -d "$seeds" ] && inputs+=("$seeds")
+  echo "== robustness: fuzz_$target for $seconds s"
+  # Any crash, sanitizer report, leak, hang (10 s an input) or 2 GB of
+  # memory ends the run with a non-zero status and leaves the input in
+  # $findings.
+  "$fuzz_dir/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -dict="tests/fuzz/dict/$target.dict" \
+    -artifact_prefix="$findings/$target-" "${inputs[@]}" 2>"$fuzz_dir/fuzz_$target.log" ||
+    touch "$fuzz_dir/fuzz_$target.failed"
 }
 
 # Runs the sanitized program headless in a fresh folder with the music on

@@ -1,7 +1,8 @@
 // The page's sound output: samples posted from the page (Float32Array, mono,
 // at the context's rate) go into a ring buffer; the output plays them on both
 // channels once a latency's worth has come, and after running dry waits for
-// that much again. Every quarter second it tells the page what it played.
+// that much again; a break drops what is queued (a pause or a seek). Every
+// quarter second it tells the page what it played.
 'use strict';
 
 class TarmelinOutput extends AudioWorkletProcessor {
@@ -17,7 +18,14 @@ class TarmelinOutput extends AudioWorkletProcessor {
     this.underruns = 0;
     this.dropped = 0;
     this.sinceReport = 0;
-    this.port.onmessage = (e) => this.put(e.data);
+    this.port.onmessage = (e) => {
+      if (e.data === 'break') {
+        this.read = this.write;
+        this.priming = true;
+      } else {
+        this.put(e.data);
+      }
+    };
   }
 
   put(samples) {

@@ -1,7 +1,9 @@
 // The page around the emulated PC: the picture in 4:3, sharp, on black; the
-// keyboard and the keys for a finger to the emulated BIOS; the sound through
-// our AudioWorklet; the device prompt's answer in the browser's storage;
-// fullscreen; a pause while the tab is hidden; play again.
+// keyboard and the keys for a finger to the emulated BIOS; the playback's
+// keys and buttons, its scrubber with the chapters, a link to the moment
+// shown; the sound through our AudioWorklet; the device prompt's answer in
+// the browser's storage; fullscreen; a pause while the tab is hidden; play
+// again.
 // window.tarmelin tells how the run stands (the browser tests read it).
 'use strict';
 
@@ -28,8 +30,25 @@
     pauses: 0,  // pauses for a hidden tab
     status: null,
     error: null,
+    emulatedMs: 0,  // the emulated time
+    // The playback: paused on a refresh, its speed, the seeks that went
+    // live (and how long the last took, from its key or button to its
+    // picture), the run's chapters and the one shown, the input history and
+    // the device answered at power-on (-1: the prompt asked), the last link.
+    paused: false,
+    speed: 1,
+    seeks: 0,
+    lastSeekMs: null,
+    live: null,  // where the live stretch began: refresh, flips, firstSample
+    chapters: [],
+    chaptersUntil: 0,
+    chapter: '',
+    history: '',
+    device: -1,
+    link: null,
+    // The samples given since the live stretch began (a seek begins one).
     audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
-             samples: 0, checksum: 2166136261 },
+             samples: 0, checksum: 2166136261, firstSample: 0 },
   });
 
   const stage = document.getElementById('stage');
@@ -42,6 +61,9 @@
   const player = document.getElementById('player');
   const keyRow = document.getElementById('keys');
   const promptKeys = document.getElementById('prompt-keys');
+  const playbackRow = document.getElementById('playback');
+  const scrubber = document.getElementById('scrubber');
+  const marks = document.getElementById('marks');
   const screenContext = screen.getContext('2d');
   const viewContext = view.getContext('2d');
   let heightFactor = 1;
@@ -105,6 +127,16 @@
     touch = true;
     showKeys();
   }, { passive: true });
+  playbackRow.addEventListener('click', (e) => {
+    const button = e.target.closest('button[data-command]');
+    if (!button) return;
+    button.blur();
+    if (startWaiter) {
+      if (!reducedMotion) start();
+      return;
+    }
+    sendCommand(button.dataset.command);
+  });
   keyRow.addEventListener('click', (e) => {
     const button = e.target.closest('button[data-key]');
     if (!button) return;
@@ -228,6 +260,12 @@
     }
   }
 
+  // A pause or a seek: what is queued for the output is dropped.
+  function soundBreak() {
+    pending = [];
+    if (output) output.port.postMessage('break');
+  }
+
   // ---- start ----
   let started = false;
   let startWaiter = null;
@@ -240,12 +278,22 @@
     startButton.hidden = false;
     overlay.style.cursor = 'auto';
   }
-  function waitForStart() {
-    if (started) return Promise.resolve();
+  // The overlay is offered first; a click or key given while the run looks
+  // for its chapters waits in the browser's queue and starts the show then.
+  let startPromise = null;
+  function offerStart() {
+    if (started || startPromise) return;
     state.state = 'waiting';
     overlay.hidden = false;
     if (reducedMotion) startButton.focus();
-    return new Promise((resolve) => (startWaiter = resolve));
+    startPromise = new Promise((resolve) => (startWaiter = resolve));
+  }
+  function waitForStart() {
+    if (started) return Promise.resolve();
+    offerStart();
+    const waiting = startPromise;
+    startPromise = null;
+    return waiting;
   }
   function start() {
     if (started || !startWaiter) return;
@@ -276,7 +324,22 @@
   }
   // Keys from the keyboard and from the buttons take the same way.
   function sendKey(name) {
-    if (state.state === 'running') keys.push(name);
+    if (state.state !== 'running') return;
+    keys.push(name);
+    wakeRun();
+  }
+  // The playback's keys are the page's own: they never reach the BIOS.
+  function playbackCommand(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return null;
+    // Shift with . and , as the character typed (> and < on most layouts),
+    // or as the key where the layout types something else.
+    const byKey = { '.': 'step', ',': 'back', '>': 'next-flip', '<': 'previous-flip' }[e.key];
+    if (byKey) return byKey;
+    if (e.code === 'Period') return e.shiftKey ? 'next-flip' : 'step';
+    if (e.code === 'Comma') return e.shiftKey ? 'previous-flip' : 'back';
+    if (e.shiftKey) return null;
+    return { ' ': 'pause', ArrowLeft: 'back-5s', ArrowRight: 'ahead-5s', PageUp: 'previous-chapter',
+             PageDown: 'next-chapter', Home: 'home', '[': 'slower', ']': 'faster' }[e.key] || null;
   }
   // Keys that would move the page; they never do.
   const kScrolling = new Set([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp',
@@ -295,6 +358,12 @@
       return;
     }
     if (state.state !== 'running') return;
+    const command = playbackCommand(e);
+    if (command !== null) {
+      e.preventDefault();
+      sendCommand(command);
+      return;
+    }
     const name = keyName(e);
     if (name === null) return;
     e.preventDefault();
@@ -363,18 +432,158 @@
     return Math.max(0, performance.now() - due);
   }
 
+  // ---- the playback ----
+  // Commands from the playback's keys, its buttons and the scrubber go to
+  // the run, which takes them at its next refresh (or at once when paused).
+  const commands = [];
+  let runWaiters = [];
+  let seekAskedMs = null;  // when the last command that may seek was given
+  function wakeRun() {
+    const waiters = runWaiters;
+    runWaiters = [];
+    for (const resolve of waiters) resolve();
+  }
+  function sendCommand(command) {
+    if (state.state !== 'running') return;
+    if (command !== 'pause' && command !== 'step' && command !== 'next-flip' &&
+        command !== 'slower' && command !== 'faster') {
+      seekAskedMs = performance.now();
+    }
+    commands.push(command);
+    wakeRun();
+  }
+  function waitForCommand() {
+    if (commands.length || keys.length) return Promise.resolve();
+    return new Promise((resolve) => runWaiters.push(resolve));
+  }
+  // The scrubber spans power-on to where the chapters were looked for (the
+  // show never ends by itself), or to the refresh shown when that is further.
+  let scrubbing = false;
+  function scrubEnd() {
+    return Math.max(state.chaptersUntil, state.refreshes, 1);
+  }
+  function clock(ms) {
+    const whole = Math.max(0, Math.floor(ms));
+    const minutes = Math.floor(whole / 60000);
+    const seconds = Math.floor(whole / 1000) % 60;
+    return `${minutes}:${String(seconds).padStart(2, '0')}.${String(whole % 1000).padStart(3, '0')}`;
+  }
+  function showMoment() {
+    if (!scrubbing) {
+      const end = scrubEnd();
+      if (Number(scrubber.max) !== end) {
+        scrubber.max = String(end);
+        showChapters();
+      }
+      scrubber.value = String(state.refreshes);
+    }
+    document.getElementById('chapter-name').textContent = state.chapter;
+    document.getElementById('moment').textContent =
+      `refresh ${state.refreshes} · flip ${state.flips} · ${clock(state.emulatedMs)}`;
+  }
+  function showChapters() {
+    const end = scrubEnd();
+    marks.replaceChildren(...state.chapters.map((c) => {
+      const mark = document.createElement('span');
+      mark.style.left = `${(100 * c.refresh) / end}%`;
+      mark.title = c.name;
+      return mark;
+    }));
+  }
+  function showPlayback() {
+    const pause = document.getElementById('pause');
+    pause.textContent = state.paused ? '▶' : '❚❚';
+    pause.title = state.paused ? 'play (Space)' : 'pause (Space)';
+    document.getElementById('speed').textContent = state.speed === 1 ? '' :
+      `${state.speed < 1 ? `1/${1 / state.speed}` : state.speed}× (muted)`;
+  }
+  scrubber.addEventListener('input', () => {
+    scrubbing = true;
+    const r = Number(scrubber.value);
+    const c = state.chapters.filter((x) => x.refresh <= r).pop();
+    document.getElementById('chapter-name').textContent = c ? c.name : '';
+    document.getElementById('moment').textContent = `to refresh ${r}`;
+  });
+  scrubber.addEventListener('change', () => {
+    scrubbing = false;
+    sendCommand(`seek r${scrubber.value}`);
+  });
+  // ?at=rN with the input history (and the device answered, when the run
+  // found one at power-on) opens this very moment again.
+  function momentLink() {
+    const encode = (v) => encodeURIComponent(v).replace(/%3A/g, ':').replace(/%2C/g, ',');
+    const parts = [];
+    if (state.device >= 0) parts.push(`device=${state.device}`);
+    if (state.history) parts.push(`keys=${encode(state.history)}`);
+    parts.push(`at=r${state.refreshes}`);
+    if (embed) parts.push('embed=1');
+    return `${location.origin}${location.pathname}?${parts.join('&')}`;
+  }
+  document.getElementById('copy-link').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    const link = momentLink();
+    state.link = link;
+    const told = () => notice(`link to refresh ${state.refreshes} copied`);
+    const shown = () => notice(link);
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(link).then(told, shown);
+    } else {
+      shown();
+    }
+  });
+
   // ---- the run ----
   const page = {
     draw,
     audio,
+    offerStart,
     waitForStart,
     sleep,
     storedDevice,
     storeDevice,
     takeKey: () => (keys.length ? keys.shift() : null),
-    progress: (flips, refreshes) => {
+    takeCommand: () => (commands.length ? commands.shift() : null),
+    waitForCommand,
+    soundBreak,
+    progress: (flips, refreshes, emulatedMs) => {
       state.flips = flips;
       state.refreshes = refreshes;
+      state.emulatedMs = emulatedMs;
+      showMoment();
+    },
+    live: (refresh, flips, firstSample, afterSeek) => {
+      const a = state.audio;
+      a.samples = 0;
+      a.checksum = 2166136261;
+      a.firstSample = firstSample;
+      state.live = { refresh, flips, firstSample };
+      if (afterSeek) {
+        ++state.seeks;
+        if (seekAskedMs !== null) state.lastSeekMs = performance.now() - seekAskedMs;
+      }
+      seekAskedMs = null;
+    },
+    playback: (paused, speed) => {
+      state.paused = paused;
+      state.speed = speed;
+      showPlayback();
+    },
+    chapters: (text) => {
+      const lines = text.split('\n').filter((l) => l);
+      state.chaptersUntil = Number(lines.shift());
+      state.chapters = lines.map((l) => {
+        const [refresh, flip, ...name] = l.split(' ');
+        return { refresh: Number(refresh), flip: Number(flip), name: name.join(' ') };
+      });
+      showChapters();
+    },
+    chapter: (name) => {
+      state.chapter = name;
+      showMoment();
+    },
+    history: (keysText, device) => {
+      state.history = keysText;
+      state.device = device;
     },
   };
 
@@ -404,6 +613,10 @@
     state.audio.samples = 0;
     state.audio.checksum = 2166136261;
     keys.length = 0;
+    commands.length = 0;
+    state.seeks = 0;
+    state.paused = false;
+    state.speed = 1;
     state.state = started || fast ? 'running' : 'loading';
     const error = module._malloc(512);
     const status = await module.ccall('tarmelin_run', 'number', ['string', 'number', 'number'],
@@ -412,6 +625,7 @@
       fail(module.UTF8ToString(error));
     } else if (status === kFrozen) {
       state.state = 'frozen';
+      state.paused = false;
     } else {
       state.status = status;
       state.state = 'ended';

@@ -92,6 +92,8 @@ const cases = [
   { name: 'grey-portraits', flip: 2000 },
   { name: 'shadows', flip: 2300 },
   { name: 'timing-toggle', flip: 500, keys: '450:n' },
+  // Opened at flip 1500 by replay, and held there.
+  { name: 'at-and-freeze', flip: 1500, at: '1500' },
   { name: 'credits', keys: '700:esc' },
 ];
 async function pictureCase(c) {
@@ -99,7 +101,8 @@ async function pictureCase(c) {
   try {
     const freeze = c.flip === undefined ? '' : `&freeze=${c.flip}`;
     const keys = c.keys ? `&keys=${encodeURIComponent(c.keys)}` : '';
-    const page = await openPage(context, `?device=${kDevice}&fast=50${freeze}${keys}`);
+    const at = c.at ? `&at=${c.at}` : '';
+    const page = await openPage(context, `?device=${kDevice}&fast=50${freeze}${keys}${at}`);
     const want = c.flip === undefined ? 'ended' : 'frozen';
     const state = await waitForState(page, [want, 'failed'], 120000);
     const web = await canvasPicture(page);
@@ -107,8 +110,11 @@ async function pictureCase(c) {
     fs.writeFileSync(path.join(shots, `${c.name}.web.png`), PNG.sync.write(web));
     fs.writeFileSync(path.join(shots, `${c.name}.native.png`), PNG.sync.write(native));
     const diff = differingBytes(web, native);
-    check(state === want && diff === 0,
-          `picture ${c.name}: ${web.width}x${web.height} against ${native.width}x${native.height}, ${diff} differing bytes (${state})`);
+    // Opened ?at= a moment, the live run began there.
+    const live = await page.evaluate(() => window.tarmelin.live);
+    const began = c.at === undefined ? live.refresh === 0 : live.refresh > 0 && live.flips === Number(c.at);
+    check(state === want && diff === 0 && began,
+          `picture ${c.name}: ${web.width}x${web.height} against ${native.width}x${native.height}, ${diff} differing bytes (${state}, live from refresh ${live.refresh})`);
   } finally {
     await context.close();
   }
@@ -193,6 +199,10 @@ async function liveRun() {
                                               scrolled: window.scrollY }));
     check(keys.seen.length === 4 && keys.seen.every((p) => p) && !keys.fullscreen && keys.scrolled === 0,
           `keys: arrows, Space and PageDown are kept from the page (${JSON.stringify(keys)})`);
+    // Space paused the run there (Page Down and Right sought ahead): it goes on.
+    await page.waitForFunction(() => window.tarmelin.paused, { timeout: 30000 });
+    await page.keyboard.press(' ');
+    await page.waitForFunction(() => !window.tarmelin.paused, { timeout: 10000 });
 
     // A hidden tab: the refreshes and the sound stop; shown again they go
     // on at the same pace, with no burst to catch up.
@@ -317,6 +327,7 @@ const queryCases = [
   { name: 'a NUL byte', query: '?keys=%00&fast=10', state: 'failed', says: '?keys=\\x00: "\\x00" lacks' },
   { name: 'a long message', query: `?keys=${'%C3%A9'.repeat(300)}&fast=10`, state: 'failed', says: 'é...' },
   { name: 'an escaped name', query: `?device=${kDevice}&fas%74=50&keys=300:esc`, state: 'ended' },
+  { name: 'a bad moment', query: '?at=1:75&fast=10', state: 'failed', says: '?at=1:75: "1:75" is no time' },
   { name: 'keys past the buffer', query: `?device=${kDevice}&fast=50&keys=${'0:a,'.repeat(15)}0:esc`, state: 'ended' },
 ];
 async function queryCase(c) {
@@ -527,6 +538,158 @@ async function reducedMotion() {
   }
 }
 
+// ---- the playback: seeks by replay land on the native pictures and sound ----
+// The native program's picture at refresh `refresh` of a fresh headless run
+// with the input history `keys`, and the samples of that run.
+function nativeAt(device, refresh, keys, wav) {
+  const extra = ['--screenshot', `r${refresh}:shot.png`, '--duration', String((refresh + 20) / 70)];
+  if (keys) extra.push('--keys', keys);
+  if (wav) extra.push('--wav', 'sound.wav');
+  const dir = nativeRun(device, extra);
+  return { picture: PNG.sync.read(fs.readFileSync(path.join(dir, 'shot.png'))),
+           samples: wav ? wavSamples(path.join(dir, 'sound.wav')) : null };
+}
+const look = (page) => page.evaluate(() => ({ ...window.tarmelin, audio: { ...window.tarmelin.audio } }));
+// Waits until the run is held on a refresh after `seeks` seeks.
+async function held(page, seeks, refresh) {
+  await page.waitForFunction((n, r) => window.tarmelin.paused && window.tarmelin.seeks === n &&
+                                       (r === undefined || window.tarmelin.refreshes === r),
+                             { timeout: 30000, polling: 20 }, seeks, refresh);
+  return look(page);
+}
+// The canvas against the native picture of the refresh the page shows.
+async function sameAsNative(page, what) {
+  const at = await look(page);
+  const web = await canvasPicture(page);
+  const native = nativeAt(kDevice, at.refreshes, at.history).picture;
+  const diff = differingBytes(web, native);
+  if (diff !== 0) {
+    fs.writeFileSync(path.join(shots, `seek-${at.refreshes}.web.png`), PNG.sync.write(web));
+    fs.writeFileSync(path.join(shots, `seek-${at.refreshes}.native.png`), PNG.sync.write(native));
+  }
+  check(diff === 0, `playback: ${what}: refresh ${at.refreshes} (flip ${at.flips}, "${at.chapter}", ` +
+                    `keys "${at.history}"), ${diff} differing bytes`);
+  return at;
+}
+async function playback() {
+  const context = await browser.createBrowserContext();
+  try {
+    // ?at= opens on that refresh, under the start overlay.
+    const page = await openPage(context, `?device=${kDevice}&at=r3000`);
+    await waitForState(page, ['waiting'], 60000);
+    await sameAsNative(page, '?at=r3000 opens there');
+    await page.click('#stage');
+    await waitForState(page, ['running'], 10000);
+    await sleep(300);
+    await page.keyboard.press(' ');
+    const paused = await held(page, 0);
+    await sameAsNative(page, 'Space holds a refresh');
+    await page.keyboard.press('.');
+    await held(page, 0, paused.refreshes + 1);
+    const stepped = await sameAsNative(page, '. steps one refresh');
+    check(stepped.history === '', `playback: Space and . never reach the BIOS (keys "${stepped.history}")`);
+    // A key while paused enters the history at that refresh; a step back
+    // and forth replays it there.
+    await page.keyboard.press('n');
+    await page.keyboard.press('.');
+    await held(page, 0, paused.refreshes + 2);
+    await page.keyboard.press(',');
+    await held(page, 1, paused.refreshes + 1);
+    await page.keyboard.press('.');
+    await page.keyboard.press('.');
+    await held(page, 1, paused.refreshes + 3);
+    await sameAsNative(page, ', back one refresh and two steps past a key');
+    await page.keyboard.press('ArrowRight');
+    await held(page, 2);
+    await sameAsNative(page, 'Right seeks 5 s ahead');
+    await page.keyboard.press('PageDown');
+    const next = await held(page, 3);
+    const chapter = next.chapters.find((c) => c.refresh === next.refreshes);
+    check(chapter && chapter.name === next.chapter,
+          `playback: Page Down lands on a chapter's first refresh ("${next.chapter}" at ${next.refreshes})`);
+    await sameAsNative(page, 'Page Down to the next chapter');
+    await page.keyboard.press('PageUp');
+    await page.keyboard.press('PageUp');
+    await held(page, 5);
+    await sameAsNative(page, 'Page Up twice, a chapter back');
+    await page.keyboard.press('ArrowLeft');
+    await held(page, 6);
+    await sameAsNative(page, 'Left seeks 5 s back');
+    const before = await look(page);
+    await page.keyboard.press('>');
+    await page.waitForFunction((f) => window.tarmelin.paused && window.tarmelin.flips > f,
+                               { timeout: 30000, polling: 20 }, before.flips);
+    const onward = await sameAsNative(page, 'Shift+. to the next picture');
+    await page.keyboard.press('<');
+    const previous = await held(page, 7);
+    check(previous.flips === onward.flips - 1 && previous.refreshes < onward.refreshes,
+          `playback: Shift+, goes back to the picture of flip ${previous.flips} from ${onward.flips}`);
+    await sameAsNative(page, 'Shift+, to the previous picture');
+    // The buttons and the scrubber send the same commands.
+    await page.click('#playback button[data-command="back"]');
+    await held(page, 8, previous.refreshes - 1);
+    await page.evaluate(() => {
+      const scrubber = document.getElementById('scrubber');
+      scrubber.value = '2500';
+      scrubber.dispatchEvent(new Event('change'));
+    });
+    await held(page, 9, 2500);
+    await sameAsNative(page, 'the scrubber to refresh 2500');
+
+    // The sound after a seek is a fresh run's from that sample on.
+    await page.keyboard.press(' ');
+    await sleep(700);
+    await page.keyboard.press(' ');
+    const sound = await held(page, 9);
+    const native = nativeAt(kDevice, sound.refreshes, sound.history, true).samples;
+    const first = sound.audio.firstSample;
+    const slice = native.subarray(first * 2, (first + sound.audio.samples) * 2);
+    check(sound.audio.samples > 20000 && slice.length === sound.audio.samples * 2 &&
+          checksum(slice, sound.audio.samples) === sound.audio.checksum,
+          `playback: after a seek, ${sound.audio.samples} samples from sample ${first} ` +
+          `(refresh ${sound.live.refresh}) as a fresh run's`);
+
+    // The link opens the same moment, with the same picture and history.
+    await page.keyboard.press('n');
+    await page.keyboard.press('.');
+    await held(page, 9, sound.refreshes + 1);
+    await page.click('#copy-link');
+    await page.waitForFunction(() => window.tarmelin.link, { timeout: 5000 });
+    const shown = await canvasPicture(page);
+    const link = await page.evaluate(() => window.tarmelin.link);
+    const other = await context.newPage();
+    await other.goto(link);
+    await waitForState(other, ['waiting'], 60000);
+    const opened = await look(other);
+    const diff = differingBytes(shown, await canvasPicture(other));
+    const linked = await look(page);
+    check(diff === 0 && opened.refreshes === linked.refreshes && opened.history === linked.history &&
+          /keys=r\d+:n/.test(link),
+          `playback: the link ${link.replace(base, '')} opens refresh ${opened.refreshes}, ${diff} differing bytes`);
+    await other.close();
+
+    // ] doubles the speed, silent; [ halves it again.
+    await page.keyboard.press(']');
+    await page.waitForFunction(() => window.tarmelin.speed === 2, { timeout: 5000 });
+    await page.keyboard.press(' ');
+    await sleep(500);
+    await page.keyboard.press(' ');
+    const fast = await held(page, 9);
+    await page.keyboard.press('[');
+    await page.waitForFunction(() => window.tarmelin.speed === 1, { timeout: 5000 });
+    check(fast.refreshes > linked.refreshes && fast.audio.samples === linked.audio.samples,
+          `playback: at 2x ${fast.refreshes - linked.refreshes} refreshes went by with ` +
+          `${fast.audio.samples - linked.audio.samples} samples given`);
+
+    // Home: power-on, and the first refresh shown.
+    await page.keyboard.press('Home');
+    await held(page, 10);
+    await sameAsNative(page, 'Home to power-on');
+  } finally {
+    await context.close();
+  }
+}
+
 // A test that throws (a wait that timed out) fails and the others go on.
 async function guarded(name, test) {
   const t = performance.now();
@@ -546,6 +709,7 @@ try {
   }
   if (!only || only.test('live')) await guarded('live', liveRun);
   if (!only || only.test('again')) await guarded('play again', playAgain);
+  if (!only || only.test('playback')) await guarded('playback', playback);
   if (!only || only.test('prompt')) await guarded('prompt', promptVisits);
   if (!only || only.test('options')) await guarded('options', badOption);
   for (const c of queryCases) {
