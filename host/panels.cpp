@@ -148,7 +148,10 @@ void drawRegisters(Canvas& canvas, const PanelLayout& layout, const PanelInputs&
   const platform::MachineView& m = *in.machine;
   const ShowFacts* show = in.show;
   std::vector<std::pair<std::string, std::string>> rows = {
-      {"refresh", std::to_string(m.refresh)},
+      {"refresh",
+       std::to_string(m.refresh) + (in.pictureRefresh && *in.pictureRefresh != m.refresh
+                                        ? " (picture of " + std::to_string(*in.pictureRefresh) + ")"
+                                        : "")},
       {"start", hex(m.startAddress, 4) + "h (offset " + std::to_string(m.shownOffset) + ")"},
       {"misc out", miscOutputText(m.miscOutput)},
       {"video mode", hex(m.videoMode, 2) + "h, " + (m.textMode ? "text" : "graphics")},

@@ -89,8 +89,11 @@ PanelLayout panelLayout(bool textMode);
 struct PanelInputs {
   const platform::MachineView* machine = nullptr;
   const ShowFacts* show = nullptr;
-  // The picture shown (its text screen, in text mode).
+  // The picture shown (its text screen, in text mode), and its refresh: a
+  // step back within the window's ring of recent pictures shows an earlier
+  // refresh than the one the machine stands at.
   const platform::Picture* picture = nullptr;
+  std::optional<std::uint64_t> pictureRefresh;
   std::span<const std::int16_t> samples;  // the last sent to the sound output, oldest first
   bool soundOutput = true;                // false: nothing listens (muted)
   std::optional<int> pointed;             // the palette entry under the pointer

@@ -107,6 +107,7 @@ void Window::showPanels(platform::Machine& machine) {
   in.machine = &view;
   in.show = &facts;
   in.picture = &shown_;
+  in.pictureRefresh = shownRefresh_;
   in.samples = samples;
   in.soundOutput = sampleTrace_ != nullptr;
   if (!panels_->show(in, HostText(machine.vga().font()))) {
