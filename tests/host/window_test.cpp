@@ -510,15 +510,54 @@ TEST_F(WindowTest, PanelsShowTheMachineAndTheOverlayStaysOutOfPictures) {
   ASSERT_GE(px, 0);
   ASSERT_GE(wx, 0);
 
-  // The picture held, with the overlay over it on the screen.
-  ASSERT_TRUE(xdotool({"key", "F12"}));
-  ASSERT_TRUE(waitFor(10, [&] {
-    return tarmelin->errorsSoFar().find("saved the picture to") != std::string::npos;
-  }));
-  const std::string said = tarmelin->errorsSoFar();
-  const auto named = said.find("saved the picture to ") + 21;
-  const Image held12 = readPng(said.substr(named, said.find('\n', named) - named)).image;
-  ASSERT_EQ(held12.width, platform::kGraphicsWidth);
+  // A flip dump of the same run, from where it started to past the pause.
+  const auto dump = dir_.run({"--headless", "--start-at", "r1200", "--stop-after-flips",
+                              std::to_string(held + 300), "--dump-flips", "flips.bin"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  const std::string flips = readFile(dir_ / "flips.bin");
+  constexpr std::size_t kRecord = platform::kGraphicsPageBytes + 768;
+  ASSERT_EQ(flips.size() % kRecord, 0u);
+  auto through = [&](std::size_t record, std::size_t i) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(flips.data() + record * kRecord);
+    const std::uint8_t* dac = r + platform::kGraphicsPageBytes + std::size_t{r[i]} * 3;
+    return Colour(platform::dacTo8Bit(dac[0])) << 16 | Colour(platform::dacTo8Bit(dac[1])) << 8 |
+           platform::dacTo8Bit(dac[2]);
+  };
+  // The held picture (F12, with the overlay on the screen) is a flip's page
+  // through that flip's DAC, unless the show changed the DAC since that
+  // flip (a fade between flips): then one refresh on, and again.
+  Image held12;
+  std::optional<std::size_t> shown;
+  std::size_t saidUpTo = 0;
+  for (int step = 0; step < 12 && !shown; ++step) {
+    if (step > 0) {
+      ASSERT_TRUE(xdotool({"key", "period"}));
+      ASSERT_TRUE(waitFor(10, [&] {
+        return tarmelin->errorsSoFar().find("paused at refresh", saidUpTo) != std::string::npos;
+      }));
+    }
+    ASSERT_TRUE(xdotool({"key", "F12"}));
+    std::size_t named = std::string::npos;
+    ASSERT_TRUE(waitFor(10, [&] {
+      named = tarmelin->errorsSoFar().find("saved the picture to ", saidUpTo);
+      return named != std::string::npos;
+    }));
+    const std::string said = tarmelin->errorsSoFar();
+    named += 21;
+    saidUpTo = said.find('\n', named);
+    held12 = readPng(said.substr(named, saidUpTo - named)).image;
+    ASSERT_EQ(held12.width, platform::kGraphicsWidth);
+    for (std::size_t k = flips.size() / kRecord; k-- > 0 && !shown;) {
+      bool same = true;
+      for (std::size_t i = 0; i < platform::kGraphicsPageBytes && same; ++i)
+        same = through(k, i) == colourAt(held12, i);
+      if (same) shown = k;
+    }
+  }
+  ASSERT_TRUE(shown) << "no flip of the dump shows the F12 picture (the overlay in it?)";
+  const auto* dac = reinterpret_cast<const std::uint8_t*>(flips.data() + *shown * kRecord +
+                                                          platform::kGraphicsPageBytes);
+
   auto rgbAt = [](const Image& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return Colour(0xFFFFFFFF);
     return colourAt(image, static_cast<std::size_t>(y) * image.width + x);
@@ -540,30 +579,6 @@ TEST_F(WindowTest, PanelsShowTheMachineAndTheOverlayStaysOutOfPictures) {
     return rgbAt(screen, px + entry7.x, py + entry7.y + 8) == rgbOf(kPanelPointed);
   })) << "the entry under the pointer is not marked";
   EXPECT_GT(countIn(screen, wx, wy, 320, 240, rgbOf(kOverlayElapsed)), 20) << "no overlay";
-
-  // The flip the held picture shows, from a flip dump of the same run.
-  const auto dump = dir_.run({"--headless", "--start-at", "r1200", "--stop-after-flips",
-                              std::to_string(held), "--dump-flips", "flips.bin"});
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  const std::string flips = readFile(dir_ / "flips.bin");
-  constexpr std::size_t kRecord = platform::kGraphicsPageBytes + 768;
-  ASSERT_EQ(flips.size() % kRecord, 0u);
-  auto through = [&](std::size_t record, std::size_t i) {
-    const auto* r = reinterpret_cast<const std::uint8_t*>(flips.data() + record * kRecord);
-    const std::uint8_t* dac = r + platform::kGraphicsPageBytes + std::size_t{r[i]} * 3;
-    return Colour(platform::dacTo8Bit(dac[0])) << 16 | Colour(platform::dacTo8Bit(dac[1])) << 8 |
-           platform::dacTo8Bit(dac[2]);
-  };
-  std::optional<std::size_t> shown;
-  for (std::size_t k = flips.size() / kRecord; k-- > 0 && !shown;) {
-    bool same = true;
-    for (std::size_t i = 0; i < platform::kGraphicsPageBytes && same; ++i)
-      same = through(k, i) == colourAt(held12, i);
-    if (same) shown = k;
-  }
-  ASSERT_TRUE(shown) << "no flip of the dump shows the F12 picture (the overlay in it?)";
-  const auto* dac = reinterpret_cast<const std::uint8_t*>(flips.data() + *shown * kRecord +
-                                                          platform::kGraphicsPageBytes);
 
   // Every swatch is its DAC entry; the page framed as shown is that page.
   int swatchesOff = 0;
