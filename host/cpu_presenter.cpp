@@ -185,13 +185,74 @@ bool SurfacePainter::paint(SDL_Surface* surface, const platform::Picture& pictur
   return true;
 }
 
+bool SurfaceOverlay::restore(SDL_Surface* surface, std::vector<SDL_Rect>& changed) {
+  if (covered_.w <= 0 || covered_.h <= 0) return true;
+  const SDL_Rect r = covered_;
+  covered_ = {};
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  for (int y = 0; y < r.h; ++y) {
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) +
+                static_cast<std::ptrdiff_t>(r.y + y) * surface->pitch + r.x * 4;
+    std::memcpy(row, under_.data() + static_cast<std::size_t>(y) * r.w,
+                static_cast<std::size_t>(r.w) * 4);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  changed.push_back(r);
+  return true;
+}
+
+void SurfaceOverlay::draw(SDL_Surface* surface, const OverlayImage& overlay,
+                          std::vector<SDL_Rect>& changed) {
+  if (surface->format->BytesPerPixel != 4) return;
+  const Canvas& image = overlay.image;
+  const SDL_Rect whole{overlay.x, overlay.y, image.width, image.height};
+  const SDL_Rect bounds{0, 0, surface->w, surface->h};
+  SDL_Rect r{};
+  if (!SDL_IntersectRect(&whole, &bounds, &r)) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const SDL_PixelFormat& f = *surface->format;
+  under_.resize(static_cast<std::size_t>(r.w) * r.h);
+  for (int y = 0; y < r.h; ++y) {
+    auto* row =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                         static_cast<std::ptrdiff_t>(r.y + y) * surface->pitch) +
+        r.x;
+    std::memcpy(under_.data() + static_cast<std::size_t>(y) * r.w, row,
+                static_cast<std::size_t>(r.w) * 4);
+    const std::uint8_t* in =
+        &image.rgba[(static_cast<std::size_t>(r.y - whole.y + y) * image.width + (r.x - whole.x)) *
+                    4];
+    for (int x = 0; x < r.w; ++x, in += 4) {
+      const std::uint8_t a = in[3];
+      if (a == 0) continue;
+      const std::uint32_t u = row[x];
+      const auto part = [&](int shift, std::uint8_t over) {
+        return std::uint32_t{blendComponent(static_cast<std::uint8_t>(u >> shift), over, a)}
+               << shift;
+      };
+      row[x] = part(f.Rshift, in[0]) | part(f.Gshift, in[1]) | part(f.Bshift, in[2]) | f.Amask;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  covered_ = r;
+  changed.push_back(r);
+}
+
 bool CpuPresenter::prepare(const platform::Picture& picture) {
   if (!surface_) {
     surface_ = SDL_GetWindowSurface(window_);
     if (!surface_) return false;
     painter_.forget();
+    overlayDrawn_.forget();
   }
-  return painter_.paint(surface_, picture, changed_);
+  // What the overlay covered goes back first: the painter paints over
+  // what it left there.
+  std::vector<SDL_Rect> restored;
+  if (!overlayDrawn_.restore(surface_, restored)) painter_.forget();
+  if (!painter_.paint(surface_, picture, changed_)) return false;
+  changed_.insert(changed_.end(), restored.begin(), restored.end());
+  if (overlay_) overlayDrawn_.draw(surface_, *overlay_, changed_);
+  return true;
 }
 
 bool CpuPresenter::present() {
@@ -204,6 +265,7 @@ bool CpuPresenter::present() {
 void CpuPresenter::invalidate() {
   surface_ = nullptr;
   painter_.forget();
+  overlayDrawn_.forget();
 }
 
 std::string CpuPresenter::name() const {

@@ -68,6 +68,26 @@ class SurfacePainter {
   std::uint32_t surfaceFormat_ = 0;
 };
 
+// An overlay blended over a 32-bit surface of any channel order, keeping
+// the pixels it covers so that they can be put back: the surface then holds
+// again what the painter left there, as its next paint needs.
+class SurfaceOverlay {
+ public:
+  // Puts back what the last draw covered; its rectangle goes into
+  // `changed`. False when the surface could not be locked (then what was
+  // covered is lost: paint it whole).
+  bool restore(SDL_Surface* surface, std::vector<SDL_Rect>& changed);
+  // Blends `overlay` (clipped to the surface) and adds its rectangle to
+  // `changed`.
+  void draw(SDL_Surface* surface, const OverlayImage& overlay, std::vector<SDL_Rect>& changed);
+  // The surface is new: nothing of it is covered.
+  void forget() { covered_ = {}; }
+
+ private:
+  std::vector<std::uint32_t> under_;  // the surface's pixels under the overlay
+  SDL_Rect covered_{};                // where they are (empty: nothing covered)
+};
+
 class CpuPresenter : public Presenter {
  public:
   CpuPresenter(SDL_Window* window, ScaleMode mode, bool squarePixels)
@@ -84,6 +104,7 @@ class CpuPresenter : public Presenter {
   SurfacePainter painter_;
   ScaleMode mode_;
   std::vector<SDL_Rect> changed_;  // what prepare() painted
+  SurfaceOverlay overlayDrawn_;
 };
 
 }  // namespace tar::host

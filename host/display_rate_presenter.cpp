@@ -66,6 +66,7 @@ void DisplayRatePresenter::show(GpuPresenter& gpu) {
       if (stop_) return;
       if (fresh_) std::swap(current, pending_);
       fresh_ = again_ = false;
+      gpu.setOverlay(pendingOverlay_);
     }
     if (current.rgb.empty()) continue;  // shown again before any picture came
     // With vsync on, the present waits for the display's refresh: the
@@ -95,6 +96,11 @@ bool DisplayRatePresenter::present() {
   std::lock_guard lock(mutex_);
   if (failed_) return SDL_SetError("%s", error_.c_str()) == 0;
   return true;
+}
+
+void DisplayRatePresenter::setOverlay(std::shared_ptr<const OverlayImage> overlay) {
+  std::lock_guard lock(mutex_);
+  pendingOverlay_ = std::move(overlay);
 }
 
 void DisplayRatePresenter::invalidate() {

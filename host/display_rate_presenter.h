@@ -39,6 +39,8 @@ class DisplayRatePresenter : public Presenter {
   // The name of one that scales by `mode` (for the stats, made before it).
   static std::string nameFor(ScaleMode mode);
   bool presentsByItself() const override { return true; }
+  // Handed over with the next picture.
+  void setOverlay(std::shared_ptr<const OverlayImage> overlay) override;
 
  private:
   void run();
@@ -51,9 +53,10 @@ class DisplayRatePresenter : public Presenter {
   PresentStats* stats_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  platform::Picture pending_;  // the newest picture not yet taken
-  bool fresh_ = false;         // pending_ holds one
-  bool again_ = false;         // show the last picture again (a resize)
+  platform::Picture pending_;                           // the newest picture not yet taken
+  std::shared_ptr<const OverlayImage> pendingOverlay_;  // drawn over it
+  bool fresh_ = false;                                  // pending_ holds one
+  bool again_ = false;                                  // show the last picture again (a resize)
   bool stop_ = false;
   bool ready_ = false;   // the thread has made its renderer (or failed to)
   bool failed_ = false;  // error_ says why

@@ -91,7 +91,31 @@ bool GpuPresenter::prepare(const platform::Picture& picture) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (SDL_RenderClear(renderer_) != 0) return false;
   const SDL_Rect dst{r.x, r.y, r.width, r.height};
-  return SDL_RenderCopy(renderer_, shown, nullptr, &dst) == 0;
+  return SDL_RenderCopy(renderer_, shown, nullptr, &dst) == 0 && drawOverlay();
+}
+
+bool GpuPresenter::drawOverlay() {
+  if (!overlay_) return true;
+  const Canvas& image = overlay_->image;
+  if (!overlayTexture_ || overlayW_ != image.width || overlayH_ != image.height) {
+    overlayTexture_.reset();
+    uploaded_.reset();
+    overlayW_ = overlayH_ = 0;
+    overlayTexture_.reset(SDL_CreateTexture(
+        renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, image.width, image.height));
+    if (!overlayTexture_) return false;
+    overlayW_ = image.width;
+    overlayH_ = image.height;
+    SDL_SetTextureBlendMode(overlayTexture_.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(overlayTexture_.get(), SDL_ScaleModeNearest);
+  }
+  if (uploaded_ != overlay_) {
+    if (SDL_UpdateTexture(overlayTexture_.get(), nullptr, image.rgba.data(), image.width * 4) != 0)
+      return false;
+    uploaded_ = overlay_;
+  }
+  const SDL_Rect dst{overlay_->x, overlay_->y, image.width, image.height};
+  return SDL_RenderCopy(renderer_, overlayTexture_.get(), nullptr, &dst) == 0;
 }
 
 bool GpuPresenter::present() {

@@ -39,6 +39,10 @@ class GpuPresenter : public Presenter {
   int nativeW_ = 0, nativeH_ = 0;
   SdlTexturePtr enlarged_;  // crisp: the picture enlarged by whole pixels
   int enlargedW_ = 0, enlargedH_ = 0;
+  bool drawOverlay();
+  SdlTexturePtr overlayTexture_;  // the overlay, blended over the picture
+  int overlayW_ = 0, overlayH_ = 0;
+  std::shared_ptr<const OverlayImage> uploaded_;  // the overlay the texture holds
 };
 
 }  // namespace tar::host

@@ -15,8 +15,10 @@
 #include "host/menu_messages.h"
 #include "host/options.h"
 #include "host/output_file.h"
+#include "host/panels.h"
 #include "host/recorder.h"
 #include "host/run_files.h"
+#include "host/sample_trace.h"
 #include "host/sdl_audio.h"
 #include "host/session.h"
 #include "host/standard_streams.h"
@@ -49,6 +51,35 @@ platform::MachineSettings machineSettings(const host::Options& o, const host::Ru
 }
 
 constexpr platform::Nanos kHeldAfterExitNs = 2'000'000'000;
+
+// What only the show knows, for the window's machine panels: its flips,
+// the page it draws, where the module stands and the rows around it.
+host::ShowFacts showFacts(const show::ShowProbe& probe) {
+  host::ShowFacts facts;
+  if (!probe.attached()) return facts;
+  const show::ShowView view = probe.read();
+  facts.chapter = std::string(view.chapter);
+  facts.flips = view.flips;
+  facts.drawnOffset = view.drawnOffset;
+  facts.pageOffsets = view.pageOffsets;
+  if (!view.module || !view.module->started) return facts;
+  const show::MusicPosition& at = *view.module;
+  host::ShowFacts::Music music{at.playing, at.order, at.pattern,  at.row,
+                               at.rows,    at.speed, at.tempoBpm, {}};
+  for (int row = at.row - host::ShowFacts::kRowsAround;
+       row <= at.row + host::ShowFacts::kRowsAround; ++row) {
+    const auto cells = probe.PatternRow(at.pattern, row);
+    if (!cells) continue;
+    host::ShowFacts::Row shown{row, {}};
+    for (std::size_t c = 0; c < shown.cells.size() && c < cells->size(); ++c) {
+      const show::PatternCell& e = (*cells)[c];
+      shown.cells[c] = {e.note, e.instrument, e.volume, e.effect, e.parameter};
+    }
+    music.around.push_back(shown);
+  }
+  facts.music = std::move(music);
+  return facts;
+}
 
 // Where the program file is; throws HostFailure saying why when it cannot
 // be opened.
@@ -256,14 +287,21 @@ class Run {
     if (window_ && !options.mute) {
       speaker_ = std::make_unique<host::SdlAudio>(host::SdlAudio::Options{options.latencyMs});
       audio_.add(speaker_.get());
+      // The panels' trace: what the sound output is sent.
+      audio_.add(&sampleTrace_);
     }
     audio_.add(wav_.get());
     audio_.add(recorder_.get());
 
     // The playback gives the keys and replays the run up to --start-at; the
     // session and the sinks hear it from there.
+    // The probe reads the run's own machine, never the one of a pre-run
+    // that lists the chapters ahead (whose end would leave it detached).
     playback_ = std::make_unique<hostkit::Playback>(
-        machine, [this](platform::Machine& m) { show::RunProgram(m, nullptr, &probe_); },
+        machine,
+        [this](platform::Machine& m) {
+          show::RunProgram(m, nullptr, &m == &machine_ ? &probe_ : nullptr);
+        },
         options.keys);
     playback_->setLive(session_.get(), audio_.empty() ? nullptr : &audio_);
     if (options.startAt) playback_->startAt(*options.startAt);
@@ -275,6 +313,8 @@ class Run {
         window_->setSoundBreak([s = speaker_.get()] { s->restart(); });
         window_->setSoundMute([s = speaker_.get()](bool muted) { s->setMuted(muted); });
       }
+      window_->setShowFacts([this] { return showFacts(probe_); });
+      if (speaker_) window_->setSampleTrace(&sampleTrace_);
     }
   }
 
@@ -385,6 +425,7 @@ class Run {
   std::unique_ptr<host::Window> window_;
   std::unique_ptr<host::Session> session_;
   std::unique_ptr<host::SdlAudio> speaker_;
+  host::SampleTrace sampleTrace_;
   std::unique_ptr<hostkit::Playback> playback_;
   std::unique_ptr<host::WavWriter> wav_;
   host::AudioFanout audio_;

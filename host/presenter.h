@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "host/canvas.h"
 #include "hostkit/geometry.h"
 #include "platform/vga.h"
 
@@ -38,6 +40,15 @@ class Presenter {
   virtual std::string name() const = 0;
   // Whether it presents on its own (and counts its presents in the stats).
   virtual bool presentsByItself() const { return false; }
+  // What the window draws over the picture once it is scaled (the
+  // overlay), from the next prepare() on; null for nothing. Never part of
+  // the picture: F12 pictures and recordings are made from the picture.
+  virtual void setOverlay(std::shared_ptr<const OverlayImage> overlay) {
+    overlay_ = std::move(overlay);
+  }
+
+ protected:
+  std::shared_ptr<const OverlayImage> overlay_;
 };
 
 }  // namespace tar::host

@@ -147,6 +147,7 @@ Window::~Window() {
     // Taking a window down waits for the display's answer, which cannot
     // come: what SDL holds of it is left to the end of the process.
     presenter_.reset();
+    if (panels_) panels_->abandon();
     static_cast<void>(renderer_.release());
     static_cast<void>(window_.release());
     return;
@@ -185,7 +186,14 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       case SDL_QUIT:
         closed_ = true;
         break;
+      case SDL_MOUSEMOTION:
+        if (panels_ && e.motion.windowID == panels_->id()) panels_->handle(e);
+        break;
       case SDL_WINDOWEVENT:
+        if (panels_ && e.window.windowID == panels_->id()) {
+          if (panels_->handle(e)) panels_.reset();
+          break;
+        }
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -214,7 +222,7 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
           if (machine) saveScreenshot(*machine);
           break;
         }
-        if (!lingering_ && playbackKey(sym, mod)) break;
+        if (!lingering_ && (hostDrawKey(sym, mod, machine) || playbackKey(sym, mod))) break;
         key = true;
         if (const auto code = biosCodeForKey(sym, mod)) {
           if (machine) giveKey(*machine, *code);
@@ -223,9 +231,10 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
       }
       case SDL_TEXTINPUT:
         // The playback keys' own characters are the host's.
-        if (!lingering_ && steering_ &&
-            std::string_view(" .,<>[]").find(e.text.text) != std::string_view::npos &&
-            std::string_view(e.text.text).size() == 1) {
+        if (!lingering_ && std::string_view(e.text.text).size() == 1 &&
+            ((steering_ &&
+              std::string_view(" .,<>[]").find(e.text.text) != std::string_view::npos) ||
+             std::string_view(e.text.text) == "i")) {
           break;
         }
         if (const auto code = biosCodeForText(e.text.text)) {
@@ -320,7 +329,10 @@ bool Window::playbackKey(SDL_Keycode sym, Uint16 mod) {
       soundMute_(steering_->speedShift() != 0);
     }
   }
-  if (steering_->seekAsked() && soundBreak_) soundBreak_();
+  if (steering_->seekAsked()) {
+    overlayShowing_.seeked(monotonicNs());
+    if (soundBreak_) soundBreak_();
+  }
   return true;
 }
 
@@ -340,15 +352,24 @@ void Window::holdPaused(platform::Machine& machine) {
   if (options_.verbose) {
     std::cerr << "tarmelin: paused at refresh " << steering_->shownRefresh() << "\n";
   }
+  if (!holding_) overlayShowing_.pauseBegan();
+  holding_ = true;
   shownRefresh_ = steering_->shownRefresh();
   redraw_ = true;
+  updateOverlay(machine);
   showHeld();
+  if (panels_) showPanels(machine);
   while (!steering_->goesOn() && !(signals_ && signals_->received())) {
     // Nothing to do until an event: the window sleeps in the wait.
     SDL_WaitEventTimeout(nullptr, 100);
     pollEvents(&machine, false);
     if (steering_->goesOn()) break;
-    if (redraw_ || steering_->shownRefresh() != shownRefresh_) showHeld();
+    // A step within the ring: its picture, then the overlay that tells it.
+    const bool stepped = steering_->shownRefresh() != shownRefresh_;
+    if (stepped) showHeld();
+    updateOverlay(machine);
+    if (redraw_) showHeld();
+    if (panels_ && (panels_->stale() || stepped)) showPanels(machine);
   }
   // The wall clock has gone on alone: the pacing starts again from here.
   pacer_.reset();
@@ -433,15 +454,23 @@ void Window::onRefresh(platform::Machine& machine) {
   const platform::Picture* picture = unchanged ? nullptr : &machine.vga().renderNow();
   if (steering_ && !seeking) steering_->shown(refresh, picture);
   bool fresh = false;
+  if (!holding) holding_ = false;
   if (!skip && !holding) {
-    if (picture) fresh = prepare(*picture);
     shownRefresh_ = refresh;
+    updateOverlay(machine);
+    if (picture) {
+      fresh = prepare(*picture);
+    } else if (redraw_) {
+      const platform::Picture same = shown_;  // the overlay changed over it
+      fresh = prepare(same);
+    }
   }
   if (!holding && !seeking && !at.rush) sleepUntilNs(deadline);
   if (fresh) {
     present();
     lastShowWall_ = monotonicNs();
   }
+  if (!skip && !holding && panels_) showPanels(machine);
   if (holding) holdPaused(machine);
   // The next refresh is a seek's target, at another emulated time, or the
   // end of a step.

@@ -16,10 +16,14 @@
 #include "host/display_loss.h"
 #include "host/menu_messages.h"
 #include "host/options.h"
+#include "host/overlay.h"
 #include "host/pacer.h"
+#include "host/panel_window.h"
+#include "host/panels.h"
 #include "host/playback_state.h"
 #include "host/present_stats.h"
 #include "host/presenter.h"
+#include "host/sample_trace.h"
 #include "host/sdl_handles.h"
 #include "hostkit/moment.h"
 #include "hostkit/steering.h"
@@ -75,6 +79,10 @@ class Window {
   // Called when the sound heard so far stops belonging to what comes next:
   // a pause begins, or a seek is asked for.
   void setSoundBreak(std::function<void()> soundBreak) { soundBreak_ = std::move(soundBreak); }
+  // What only the show knows, for the machine panels (`i`).
+  void setShowFacts(std::function<ShowFacts()> facts) { showFacts_ = std::move(facts); }
+  // The last samples sent to the sound output, for the panels' trace.
+  void setSampleTrace(const SampleTrace* trace) { sampleTrace_ = trace; }
   // Called with true when the speed leaves 1x (the sound is not heard then),
   // and with false when it comes back.
   void setSoundMute(std::function<void(bool)> mute) { soundMute_ = std::move(mute); }
@@ -103,6 +111,15 @@ class Window {
   void present();
   void saveScreenshot(platform::Machine& machine);
   void showLatestMessage();
+  // What the window draws of its own (overlay.h, panels.h): Tab and `i`,
+  // never given to the program; true when `sym` is one of them.
+  bool hostDrawKey(SDL_Keycode sym, Uint16 mod, platform::Machine* machine);
+  // The overlay as it should be now, handed to the presenter when it
+  // changed (and then the picture drawn again).
+  void updateOverlay(platform::Machine& machine);
+  PlaybackFacts playbackFacts() const;
+  // Draws the panels from the machine as it stands.
+  void showPanels(platform::Machine& machine);
 
   const Options& options_;
   SdlWindowPtr window_;
@@ -128,6 +145,14 @@ class Window {
   const MenuMessages* messages_ = nullptr;
   std::uint64_t messagesShown_ = 0;
   std::string title_;
+  OverlayShowing overlayShowing_;
+  RunChapters runChapters_;
+  std::shared_ptr<const OverlayImage> overlay_;  // as handed to the presenter
+  PlaybackFacts overlayFacts_;                   // what it shows
+  bool holding_ = false;                         // paused since the last refresh played
+  std::unique_ptr<PanelWindow> panels_;
+  std::function<ShowFacts()> showFacts_;
+  const SampleTrace* sampleTrace_ = nullptr;
 };
 
 }  // namespace tar::host

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/refresh_rate.h"
+#include "platform/text_font.h"
 
 namespace tar::platform {
 
@@ -49,6 +50,10 @@ class Vga {
   virtual const Picture& picture() const = 0;
   // Renders the picture the display shows now (kept until the next render).
   virtual const Picture& renderNow() const = 0;
+  // The font of the text screen (the settings' console font, or the plain
+  // built-in one when that cannot be read), read at the first text picture
+  // or the first call; no bus time spent.
+  virtual const TextFont& font() const = 0;
 };
 
 }  // namespace tar::platform

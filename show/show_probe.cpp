@@ -20,6 +20,7 @@ ShowView ShowProbe::read() const {
   v.flips = machine_->flipCount();
   v.drawPageIndex = d.DrawPageIndex & 1;
   v.drawnOffset = display::kPageOffset[v.drawPageIndex];
+  v.pageOffsets = {display::kPageOffset[0], display::kPageOffset[1]};
   v.textCycle = d.TextCycleEnable != 0;
   v.timingToggle = data_->Control.TimingToggle;
   const sound::MusicState& m = data_->Music;

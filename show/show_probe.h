@@ -36,6 +36,8 @@ struct ShowView {
   // one is the machine's start address.
   int drawPageIndex = 0;
   std::uint32_t drawnOffset = 0;
+  // Both pages' video-window offsets, page 0 first.
+  std::array<std::uint32_t, 2> pageOffsets{};
   bool textCycle = false;         // TextCycleEnable: the flip writes the text band
   std::uint8_t timingToggle = 0;  // n's state
   // The music as the program sees it: its output port, mixing rate, flags

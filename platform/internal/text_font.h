@@ -1,20 +1,13 @@
-// The 8x16 code page 437 font of the text screen.
+// Reading the 8x16 code page 437 font of the text screen (text_font.h).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
+#include "platform/text_font.h"
+
 namespace tar::platform {
-
-inline constexpr int kGlyphHeight = 16;
-
-struct TextFont {
-  // Row y of character c is rows[c * 16 + y]; bit 7 is the leftmost dot.
-  std::array<std::uint8_t, 256 * kGlyphHeight> rows{};
-};
 
 // Reads a gzip-compressed PSF1 font of 8x16 glyphs; when that fails, gives
 // `warn` one line naming the file and the fault, and gives the built-in font.

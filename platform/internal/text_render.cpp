@@ -4,10 +4,15 @@
 
 namespace tar::platform {
 
+const TextFont& VgaCard::font() const {
+  if (!font_) font_ = std::make_unique<TextFont>(loadTextFont(fontFile_, warn_));
+  return *font_;
+}
+
 void VgaCard::renderText() const {
   constexpr int kCellWidth = 9;
   constexpr int kWidth = kTextColumns * kCellWidth, kHeight = kTextRows * kGlyphHeight;
-  if (!font_) font_ = std::make_unique<TextFont>(loadTextFont(fontFile_, warn_));
+  const TextFont& glyphs = font();
   picture_.width = kWidth;
   picture_.height = kHeight;
   picture_.textMode = true;
@@ -23,7 +28,7 @@ void VgaCard::renderText() const {
     for (int y = 0; y < kGlyphHeight; ++y) {
       for (int column = 0; column < kTextColumns; ++column) {
         const TextCell& cell = text_.cell(row, column);
-        const std::uint8_t bits = font_->rows[std::size_t{cell.character} * kGlyphHeight + y];
+        const std::uint8_t bits = glyphs.rows[std::size_t{cell.character} * kGlyphHeight + y];
         // The ninth dot repeats the eighth for the line-drawing range, so boxes join.
         const bool extend = cell.character >= 0xC0 && cell.character <= 0xDF;
         const auto& fg = colours[cell.attribute & 0x0F];

@@ -59,6 +59,7 @@ class VgaCard final : public Vga {
   std::uint64_t refreshCount() const override { return refreshes_; }
   const Picture& picture() const override { return picture_; }
   const Picture& renderNow() const override;
+  const TextFont& font() const override;
 
   // A refresh begins: the DAC entries written during the one that ends are
   // kept for the view, and the marks start again.
@@ -88,7 +89,7 @@ class VgaCard final : public Vga {
   const TextConsole& text_;
   std::filesystem::path fontFile_;
   std::function<void(std::string_view)> warn_;
-  mutable std::unique_ptr<TextFont> font_;  // read at the first text render
+  mutable std::unique_ptr<TextFont> font_;  // read at the first text render or font()
 
   std::array<std::uint8_t, 768> dac_{};
   std::uint8_t dacWriteIndex_ = 0, dacWriteComponent_ = 0;

@@ -357,3 +357,79 @@ TEST(CpuPresenter, DrawingWhatChangedMatchesAWholeRedrawOverAPassOfTheShow) {
 
 }  // namespace
 }  // namespace tar::host
+
+namespace tar::host {
+namespace {
+
+// An overlay over the painted picture, moved and then taken away while the
+// picture changes under it: where it lies, the picture's pixels blended
+// through its alpha, every one of them among those sent; once it is gone,
+// the surface holds exactly what the pictures alone paint.
+TEST(CpuPresenter, AnOverlayComesAndGoesLeavingThePicturesPixels) {
+  for (const std::uint32_t format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGRA8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    SurfacePtr surface = makeSurface(640, 480, format), alone = makeSurface(640, 480, format);
+    SurfacePainter painter(ScaleMode::Crisp, false), reference(ScaleMode::Crisp, false);
+    SurfaceOverlay overlay;
+    OverlayImage image;
+    image.image = Canvas(300, 40);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        image.image.set(x, y,
+                        {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 6), 200,
+                         static_cast<std::uint8_t>(x % 3 == 0 ? 0 : (x * 7 + y) % 256)});
+      }
+    }
+    platform::Picture pictures[3] = {picture(320, 200), picture(320, 200), picture(320, 200)};
+    fill(pictures[1], 20, 150, 200, 200, 9);  // under the overlay
+    fill(pictures[2], 100, 10, 140, 190, 77);
+    const int places[3][2] = {{100, 400}, {150, 380}, {0, 0}};
+    std::vector<SDL_Rect> changed, ignored;
+    for (int step = 0; step < 3; ++step) {
+      SCOPED_TRACE(step);
+      changed.clear();
+      ASSERT_TRUE(overlay.restore(surface.get(), changed));
+      std::vector<SDL_Rect> painted;
+      ASSERT_TRUE(painter.paint(surface.get(), pictures[step], painted));
+      changed.insert(changed.end(), painted.begin(), painted.end());
+      ASSERT_TRUE(reference.paint(alone.get(), pictures[step], ignored));
+      const bool shown = step < 2;
+      if (shown) {
+        image.x = places[step][0];
+        image.y = places[step][1];
+        overlay.draw(surface.get(), image, changed);
+      }
+      int off = 0, unsent = 0;
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+          std::uint8_t got[3], under[3];
+          rgbAt(*surface, x, y, got);
+          rgbAt(*alone, x, y, under);
+          std::uint8_t want[3] = {under[0], under[1], under[2]};
+          const int ox = x - image.x, oy = y - image.y;
+          const bool covered = shown && ox >= 0 && oy >= 0 && ox < 300 && oy < 40;
+          if (covered) {
+            const Rgba o = image.image.at(ox, oy);
+            want[0] = blendComponent(under[0], o.r, o.a);
+            want[1] = blendComponent(under[1], o.g, o.a);
+            want[2] = blendComponent(under[2], o.b, o.a);
+          }
+          off += std::memcmp(got, want, 3) != 0;
+          const bool sent = std::any_of(changed.begin(), changed.end(), [&](const SDL_Rect& r) {
+            return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+          });
+          // What the overlay covers now or covered before must reach the display.
+          const int px = x - places[std::max(step - 1, 0)][0],
+                    py = y - places[std::max(step - 1, 0)][1];
+          const bool coveredBefore = step > 0 && px >= 0 && py >= 0 && px < 300 && py < 40;
+          unsent += (covered || coveredBefore) && !sent;
+        }
+      }
+      EXPECT_EQ(off, 0);
+      EXPECT_EQ(unsent, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tar::host

@@ -10,11 +10,16 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "host/overlay.h"
+#include "host/panel_window.h"
+#include "host/panels.h"
 #include "hostkit/moment.h"
+#include "platform/machine_view.h"
 #include "platform/refresh_rate.h"
 #include "png_read.h"
 #include "program_dir.h"
@@ -462,6 +467,161 @@ TEST_F(WindowTest, PlaybackKeysPauseStepAndSeek) {
   const auto r = tarmelin->wait(10);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
+}
+
+// The machine panels (`i`) show the page the window shows and the DAC it is
+// shown through, exactly as a flip dump has them, and follow the pointer
+// over the palette; the overlay is over the paused picture, never in its
+// F12 picture, and Tab takes it away.
+TEST_F(WindowTest, PanelsShowTheMachineAndTheOverlayStaysOutOfPictures) {
+  std::string window;
+  auto tarmelin = startWithWindow(window, {"--start-at", "r1200", "--window-size", "320x240"});
+  ASSERT_TRUE(tarmelin);
+  ASSERT_TRUE(xdotool({"windowmove", "--sync", window, "0", "0"}));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "space"}));
+  std::uint64_t held = 0;
+  ASSERT_TRUE(waitFor(20, [&] {
+    const std::string err = tarmelin->errorsSoFar();
+    const auto at = err.find("paused at refresh ");
+    if (at != std::string::npos) held = std::stoull(err.substr(at + 18));
+    return held > 0;
+  })) << tarmelin->errorsSoFar();
+  ASSERT_TRUE(xdotool({"key", "i"}));
+  std::string panels;
+  ASSERT_TRUE(waitFor(20, [&] {
+    const auto r = runProcess({"xdotool", "search", "--onlyvisible", "--name", "machine panels"},
+                              dir_.path(), 5, env());
+    if (r.status == 0 && !r.out.empty()) panels = r.out.substr(0, r.out.find('\n'));
+    return !panels.empty();
+  }));
+  // Where both windows stand on the screen.
+  auto origin = [&](const std::string& id) {
+    const auto r =
+        runProcess({"xdotool", "getwindowgeometry", "--shell", id}, dir_.path(), 5, env());
+    auto value = [&](const std::string& key) {
+      const auto at = r.out.find(key + "=");
+      return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + key.size() + 1);
+    };
+    return std::pair{value("X"), value("Y")};
+  };
+  const auto [px, py] = origin(panels);
+  const auto [wx, wy] = origin(window);
+  ASSERT_GE(px, 0);
+  ASSERT_GE(wx, 0);
+
+  // A flip dump of the same run, from where it started to past the pause.
+  const auto dump = dir_.run({"--headless", "--start-at", "r1200", "--stop-after-flips",
+                              std::to_string(held + 300), "--dump-flips", "flips.bin"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  const std::string flips = readFile(dir_ / "flips.bin");
+  constexpr std::size_t kRecord = platform::kGraphicsPageBytes + 768;
+  ASSERT_EQ(flips.size() % kRecord, 0u);
+  auto through = [&](std::size_t record, std::size_t i) {
+    const auto* r = reinterpret_cast<const std::uint8_t*>(flips.data() + record * kRecord);
+    const std::uint8_t* dac = r + platform::kGraphicsPageBytes + std::size_t{r[i]} * 3;
+    return Colour(platform::dacTo8Bit(dac[0])) << 16 | Colour(platform::dacTo8Bit(dac[1])) << 8 |
+           platform::dacTo8Bit(dac[2]);
+  };
+  // The held picture (F12, with the overlay on the screen) is a flip's page
+  // through that flip's DAC, unless the show changed the DAC since that
+  // flip (a fade between flips): then one refresh on, and again.
+  Image held12;
+  std::optional<std::size_t> shown;
+  std::size_t saidUpTo = 0;
+  for (int step = 0; step < 12 && !shown; ++step) {
+    if (step > 0) {
+      ASSERT_TRUE(xdotool({"key", "period"}));
+      ASSERT_TRUE(waitFor(10, [&] {
+        return tarmelin->errorsSoFar().find("paused at refresh", saidUpTo) != std::string::npos;
+      }));
+    }
+    ASSERT_TRUE(xdotool({"key", "F12"}));
+    std::size_t named = std::string::npos;
+    ASSERT_TRUE(waitFor(10, [&] {
+      named = tarmelin->errorsSoFar().find("saved the picture to ", saidUpTo);
+      return named != std::string::npos;
+    }));
+    const std::string said = tarmelin->errorsSoFar();
+    named += 21;
+    saidUpTo = said.find('\n', named);
+    held12 = readPng(said.substr(named, saidUpTo - named)).image;
+    ASSERT_EQ(held12.width, platform::kGraphicsWidth);
+    for (std::size_t k = flips.size() / kRecord; k-- > 0 && !shown;) {
+      bool same = true;
+      for (std::size_t i = 0; i < platform::kGraphicsPageBytes && same; ++i)
+        same = through(k, i) == colourAt(held12, i);
+      if (same) shown = k;
+    }
+  }
+  ASSERT_TRUE(shown) << "no flip of the dump shows the F12 picture (the overlay in it?)";
+  const auto* dac = reinterpret_cast<const std::uint8_t*>(flips.data() + *shown * kRecord +
+                                                          platform::kGraphicsPageBytes);
+
+  auto rgbAt = [](const Image& image, int x, int y) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return Colour(0xFFFFFFFF);
+    return colourAt(image, static_cast<std::size_t>(y) * image.width + x);
+  };
+  auto rgbOf = [](Rgba c) { return Colour(c.r) << 16 | Colour(c.g) << 8 | c.b; };
+  auto countIn = [&](const Image& screen, int x0, int y0, int w, int h, Colour c) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) n += rgbAt(screen, x, y) == c;
+    return n;
+  };
+  const PanelLayout layout = panelLayout(false);
+  const hostkit::Rect& entry7 = layout.swatch(7);
+  ASSERT_TRUE(
+      xdotool({"mousemove", std::to_string(px + entry7.x + 8), std::to_string(py + entry7.y + 8)}));
+  Image screen;
+  EXPECT_TRUE(waitFor(10, [&] {
+    screen = screenshot();
+    return rgbAt(screen, px + entry7.x, py + entry7.y + 8) == rgbOf(kPanelPointed);
+  })) << "the entry under the pointer is not marked";
+  EXPECT_GT(countIn(screen, wx, wy, 320, 240, rgbOf(kOverlayElapsed)), 20) << "no overlay";
+
+  // Every swatch is its DAC entry; the page framed as shown is that page.
+  int swatchesOff = 0;
+  for (int i = 0; i < 256; ++i) {
+    const hostkit::Rect s = layout.swatch(i);
+    const Colour want = Colour(platform::dacTo8Bit(dac[i * 3])) << 16 |
+                        Colour(platform::dacTo8Bit(dac[i * 3 + 1])) << 8 |
+                        platform::dacTo8Bit(dac[i * 3 + 2]);
+    swatchesOff += rgbAt(screen, px + s.x + 10, py + s.y + 10) != want;
+  }
+  EXPECT_EQ(swatchesOff, 0);
+  int framed = -1;
+  for (int p = 0; p < 2; ++p) {
+    const hostkit::Rect& r = layout.pages[static_cast<std::size_t>(p)];
+    if (rgbAt(screen, px + r.x - 2, py + r.y + 100) == rgbOf(kPanelShownFrame)) framed = p;
+  }
+  ASSERT_GE(framed, 0) << "no page is marked as shown";
+  const hostkit::Rect& page = layout.pages[static_cast<std::size_t>(framed)];
+  int pixelsOff = 0;
+  for (int y = 0; y < platform::kGraphicsHeight; ++y) {
+    for (int x = 0; x < platform::kGraphicsWidth; ++x) {
+      pixelsOff += rgbAt(screen, px + page.x + x, py + page.y + y) !=
+                   colourAt(held12, static_cast<std::size_t>(y) * held12.width + x);
+    }
+  }
+  EXPECT_EQ(pixelsOff, 0);
+
+  // Tab: the overlay goes, the picture stays held.
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", window}));
+  ASSERT_TRUE(xdotool({"key", "Tab"}));
+  EXPECT_TRUE(waitFor(10, [&] {
+    return countIn(screenshot(), wx, wy, 320, 240, rgbOf(kOverlayElapsed)) == 0;
+  })) << "the overlay stayed";
+  // `i` again closes the panels; the run goes on.
+  ASSERT_TRUE(xdotool({"key", "i"}));
+  EXPECT_TRUE(waitFor(10, [&] {
+    return runProcess({"xdotool", "search", "--onlyvisible", "--name", "machine panels"},
+                      dir_.path(), 5, env())
+        .out.empty();
+  }));
+  ASSERT_TRUE(tarmelin->running()) << tarmelin->errorsSoFar();
+  ::kill(tarmelin->pid(), SIGINT);
+  tarmelin->wait(10);
 }
 
 // Emulated time follows the wall clock: three emulated seconds take about

@@ -180,6 +180,39 @@ TEST_P(TextPicture, BoxDrawingJoinsAndColoursComeFromTheDac) {
   m.setHostHooks(nullptr);
 }
 
+// The font the hosts read is the one the text screen is drawn with, read
+// once whichever asks first (a font that cannot be read is told once).
+TEST_P(TextPicture, TheFontGivenIsTheOneDrawn) {
+  struct Warnings final : HostHooks {
+    int heard = 0;
+    void onWarning(std::string_view) override { ++heard; }
+  } warnings;
+  Machine m(settingsFor(GetParam()));
+  m.setHostHooks(&warnings);
+  const TextFont& font = m.vga().font();
+  m.bios().clearWindow(0, 0, 24, 79, 0x07);
+  for (int c = 0; c < 8; ++c)
+    m.textScreen().setCell(3, c, {static_cast<std::uint8_t>("Ag#\xB1\xDB{x~"[c]), 0x0F});
+  const Picture& p = m.vga().renderNow();
+  using C = std::array<std::uint8_t, 3>;
+  const C white{255, 255, 255};
+  int lit = 0;
+  for (int c = 0; c < 8; ++c) {
+    const std::uint8_t ch = m.textScreen().cell(3, c).character;
+    for (int y = 0; y < kGlyphHeight; ++y) {
+      for (int x = 0; x < kGlyphWidth; ++x) {
+        const bool on = (font.rows[std::size_t{ch} * kGlyphHeight + y] & (0x80 >> x)) != 0;
+        lit += on;
+        EXPECT_EQ(pixel(p, c * 9 + x, 3 * 16 + y) == white, on) << int(ch) << " " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(&m.vga().font(), &font);
+  EXPECT_EQ(warnings.heard, GetParam() ? 1 : 0);
+  m.setHostHooks(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, TextPicture, ::testing::Values(false, true),
                          [](const auto& test) { return test.param ? "BuiltIn" : "ConsoleFont"; });
 
