@@ -131,18 +131,6 @@ void drawPalette(Canvas& canvas, const PanelLayout& layout, const PanelInputs& i
   }
 }
 
-std::string soundDeviceName(platform::SoundDevice d) {
-  switch (d) {
-    case platform::SoundDevice::ParallelDac:
-      return "parallel DAC";
-    case platform::SoundDevice::SoundBlaster:
-      return "Sound Blaster";
-    case platform::SoundDevice::Speaker:
-      return "PC speaker";
-  }
-  return "?";
-}
-
 void drawRegisters(Canvas& canvas, const PanelLayout& layout, const PanelInputs& in,
                    const HostText& text) {
   const platform::MachineView& m = *in.machine;
@@ -162,7 +150,8 @@ void drawRegisters(Canvas& canvas, const PanelLayout& layout, const PanelInputs&
       {"IRQ 0", std::to_string(m.irq0Count)},
       {"INT 1Ch", std::to_string(m.userTickCount)},
       {"BIOS ticks", std::to_string(m.biosTicks) + " (0040:006Ch)"},
-      {"sound", m.soundDevice ? soundDeviceName(*m.soundDevice) : "no samples last refresh"},
+      {"sound", m.soundDevice ? std::string(platform::soundDeviceName(*m.soundDevice))
+                              : "no samples last refresh"},
       {"", m.soundDevice ? "mixing at " + withUnit(m.mixingRateHz, "Hz") : ""},
   };
   if (show) {

@@ -6,10 +6,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tar::platform {
 
 enum class SoundDevice { ParallelDac, SoundBlaster, Speaker };
+
+// The device as the panels, the page and the guide name it.
+constexpr std::string_view soundDeviceName(SoundDevice device) {
+  switch (device) {
+    case SoundDevice::ParallelDac:
+      return "D/A converter on a parallel port";
+    case SoundDevice::SoundBlaster:
+      return "Sound Blaster";
+    case SoundDevice::Speaker:
+      return "PC speaker";
+  }
+  return "?";
+}
 
 class SoundDevices {
  public:

@@ -58,18 +58,6 @@ class Json {
   std::string out_;
 };
 
-const char* deviceName(platform::SoundDevice device) {
-  switch (device) {
-    case platform::SoundDevice::ParallelDac:
-      return "D/A converter";
-    case platform::SoundDevice::SoundBlaster:
-      return "Sound Blaster";
-    case platform::SoundDevice::Speaker:
-      return "PC speaker";
-  }
-  return "?";
-}
-
 void cell(Json& j, const show::PatternCell& c) {
   j.item().raw("[").number(c.note).raw(",").number(c.instrument).raw(",").number(c.volume);
   j.raw(",").number(c.effect).raw(",").number(c.parameter).raw("]");
@@ -140,7 +128,7 @@ std::string pageViewJson(const platform::MachineView& m, const show::ShowView& s
   j.key("int1c").number(m.userTickCount).key("biosTicks").number(std::int64_t{m.biosTicks});
   j.key("device");
   if (m.soundDevice) {
-    j.string(deviceName(*m.soundDevice));
+    j.string(platform::soundDeviceName(*m.soundDevice));
   } else {
     j.raw("null");
   }

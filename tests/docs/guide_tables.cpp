@@ -170,17 +170,8 @@ Seen Watch(const std::vector<std::uint8_t>& program, const Run& run) {
   return reader.seen;
 }
 
-const char* DeviceName(const std::optional<SoundDevice>& d) {
-  if (!d) return "nothing";
-  switch (*d) {
-    case SoundDevice::ParallelDac:
-      return "D/A converter on a parallel port";
-    case SoundDevice::SoundBlaster:
-      return "Sound Blaster DSP";
-    case SoundDevice::Speaker:
-      return "PC speaker";
-  }
-  return "?";
+std::string DeviceName(const std::optional<SoundDevice>& d) {
+  return d ? std::string(tar::platform::soundDeviceName(*d)) : "nothing";
 }
 
 std::string Hz(double hz) {
@@ -213,8 +204,8 @@ int PrintTimer(const std::vector<std::uint8_t>& program) {
       "counted | 1Ch calls a second |\n|---|---|---:|---:|---:|---:|\n");
   for (const Device& d : devices) {
     const Seen s = Watch(program, d.run);
-    std::printf("| %s | %s | %u | %s | %.1f | %.2f |\n", d.answer, DeviceName(s.device), s.divisor,
-                Hz(s.rateHz).c_str(), s.irq0PerSecond, s.ticksPerSecond);
+    std::printf("| %s | %s | %u | %s | %.1f | %.2f |\n", d.answer, DeviceName(s.device).c_str(),
+                s.divisor, Hz(s.rateHz).c_str(), s.irq0PerSecond, s.ticksPerSecond);
   }
 
   std::printf(
