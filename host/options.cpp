@@ -263,11 +263,23 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
                         " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
                         " (flip numbers count from power-on)"};
     }
+    // An export of a flip before the start is never made, as a picture is
+    // never taken.
+    auto notBeforeStart = [&](const char* option, const std::string& text, std::uint64_t flip) {
+      if (o.startAt && o.startAt->clock == hostkit::Moment::Clock::Flip &&
+          flip < o.startAt->count) {
+        throw BadArgument{std::string(option) + " " + text + ": " + std::to_string(flip) +
+                          " comes before --start-at " + hostkit::formatMoment(*o.startAt) +
+                          ", where the run begins to show"};
+      }
+    };
     for (const auto& text : paletteExports) {
       o.paletteExports.push_back(valueOrThrow(parsePaletteExportValue(text)));
+      notBeforeStart("--export-palette", text, o.paletteExports.back().flip);
     }
     for (const auto& text : pageExports) {
       o.pageExports.push_back(valueOrThrow(parsePagesExportValue(text)));
+      notBeforeStart("--export-pages", text, o.pageExports.back().flip);
     }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};

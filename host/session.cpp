@@ -86,11 +86,14 @@ void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start
 }
 
 void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
+  // Each is written once (a seek back does not write it again), and what is
+  // left when the run ends was never written.
   {
     const auto [first, last] = paletteExports_.equal_range(flip);
     for (auto it = first; it != last; ++it) {
       writePaletteFile(it->second, machine.view().dac, "tarmelin flip " + std::to_string(flip));
     }
+    paletteExports_.erase(first, last);
   }
   const auto [first, last] = pageExports_.equal_range(flip);
   if (first == last) return;
@@ -99,6 +102,7 @@ void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
   // Without the show's word, the other of the two pages.
   const std::uint32_t other = view.shownOffset == 0 ? kOtherPageOffset : 0;
   for (auto it = first; it != last; ++it) exportPages(it->second, machine, drawn.value_or(other));
+  pageExports_.erase(first, last);
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -184,7 +188,20 @@ void Session::requireScreenshotsTaken() const {
   std::vector<std::pair<std::uint64_t, std::filesystem::path>> missed;
   for (const auto& file : pendingShots_) missed.emplace_back(lastFlip_, file);
   for (const auto& [flip, file] : shots_) missed.emplace_back(flip, file);
-  if (missed.empty() && refreshShots_.empty()) return;
+  if (missed.empty() && refreshShots_.empty()) {
+    // The exports of flips never reached.
+    if (!paletteExports_.empty()) {
+      const auto& [flip, file] = *paletteExports_.begin();
+      throw HostFailure(file.string() + ": the palette of flip " + std::to_string(flip) +
+                        " was never taken: the run ended at flip " + std::to_string(lastFlip_));
+    }
+    if (!pageExports_.empty()) {
+      const auto& [flip, name] = *pageExports_.begin();
+      throw HostFailure(name.string() + ": the pages of flip " + std::to_string(flip) +
+                        " were never taken: the run ended at flip " + std::to_string(lastFlip_));
+    }
+    return;
+  }
   if (missed.empty()) {
     const auto& [refresh, file] = *refreshShots_.begin();
     throw HostFailure(file.string() + ": the screenshot of refresh " + std::to_string(refresh) +

@@ -195,7 +195,7 @@ TEST_F(Outputs, AFailingWriteIsToldOnceAndAFullDiskNamed) {
   }
 }
 
-TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
+TEST_F(Outputs, AScreenshotOrExportNeverTakenIsAFailure) {
   struct Case {
     std::vector<std::string> args;
     const char* missed;  // the file never written
@@ -211,6 +211,9 @@ TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
       {{"--keys", "0:esc", "--screenshot", "100000:a.png"}, "a.png"},
       // A run that failed already keeps its own status.
       {{"--screenshot", "50:a.png"}, "a.png", 3, true},
+      // Exports of flips never reached, likewise.
+      {{"--stop-after-flips", "10", "--export-palette", "50:a.gpl"}, "a.gpl"},
+      {{"--stop-after-flips", "10", "--export-pages", "50:pg"}, "pg"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -222,7 +225,7 @@ TEST_F(Outputs, AScreenshotNeverTakenIsAFailure) {
     const auto r = dir.run(args, 120);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(std::string("tarmelin: ") + c.missed), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("never taken"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" never taken: the run ended at flip "), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / c.missed));
   }
   // A screenshot taken, the rest of the run as before.
