@@ -40,10 +40,11 @@ sanitize() {
   cmake --build "$asan_dir" -j "$jobs"
   end "sanitizer build"
   begin "sanitizer tests"
-  # Tests that hold the program to the wall clock measure the sanitizers'
-  # slowness, not the program; the plain run has them.
+  # Tests that hold the program to the wall clock (a pace, a time to end, a
+  # number of pictures a second on the display's software GL) measure the
+  # sanitizers' slowness, not the program; the plain run has them.
   (cd "$asan_dir" && ctest --output-on-failure -j "$jobs" --timeout 1500 \
-    -E '^WindowTest\.(KeepsToTheWallClock|CtrlCEndsAtOnce)$')
+    -E '^WindowTest\.(KeepsToTheWallClock|CtrlCEndsAtOnce|GpuPathsShowPictures)$')
   end "sanitizer tests"
 }
 
