@@ -20,23 +20,10 @@ settle=${SETTLE_SECONDS:-3}
 start=${START_AT:-r2000}
 measure=5
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/tarmelin.exe" "$work/"
+. "$(dirname "$0")/virtual_display.sh"
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=:$(head -1 "$work/display")
+start_display 2048x1536x24
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # run NAME KEYS ARGS...: KEYS are pressed in the window before measuring.
 run() {

@@ -23,14 +23,7 @@ shift $(( $# > 0 ? 1 : 0 ))
 tarmelin=${TARMELIN:-$build/tarmelin}
 runs=${RUNS:-5}
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/tarmelin.exe" "$work/"
+. "$(dirname "$0")/virtual_display.sh"
 printf '\0' > "$work/intro.cfg"
 c++ -O2 -o "$work/peak_rss" "$here/../../tools/ci/peak_rss.cpp"
 cat > "$work/first_picture.cpp" <<'CPP'
@@ -75,11 +68,7 @@ extern "C" void* shmat(int id, const void* address, int flags) {
 CPP
 c++ -O2 -shared -fPIC -o "$work/first_picture.so" "$work/first_picture.cpp" -ldl
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-display=:$(head -1 "$work/display")
+start_display 1024x768x24
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
