@@ -5,14 +5,14 @@
 
 namespace tar::hostkit {
 
-std::shared_ptr<const PictureRing::Packed> PictureRing::pack(const platform::Picture& picture) {
+std::shared_ptr<PictureRing::Packed> PictureRing::pack(const platform::Picture& picture) {
   auto packed = std::make_shared<Packed>();
   packed->width = picture.width;
   packed->height = picture.height;
   packed->miscOutput = picture.miscOutput;
   packed->textMode = picture.textMode;
   const std::size_t pixels = picture.rgb.size() / 3;
-  packed->pixels.resize(pixels);
+  std::vector<std::uint8_t> indices(pixels);
   // Colours as 24-bit numbers, looked up in a small open-addressed table.
   constexpr std::size_t kSlots = 1024;
   std::array<std::uint32_t, kSlots> colour{};
@@ -29,21 +29,30 @@ std::shared_ptr<const PictureRing::Packed> PictureRing::pack(const platform::Pic
       if (palette.size() == 256 * 3) {
         // More colours than a byte tells apart: kept as RGB.
         palette.clear();
-        packed->pixels = picture.rgb;
+        packed->pixels = std::make_shared<const std::vector<std::uint8_t>>(picture.rgb);
         return packed;
       }
       colour[slot] = c;
       index[slot] = static_cast<std::int16_t>(palette.size() / 3);
       palette.insert(palette.end(), {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
     }
-    packed->pixels[i] = static_cast<std::uint8_t>(index[slot]);
+    indices[i] = static_cast<std::uint8_t>(index[slot]);
   }
+  packed->pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(indices));
   return packed;
 }
 
 void PictureRing::put(std::uint64_t refresh, std::uint64_t flips,
                       const platform::Picture& picture) {
-  add(refresh, flips, pack(picture));
+  std::shared_ptr<Packed> packed = pack(picture);
+  if (!entries_.empty()) {
+    const Packed& latest = *entries_.back().packed;
+    if (latest.width == packed->width && latest.height == packed->height &&
+        latest.palette.empty() == packed->palette.empty() && *latest.pixels == *packed->pixels) {
+      packed->pixels = latest.pixels;
+    }
+  }
+  add(refresh, flips, std::move(packed));
 }
 
 bool PictureRing::putSameAsLatest(std::uint64_t refresh, std::uint64_t flips) {
@@ -85,12 +94,13 @@ const platform::Picture* PictureRing::picture(std::uint64_t refresh) {
   unpacked_.height = p.height;
   unpacked_.miscOutput = p.miscOutput;
   unpacked_.textMode = p.textMode;
+  const std::vector<std::uint8_t>& pixels = *p.pixels;
   if (p.palette.empty()) {
-    unpacked_.rgb = p.pixels;
+    unpacked_.rgb = pixels;
   } else {
-    unpacked_.rgb.resize(p.pixels.size() * 3);
-    for (std::size_t i = 0; i < p.pixels.size(); ++i) {
-      const std::uint8_t* c = &p.palette[std::size_t{p.pixels[i]} * 3];
+    unpacked_.rgb.resize(pixels.size() * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const std::uint8_t* c = &p.palette[std::size_t{pixels[i]} * 3];
       unpacked_.rgb[3 * i] = c[0];
       unpacked_.rgb[3 * i + 1] = c[1];
       unpacked_.rgb[3 * i + 2] = c[2];
@@ -103,10 +113,13 @@ const platform::Picture* PictureRing::picture(std::uint64_t refresh) {
 std::size_t PictureRing::bytes() const {
   std::size_t total = 0;
   const Packed* last = nullptr;
+  const std::vector<std::uint8_t>* lastPixels = nullptr;
   for (const Entry& e : entries_) {
     if (e.packed.get() == last) continue;
     last = e.packed.get();
-    total += last->pixels.size() + last->palette.size();
+    total += last->palette.size();
+    if (last->pixels.get() != lastPixels) total += last->pixels->size();
+    lastPixels = last->pixels.get();
   }
   return total;
 }

@@ -49,7 +49,9 @@ class PictureRing {
     std::uint8_t miscOutput = 0;
     bool textMode = false;
     std::vector<std::uint8_t> palette;  // RGB triples; empty: `pixels` is RGB itself
-    std::vector<std::uint8_t> pixels;
+    // Shared with the refresh before when it is the same (a palette step
+    // changes the colours, not which pixel has which).
+    std::shared_ptr<const std::vector<std::uint8_t>> pixels;
   };
   struct Entry {
     std::uint64_t refresh;
@@ -58,7 +60,7 @@ class PictureRing {
   };
 
   const Entry* find(std::uint64_t refresh) const;
-  static std::shared_ptr<const Packed> pack(const platform::Picture& picture);
+  static std::shared_ptr<Packed> pack(const platform::Picture& picture);
   void add(std::uint64_t refresh, std::uint64_t flips, std::shared_ptr<const Packed> packed);
 
   std::size_t capacity_;

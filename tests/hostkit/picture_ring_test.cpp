@@ -67,5 +67,26 @@ TEST(PictureRing, KeepsTheLatestRefreshesOfTheRunAsItStands) {
   EXPECT_TRUE(ring.picture(12)->rgb == pictureOf(16, 12).rgb);
 }
 
+// A palette step (a fade) changes the colours but not which pixel has
+// which: the refreshes share their pixels and keep their own palettes.
+TEST(PictureRing, APaletteStepSharesThePixelsOfTheRefreshBefore) {
+  PictureRing ring(2);
+  const platform::Picture first = pictureOf(200, 1), second = pictureOf(200, 2);
+  ring.put(1, 0, first);
+  const std::size_t one = ring.bytes();
+  ring.put(2, 0, second);
+  EXPECT_EQ(ring.bytes(), one + 200 * 3);
+  EXPECT_TRUE(ring.picture(1)->rgb == first.rgb);
+  EXPECT_TRUE(ring.picture(2)->rgb == second.rgb);
+  // Other pixels are kept apart; the shared ones outlive the refresh that
+  // first had them.
+  const platform::Picture third = pictureOf(100, 2);
+  ring.put(3, 1, third);
+  EXPECT_FALSE(ring.has(1));
+  EXPECT_EQ(ring.bytes(), 2 * 64000 + (200 + 100) * 3);
+  EXPECT_TRUE(ring.picture(2)->rgb == second.rgb);
+  EXPECT_TRUE(ring.picture(3)->rgb == third.rgb);
+}
+
 }  // namespace
 }  // namespace tar::hostkit
