@@ -137,9 +137,12 @@ set -e
 # Ctrl+C at the console (a terminal of its own, which Wine makes the
 # console; ^C typed there is the console's Ctrl+C) finishes the recording:
 # status 130, every frame whole, the message of a signal.
+# script runs its command through $SHELL; the shell execs Wine, so that
+# no shell stands between the terminal and the program (dash, waiting on
+# it, would itself die of the terminal's SIGINT with status 130).
 rm -f "$app/v.mp4" "$app/audio.raw"
 mkfifo "$work/typed"
-(cd "$app" && env -u DISPLAY timeout 120 script -qec "\"$wine\" tarmelion.exe --headless --keys 0:3 --record v.mp4 \
+(cd "$app" && env -u DISPLAY timeout 120 script -qec "exec \"$wine\" tarmelion.exe --headless --keys 0:3 --record v.mp4 \
   --record-size 64x48 --stop-after-flips 100000 2>\"$work/ctrl-c.err\"" /dev/null \
   <"$work/typed" >/dev/null 2>&1) &
 recording=$!
@@ -185,7 +188,7 @@ start=$SECONDS
 cat >"$work/window.sh" <<WINDOW
 cd "$app"
 mkfifo "$work/window-typed"
-(script -qec "\\"$wine\\" tarmelion.exe --keys 0:0 --mute --wav window.wav >\\"$work/window.log\\" 2>&1" \\
+(script -qec "exec \\"$wine\\" tarmelion.exe --keys 0:0 --mute --wav window.wav >\\"$work/window.log\\" 2>&1" \\
   /dev/null <"$work/window-typed" >/dev/null 2>&1; echo \$? >"$work/window.status") &
 pid=\$!
 exec 3>"$work/window-typed"
