@@ -12,6 +12,10 @@ constexpr int kMargin = 12;
 constexpr int kGap = 16;
 constexpr int kLine = HostText::lineHeight();
 constexpr int kRegisterLines = 17;
+// The registers' column as wide as beside the graphics pages' palette.
+constexpr int kRegisterColumns =
+    (2 * platform::kGraphicsWidth + kGap - 16 * PanelLayout::kSwatch - kGap - 8) /
+    HostText::cellWidth();
 constexpr int kMusicColumns = 2 + 4 * 14;  // the row number, then 4 x (bar and a cell)
 
 std::string hex(unsigned value, int digits) {
@@ -294,26 +298,41 @@ PanelLayout panelLayout(bool textMode) {
   l.textMode = textMode;
   l.pageLabelsY = 8;
   const int top = l.pageLabelsY + kLine + 4;
-  int below = 0;
+  const int paletteSide = 16 * PanelLayout::kSwatch;
+  const int registersWidth = kRegisterColumns * HostText::cellWidth();
+  const int musicWidth = kMusicColumns * HostText::cellWidth();
+  const int musicHeight = (1 + 2 * ShowFacts::kRowsAround + 1) * kLine;
   if (textMode) {
+    // The text screen is twice a page's height: the palette and the
+    // registers stand beside it, so that the panels fit a screen of 768
+    // lines as the graphics ones do.
     l.textScreen = {kMargin, top, 720, 400};
-    l.size.width = kMargin + 720 + kMargin;
-    below = top + 400 + kMargin;
-  } else {
-    l.pages[0] = {kMargin, top, platform::kGraphicsWidth, platform::kGraphicsHeight};
-    l.pages[1] = {kMargin + platform::kGraphicsWidth + kGap, top, platform::kGraphicsWidth,
-                  platform::kGraphicsHeight};
-    l.size.width = l.pages[1].x + platform::kGraphicsWidth + kMargin;
-    below = top + platform::kGraphicsHeight + kMargin;
+    const int columnX = kMargin + 720 + kGap;
+    l.paletteTitle = {columnX, l.pageLabelsY, paletteSide, kLine};
+    l.palette = {columnX, top, paletteSide, paletteSide};
+    l.paletteInfo = {columnX, l.palette.y + l.palette.height + 4, paletteSide, kLine};
+    l.registers = {columnX, l.paletteInfo.y + kLine + kMargin, registersWidth,
+                   kRegisterLines * kLine};
+    l.size.width = columnX + registersWidth + kMargin;
+    const int musicY = top + 400 + kMargin;
+    l.music = {kMargin, musicY, musicWidth, musicHeight};
+    const int traceX = l.music.x + l.music.width + kGap;
+    l.trace = {traceX, musicY, kMargin + 720 - traceX, musicHeight};
+    l.size.height = std::max(l.registers.y + l.registers.height, musicY + musicHeight) + kMargin;
+    return l;
   }
-  l.paletteTitle = {kMargin, below, 16 * PanelLayout::kSwatch, kLine};
-  l.palette = {kMargin, below + kLine + 4, 16 * PanelLayout::kSwatch, 16 * PanelLayout::kSwatch};
+  l.pages[0] = {kMargin, top, platform::kGraphicsWidth, platform::kGraphicsHeight};
+  l.pages[1] = {kMargin + platform::kGraphicsWidth + kGap, top, platform::kGraphicsWidth,
+                platform::kGraphicsHeight};
+  l.size.width = l.pages[1].x + platform::kGraphicsWidth + kMargin;
+  const int below = top + platform::kGraphicsHeight + kMargin;
+  l.paletteTitle = {kMargin, below, paletteSide, kLine};
+  l.palette = {kMargin, below + kLine + 4, paletteSide, paletteSide};
   l.paletteInfo = {kMargin, l.palette.y + l.palette.height + 4, l.palette.width, kLine};
   const int registersX = kMargin + l.palette.width + kGap + 8;
   l.registers = {registersX, below, l.size.width - registersX - kMargin, kRegisterLines * kLine};
   const int musicY = l.paletteInfo.y + kLine + kMargin;
-  const int musicHeight = (1 + 2 * ShowFacts::kRowsAround + 1) * kLine;
-  l.music = {kMargin, musicY, kMusicColumns * HostText::cellWidth(), musicHeight};
+  l.music = {kMargin, musicY, musicWidth, musicHeight};
   const int traceX = l.music.x + l.music.width + kGap;
   l.trace = {traceX, musicY, l.size.width - traceX - kMargin, musicHeight};
   l.size.height = musicY + musicHeight + kMargin;
