@@ -63,7 +63,10 @@ PageSession::PageSession(const PageOptions& options, std::filesystem::path answe
 
 void PageSession::setPlayback(hostkit::Playback* playback) {
   playback_ = playback;
-  steering_ = std::make_unique<hostkit::Steering>(*playback, kRingRefreshes);
+  // The window's ring, 3 s of pictures: a box scene fills it with 13 MB,
+  // which with the rest of the run stays within the memory the page
+  // reserves at its start (bench/web/ring.mjs).
+  steering_ = std::make_unique<hostkit::Steering>(*playback);
 }
 
 double PageSession::speed() const { return std::ldexp(1.0, steering_->speedShift()); }
@@ -232,6 +235,7 @@ void PageSession::holdPaused(platform::Machine& machine) {
   handOverAudio();
   pageSoundBreak();
   tellPlayback();
+  pageMemory(static_cast<double>(steering_->ring().bytes()));
   lookForChapters();
   std::uint64_t shown = steering_->shownRefresh();
   while (!steering_->goesOn()) {

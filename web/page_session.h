@@ -1,12 +1,12 @@
 // One run of the emulated PC in the page, on a hostkit::Playback: the page's
 // keys into the playback (and so into the input history), its playback
 // commands (pause, steps, seeks, chapters, speed) to the hostkit::Steering
-// the window's keys use too, each refresh that changed drawn (or the
-// picture of the steering's ring stepped back to), the run paced by the page's clock (or ?fast=N
-// refreshes a browser frame), the sound handed to the page, ?freeze=F, the
-// device prompt's answer kept, the machine's warnings printed (the page's
-// console), and the machine panels' view handed to the page at each refresh
-// shown while they are open.
+// the window's keys use too, each refresh that changed drawn (or the picture
+// of the steering's ring stepped back to), the run paced by the page's clock
+// (or ?fast=N refreshes a browser frame), the sound handed to the page,
+// ?freeze=F, the device prompt's answer kept, the machine's warnings printed
+// (the page's console), and the machine panels' view handed to the page at
+// each refresh shown while they are open.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +40,6 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   // power-on (-1: none), which a link to a moment carries.
   PageSession(const PageOptions& options, std::filesystem::path answerFile, bool keepAnswer,
               int device);
-
-  // The pictures the page keeps for steps back with no replay: a second of
-  // the show (a box scene takes about 4.5 MB of the page's memory for it).
-  static constexpr std::size_t kRingRefreshes = 70;
 
   // The playback the run goes on (before it runs), and the steering over it.
   void setPlayback(hostkit::Playback* playback);
