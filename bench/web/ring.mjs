@@ -19,10 +19,7 @@ for (let i = 2; i < process.argv.length; i += 2) o[process.argv[i].replace(/^--/
 if (!o.site) throw new Error('usage: ring.mjs --site DIR [--engine E] [--device N] [--at MOMENT] [--play-ms N] [--steps N]');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarmelin-web-ring-'));
 
-function median(values) {
-  const s = [...values].sort((a, b) => a - b);
-  return s[Math.floor(s.length / 2)];
-}
+const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 const server = await serveSite(o.site);
 const browser = await launchBrowser(path.join(work, 'profile'), o.engine);
