@@ -240,8 +240,19 @@ void PageSession::holdPaused(platform::Machine& machine) {
   std::uint64_t shown = steering_->shownRefresh();
   while (!steering_->goesOn()) {
     pageWaitForCommand();
-    // The panels opened while held are handed the refresh held.
-    if (view_ != nullptr && !panelsOpen_) showPanels(machine);
+    // The panels opened while held are handed the refresh held (at a
+    // picture of the ring, once the run has gone back there); closed, the
+    // steps among the ring's pictures need no replay again.
+    if (view_ != nullptr && pagePanelsOpen() != panelsOpen_) {
+      if (panelsOpen_) {
+        panelsOpen_ = false;
+      } else if (steering_->shownRefresh() == machine.vga().refreshCount()) {
+        showPanels(machine);
+      } else {
+        panelsOpen_ = true;
+        steering_->seekToShown();
+      }
+    }
     takePageKeys(machine);
     takeCommands(machine);
     if (historyChanged_) tellHistory();

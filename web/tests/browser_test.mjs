@@ -267,6 +267,14 @@ async function promptVisits() {
     const prompt = await canvasPicture(page);
     fs.writeFileSync(path.join(shots, 'prompt.web.png'), PNG.sync.write(prompt));
     check(waiting === 0 && prompt.width === 720, `prompt: shown in text mode on the first visit (${waiting} flips)`);
+    // Shift+. on a screen with no flips ends 5 s on (350 refreshes), held.
+    await page.keyboard.press(' ');
+    const paused = await held(page, 0);
+    await page.keyboard.press('>');
+    const limit = await held(page, 0, paused.refreshes + 350);
+    check(limit.flips === 0 && limit.history === '',
+          `prompt: Shift+. with no flip to come holds ${limit.refreshes - paused.refreshes} refreshes on`);
+    await page.keyboard.press(' ');
     await page.keyboard.press('7');  // not a device: ignored
     await page.keyboard.press('2');
     await page.waitForFunction(() => window.tarmelin.flips > 10, { timeout: 30000 });
@@ -825,6 +833,14 @@ async function playback() {
     for (let i = 0; i < 5; ++i) await page.keyboard.press('.');
     await held(page, 0, r + 3);
     await sameAsNative(page, '. five on: through the ring, past the key and one refresh beyond');
+    // Here a flip comes at every refresh: Shift+, and Shift+. step among
+    // the ring's pictures too.
+    await page.keyboard.press('<');
+    const flipBack = await held(page, 0, r + 2);
+    await sameAsNative(page, 'Shift+, to the picture before, from the ring');
+    await page.keyboard.press('>');
+    const flipOn = await held(page, 0, r + 3);
+    check(flipOn.flips === flipBack.flips + 1, `playback: Shift+. from the ring on to flip ${flipOn.flips}`);
     // A key given at a picture of the ring: the run goes back there (a
     // seek), and the key enters at that refresh; the key given later is gone.
     for (let i = 0; i < 4; ++i) await page.keyboard.press(',');
