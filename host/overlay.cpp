@@ -101,19 +101,4 @@ std::int64_t OverlayShowing::hidesAtNs(bool paused, std::int64_t wallNs) const {
   return seekUntilNs_;
 }
 
-void RunChapters::update(const hostkit::Playback& playback) {
-  const std::size_t history = playback.history().size();
-  const std::uint64_t refresh = playback.refresh();
-  if (asked_ && history == historySize_ && refresh + kLookAhead / 2 < until_) return;
-  until_ = refresh + kLookAhead;
-  chapters_ = playback.chaptersUntil(until_);
-  historySize_ = history;
-  asked_ = true;
-}
-
-std::uint64_t RunChapters::endRefresh(std::uint64_t refresh) const {
-  const std::uint64_t last = chapters_.empty() ? 0 : chapters_.back().refresh;
-  return std::max({last, refresh, std::uint64_t{1}});
-}
-
 }  // namespace tar::host

@@ -67,26 +67,9 @@ class OverlayShowing {
   std::int64_t seekUntilNs_ = 0;
 };
 
-// The run's chapters ahead, for the bar: asked of the playback (a headless
-// pre-run) only when the overlay shows and the run has left what was known
-// (the history grew, or the run passed the last chapter known).
-class RunChapters {
- public:
-  // Refreshes looked ahead of the run for the chapters to come.
-  // (About two minutes: the show's passes repeat, each half a minute.)
-  static constexpr std::uint64_t kLookAhead = 8'000;
-
-  void update(const hostkit::Playback& playback);
-  const std::vector<hostkit::Chapter>& chapters() const { return chapters_; }
-  // The bar's right end: the last chapter's start known, or the run's
-  // refresh when it is past that.
-  std::uint64_t endRefresh(std::uint64_t refresh) const;
-
- private:
-  std::vector<hostkit::Chapter> chapters_;
-  std::size_t historySize_ = 0;
-  std::uint64_t until_ = 0;  // the refresh looked ahead to
-  bool asked_ = false;
-};
+// Refreshes the bar looks ahead of the run for the chapters to come
+// (hostkit::RunChapters). About two minutes: the show's passes repeat, each
+// half a minute.
+inline constexpr std::uint64_t kOverlayChapterLookAhead = 8'000;
 
 }  // namespace tar::host

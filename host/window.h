@@ -26,6 +26,7 @@
 #include "host/sample_trace.h"
 #include "host/sdl_handles.h"
 #include "hostkit/moment.h"
+#include "hostkit/run_chapters.h"
 #include "hostkit/steering.h"
 #include "platform/vga.h"
 
@@ -146,7 +147,7 @@ class Window {
   std::uint64_t messagesShown_ = 0;
   std::string title_;
   OverlayShowing overlayShowing_;
-  RunChapters runChapters_;
+  hostkit::RunChapters runChapters_{kOverlayChapterLookAhead};
   std::shared_ptr<const OverlayImage> overlay_;  // as handed to the presenter
   PlaybackFacts overlayFacts_;                   // what it shows
   bool holding_ = false;                         // paused since the last refresh played

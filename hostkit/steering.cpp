@@ -7,13 +7,6 @@
 #include "platform/refresh_rate.h"
 
 namespace tar::hostkit {
-namespace {
-
-// The next chapter is looked for this many refreshes ahead (about four
-// minutes: longer than any part of the show).
-constexpr std::uint64_t kChapterLookAhead = 16'000;
-
-}  // namespace
 
 Steering::Steering(Playback& playback, std::size_t ringRefreshes)
     : playback_(playback), ring_(ringRefreshes) {}
@@ -72,16 +65,23 @@ void Steering::goTo(std::uint64_t refresh) {
   }
 }
 
-void Steering::seek(std::uint64_t refresh) {
-  playback_.seekTo(Moment::refresh(refresh));
+void Steering::seek(std::uint64_t refresh) { seekTo(Moment::refresh(refresh)); }
+
+void Steering::seekTo(Moment moment) {
+  playback_.seekTo(moment);
   seekAsked_ = true;
   request_ = Request::None;
   ringAt_.reset();
   // Back: what the ring holds from there on is shown again as it comes.
+  // (A flip still to come has no refresh yet; it lies ahead.)
+  if (moment.clock == Moment::Clock::Flip && moment.count > playback_.flip()) return;
+  const std::uint64_t refresh = moment.clock == Moment::Clock::Refresh
+                                    ? moment.count
+                                    : playback_.refreshShowing(moment.count);
   if (refresh <= live_) ring_.dropFrom(refresh);
 }
 
-void Steering::beforeKey() {
+void Steering::seekToShown() {
   if (ringAt_) seek(*ringAt_);
 }
 
@@ -153,12 +153,7 @@ void Steering::apply(Control control) {
     }
     case Control::NextChapter:
       // The chapters ahead as the run goes with its keys so far.
-      for (const Chapter& c : playback_.chaptersUntil(now + kChapterLookAhead)) {
-        if (c.refresh > now) {
-          seek(c.refresh);
-          return;
-        }
-      }
+      if (const Chapter* next = chaptersAhead_.after(playback_, now)) seek(next->refresh);
       return;
     case Control::PowerOn:
       seek(0);

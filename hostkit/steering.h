@@ -13,6 +13,7 @@
 
 #include "hostkit/picture_ring.h"
 #include "hostkit/playback.h"
+#include "hostkit/run_chapters.h"
 
 namespace tar::hostkit {
 
@@ -42,6 +43,9 @@ class Steering {
   // A step to the next flip ends here when no flip comes (the device
   // prompt, a text screen): this many refreshes on (5 s).
   static constexpr std::uint64_t kFlipStepLimit = 350;
+  // The next chapter is looked for this many refreshes ahead (about four
+  // minutes: longer than any part of the show).
+  static constexpr std::uint64_t kChapterLookAhead = 16'000;
 
   explicit Steering(Playback& playback, std::size_t ringRefreshes = kRingRefreshes);
 
@@ -62,7 +66,12 @@ class Steering {
   // A key for the program is about to be given (Playback::press): shown
   // from the ring, the run first goes back to that picture, and the key
   // enters at the start of its refresh.
-  void beforeKey();
+  void beforeKey() { seekToShown(); }
+  // Shown from the ring, the run goes back to that picture (by replay), so
+  // that the machine stands at the refresh shown.
+  void seekToShown();
+  // A seek to `moment` (a host's timeline), keeping the pause as it is.
+  void seekTo(Moment moment);
 
   // While holding: true once the run is to go on (playing, a step beyond
   // the ring, a seek asked).
@@ -83,6 +92,9 @@ class Steering {
   std::string chapterShown() const;
 
   const PictureRing& ring() const { return ring_; }
+  // The chapters ahead, as the step to the next chapter last found them;
+  // a host's timeline can show them (update() looks again when stale).
+  RunChapters& chaptersAhead() { return chaptersAhead_; }
   const Playback& playback() const { return playback_; }
 
  private:
@@ -95,6 +107,7 @@ class Steering {
 
   Playback& playback_;
   PictureRing ring_;
+  RunChapters chaptersAhead_{kChapterLookAhead};
   std::uint64_t live_ = 0;               // the live refresh
   std::optional<std::uint64_t> ringAt_;  // the refresh shown from the ring, behind the live one
   bool paused_ = false;

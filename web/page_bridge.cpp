@@ -1,6 +1,7 @@
 #include "web/page_bridge.h"
 
 #include <emscripten.h>
+#include <malloc.h>
 
 #include "web/page_view.h"
 
@@ -31,6 +32,9 @@ EM_JS(void, jsLive, (double refresh, double flips, double firstSample, int after
 });
 EM_JS(void, jsPlayback, (int paused, double speed), {
   Module.page.playback(paused !== 0, speed);
+});
+EM_JS(void, jsMemory, (double heapInUse, double ringBytes), {
+  Module.page.memory(HEAP8.length, heapInUse, ringBytes);
 });
 EM_JS(void, jsChapters, (const char* lines), {
   Module.page.chapters(UTF8ToString(lines));
@@ -95,6 +99,7 @@ void pageLive(double refresh, double flips, double firstSample, bool afterSeek) 
   jsLive(refresh, flips, firstSample, afterSeek ? 1 : 0);
 }
 void pagePlayback(bool paused, double speed) { jsPlayback(paused ? 1 : 0, speed); }
+void pageMemory(double ringBytes) { jsMemory(static_cast<double>(mallinfo().uordblks), ringBytes); }
 void pageChapters(const char* lines) { jsChapters(lines); }
 void pageChapter(const char* name) { jsChapter(name); }
 void pageHistory(const char* keys, int device) { jsHistory(keys, device); }

@@ -30,6 +30,9 @@ void pageSoundBreak();
 void pageLive(double refresh, double flips, double firstSample, bool afterSeek);
 // How the run is steered: paused or not, and its speed (1: real time).
 void pagePlayback(bool paused, double speed);
+// The page's memory at a pause, for its measures: the heap in use is told
+// beside `ringBytes`, what the ring of recent pictures holds of it.
+void pageMemory(double ringBytes);
 // The chapters of the run: a first line with the refresh they were looked
 // for up to, then one a line, "REFRESH FLIP NAME".
 void pageChapters(const char* lines);

@@ -1,9 +1,12 @@
 #include "web/page_session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "hostkit/geometry.h"
@@ -22,14 +25,32 @@ namespace {
 // Behind the page's clock by more than this, the run stops catching up and
 // goes on from where it stands (a slow machine, a busy page).
 constexpr double kMaxLagMs = 250;
-// Left and Right seek this far back or ahead.
-constexpr std::int64_t kSeekStepNs = 5'000'000'000;
-// The chapters are looked for this many refreshes ahead (about four
-// minutes: longer than any part of the show, which never ends by itself).
-constexpr std::uint64_t kChapterLookAhead = 16'000;
-// The speeds [ and ] go between.
-constexpr double kSlowest = 0.125;
-constexpr double kFastest = 8;
+
+// The steering's control a command of the page's keys and buttons asks for.
+std::optional<hostkit::Control> controlFor(std::string_view command) {
+  using hostkit::Control;
+  static constexpr struct {
+    std::string_view command;
+    Control control;
+  } kControls[] = {
+      {"pause", Control::PlayPause},
+      {"step", Control::Step},
+      {"back", Control::StepBack},
+      {"next-flip", Control::NextFlip},
+      {"previous-flip", Control::PreviousFlip},
+      {"back-5s", Control::Back},
+      {"ahead-5s", Control::Ahead},
+      {"previous-chapter", Control::ChapterStart},
+      {"next-chapter", Control::NextChapter},
+      {"home", Control::PowerOn},
+      {"slower", Control::Slower},
+      {"faster", Control::Faster},
+  };
+  for (const auto& c : kControls) {
+    if (c.command == command) return c.control;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -40,10 +61,20 @@ PageSession::PageSession(const PageOptions& options, std::filesystem::path answe
       keepAnswer_(keepAnswer),
       device_(device) {}
 
-void PageSession::draw(const platform::Picture& picture, bool force) {
+void PageSession::setPlayback(hostkit::Playback* playback) {
+  playback_ = playback;
+  // The window's ring, 3 s of pictures: a box scene fills it with 13 MB,
+  // which with the rest of the run stays within the memory the page
+  // reserves at its start (bench/web/ring.mjs).
+  steering_ = std::make_unique<hostkit::Steering>(*playback);
+}
+
+double PageSession::speed() const { return std::ldexp(1.0, steering_->speedShift()); }
+
+bool PageSession::draw(const platform::Picture& picture, bool force) {
   if (!force && picture.width == shownWidth_ && picture.miscOutput == shownMisc_ &&
       picture.rgb == shownRgb_) {
-    return;
+    return false;
   }
   const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
   rgba_.resize(pixels * 4);
@@ -58,6 +89,7 @@ void PageSession::draw(const platform::Picture& picture, bool force) {
   shownRgb_ = picture.rgb;
   shownWidth_ = picture.width;
   shownMisc_ = picture.miscOutput;
+  return true;
 }
 
 void PageSession::takePageKeys(platform::Machine& machine) {
@@ -68,9 +100,10 @@ void PageSession::takePageKeys(platform::Machine& machine) {
   char name[16];
   while (bios.keysWaiting() < platform::Bios::kKeyBufferSize && pageTakeKey(name, sizeof name)) {
     if (const auto code = hostkit::keyCodeForName(name)) {
+      // At a picture of the ring, the run goes back there first.
+      steering_->beforeKey();
       playback_->press(*code);
       historyChanged_ = true;
-      chaptersStale_ = true;
     }
   }
 }
@@ -80,92 +113,72 @@ void PageSession::takeCommands(platform::Machine& machine) {
   while (pageTakeCommand(text, sizeof text)) command(machine, text);
 }
 
-void PageSession::seekTo(hostkit::Moment moment) {
-  // The playback goes there once this hook call has returned.
-  playback_->seekTo(moment);
-  seekAsked_ = true;
-  runToFlip_ = 0;
-}
-
 void PageSession::command(platform::Machine& machine, std::string_view text) {
-  const std::uint64_t now = playback_->refresh();
-  if (text == "pause") {
-    paused_ = !paused_ || runToFlip_ != 0;
-    runToFlip_ = 0;
-  } else if (text == "step") {
-    paused_ = true;
-    step_ = true;
-    runToFlip_ = 0;
-  } else if (text == "back") {
-    // Refresh 1 is the first shown: back from there is power-on, and that
-    // shows refresh 1 again.
-    paused_ = true;
-    if (now > 1) seekTo(hostkit::Moment::refresh(now - 1));
-  } else if (text == "next-flip") {
-    // On until the next new picture, which is then held.
-    paused_ = true;
-    runToFlip_ = playback_->flip() + 1;
-  } else if (text == "previous-flip") {
-    paused_ = true;
-    const std::uint64_t flip = playback_->flip();
-    seekTo(hostkit::Moment::flip(flip > 0 ? flip - 1 : 0));
-  } else if (text == "back-5s") {
-    const std::int64_t ns = platform::refreshStartNs(now) - kSeekStepNs;
-    seekTo(hostkit::Moment::refresh(ns > 0 ? hostkit::refreshAtNs(ns) : 0));
-  } else if (text == "ahead-5s") {
-    seekTo(hostkit::Moment::refresh(
-        hostkit::refreshAtNs(platform::refreshStartNs(now) + kSeekStepNs)));
-  } else if (text == "previous-chapter") {
-    // The start of the chapter shown, or of the one before when at it.
-    const std::vector<hostkit::Chapter>& begun = playback_->chapters();
-    const auto it = std::find_if(begun.rbegin(), begun.rend(),
-                                 [now](const hostkit::Chapter& c) { return c.refresh < now; });
-    seekTo(hostkit::Moment::refresh(it != begun.rend() ? it->refresh : 0));
-  } else if (text == "next-chapter") {
-    // The chapters ahead as the run goes with its keys so far.
-    if (chaptersStale_) scoutChapters();
-    for (const hostkit::Chapter& c : chapters_) {
-      if (c.refresh > now) {
-        seekTo(hostkit::Moment::refresh(c.refresh));
-        break;
-      }
-    }
-  } else if (text == "home") {
-    seekTo(hostkit::Moment::refresh(0));
-  } else if (text == "slower" || text == "faster") {
-    const double speed = std::clamp(text == "faster" ? speed_ * 2 : speed_ / 2, kSlowest, kFastest);
-    if (speed != speed_) {
-      speed_ = speed;
-      // Away from real time the page plays no sound; back at it, the sound
-      // starts again from the samples of the moment.
-      handOverAudio();
-      pageSoundBreak();
-      restartClock(machine);
-    }
+  const int speedBefore = steering_->speedShift();
+  if (const auto control = controlFor(text)) {
+    steering_->apply(*control);
   } else if (text.starts_with("seek ")) {
-    if (const auto moment = hostkit::parseMoment(text.substr(5)).moment) seekTo(*moment);
+    if (const auto moment = hostkit::parseMoment(text.substr(5)).moment) {
+      steering_->seekTo(*moment);
+    }
   }
+  // The panels show the machine as it stands: with them open, a picture of
+  // the ring is gone back to by replay.
+  if (panelsOpen_) steering_->seekToShown();
+  if (steering_->speedShift() != speedBefore) {
+    // Away from real time the page plays no sound; back at it, the sound
+    // starts again from the samples of the moment.
+    handOverAudio();
+    pageSoundBreak();
+    restartClock(machine);
+  }
+  // A step to the next chapter may have looked for those ahead again.
+  if (steering_->chaptersAhead().looks() != chapterLooksTold_) tellChapters();
   tellPlayback();
 }
 
-void PageSession::tellPlayback() { pagePlayback(paused_ && runToFlip_ == 0, speed_); }
+void PageSession::tellPlayback() {
+  const bool paused = steering_->paused() && !rushing_;
+  if (paused == toldPaused_ && speed() == toldSpeed_) return;
+  toldPaused_ = paused;
+  toldSpeed_ = speed();
+  pagePlayback(paused, toldSpeed_);
+}
+
+void PageSession::tellProgress(platform::Machine& machine) {
+  // Stepped back into the ring, the page shows that refresh.
+  const std::uint64_t refresh = steering_->shownRefresh();
+  const bool live = refresh == machine.vga().refreshCount();
+  pageProgress(static_cast<double>(live ? machine.flipCount() : steering_->shownFlip()),
+               static_cast<double>(refresh),
+               static_cast<double>(live ? machine.now() : platform::refreshStartNs(refresh)) / 1e6);
+}
 
 void PageSession::tellHistory() {
   historyChanged_ = false;
   pageHistory(hostkit::formatKeySchedule(playback_->history()).c_str(), device_);
 }
 
-void PageSession::scoutChapters() {
+void PageSession::lookForChapters() {
   // The run as the history has it, some way ahead, to its end or to a wait
   // for a key the history does not give.
-  scoutedUntil_ = playback_->refresh() + kChapterLookAhead;
-  chapters_ = playback_->chaptersUntil(scoutedUntil_);
-  chaptersStale_ = false;
-  std::string lines = std::to_string(scoutedUntil_) + '\n';
-  for (const hostkit::Chapter& c : chapters_) {
+  if (steering_->chaptersAhead().update(*playback_)) tellChapters();
+}
+
+void PageSession::tellChapters() {
+  const hostkit::RunChapters& ahead = steering_->chaptersAhead();
+  chapterLooksTold_ = ahead.looks();
+  std::string lines = std::to_string(ahead.until()) + '\n';
+  for (const hostkit::Chapter& c : ahead.chapters()) {
     lines += std::to_string(c.refresh) + ' ' + std::to_string(c.flip) + ' ' + c.name + '\n';
   }
   pageChapters(lines.c_str());
+}
+
+bool PageSession::chapterAhead() const {
+  const std::vector<hostkit::Chapter>& known = steering_->chaptersAhead().chapters();
+  return std::any_of(known.begin(), known.end(),
+                     [&](const hostkit::Chapter& c) { return c.refresh > playback_->refresh(); });
 }
 
 void PageSession::keepAnswer() {
@@ -193,7 +206,7 @@ void PageSession::pace(platform::Machine& machine) {
   handOverAudio();
   const double now = pageNowMs();
   const double due =
-      baseWallMs_ + static_cast<double>(machine.now() - baseEmulatedNs_) / 1e6 / speed_;
+      baseWallMs_ + static_cast<double>(machine.now() - baseEmulatedNs_) / 1e6 / speed();
   if (now - due > kMaxLagMs) restartClock(machine);
   // A hidden page pauses the run inside the sleep: the time it stood still
   // is skipped, so the run goes on from the same refresh without catching up.
@@ -208,22 +221,47 @@ void PageSession::showPanels(const platform::Machine& machine) {
   pagePanels(*view_);
 }
 
+void PageSession::showSteered(platform::Machine& machine) {
+  tellProgress(machine);
+  pageChapter(steering_->chapterShown().c_str());
+  if (const platform::Picture* picture = steering_->shownPicture()) {
+    if (draw(*picture, false)) liveShown_ = false;
+  }
+}
+
 void PageSession::holdPaused(platform::Machine& machine) {
   // What was made before the pause is given (and counted); what is queued
   // for the output is dropped, so that the sound stops with the picture.
   handOverAudio();
   pageSoundBreak();
   tellPlayback();
-  if (chaptersStale_) scoutChapters();
-  while (paused_ && !step_ && !seekAsked_ && runToFlip_ == 0) {
+  pageMemory(static_cast<double>(steering_->ring().bytes()));
+  lookForChapters();
+  std::uint64_t shown = steering_->shownRefresh();
+  while (!steering_->goesOn()) {
     pageWaitForCommand();
-    // The panels opened while held are handed the refresh held.
-    if (view_ != nullptr && !panelsOpen_) showPanels(machine);
+    // The panels opened while held are handed the refresh held (at a
+    // picture of the ring, once the run has gone back there); closed, the
+    // steps among the ring's pictures need no replay again.
+    if (view_ != nullptr && pagePanelsOpen() != panelsOpen_) {
+      if (panelsOpen_) {
+        panelsOpen_ = false;
+      } else if (steering_->shownRefresh() == machine.vga().refreshCount()) {
+        showPanels(machine);
+      } else {
+        panelsOpen_ = true;
+        steering_->seekToShown();
+      }
+    }
     takePageKeys(machine);
     takeCommands(machine);
     if (historyChanged_) tellHistory();
+    // A step within the ring: its picture at once.
+    if (!steering_->goesOn() && steering_->shownRefresh() != shown) {
+      shown = steering_->shownRefresh();
+      showSteered(machine);
+    }
   }
-  step_ = false;
   tellPlayback();
   // The page's clock has gone on alone: the pacing starts again from here.
   restartClock(machine);
@@ -232,8 +270,7 @@ void PageSession::holdPaused(platform::Machine& machine) {
 void PageSession::onLive(platform::Machine& machine, const hostkit::LiveStart& start) {
   // What the stretch before made is counted with it.
   handOverAudio();
-  seekAsked_ = false;
-  runToFlip_ = 0;
+  liveShown_ = false;
   if (options_.freezeFlip && start.flip >= *options_.freezeFlip) freezeNext_ = true;
   pageLive(static_cast<double>(start.refresh), static_cast<double>(start.flip),
            static_cast<double>(start.firstSample), start.afterSeek);
@@ -253,21 +290,17 @@ void PageSession::onLive(platform::Machine& machine, const hostkit::LiveStart& s
   restartClock(machine);
 }
 
-void PageSession::onChapter(platform::Machine& machine, std::string_view name) {
-  const std::uint64_t refresh = machine.vga().refreshCount() + 1;
+void PageSession::onChapter(platform::Machine&, std::string_view name) {
   pageChapter(std::string(name).c_str());
-  // After a key such as ESC the chapters ahead are others.
-  const bool known = std::any_of(
-      chapters_.begin(), chapters_.end(),
-      [&](const hostkit::Chapter& c) { return c.refresh == refresh && c.name == name; });
-  if (!known) chaptersStale_ = true;
   if (view_ != nullptr) view_->setChapter(name);
 }
 
 void PageSession::onRefresh(platform::Machine& machine) {
   auto& vga = machine.vga();
-  pageProgress(static_cast<double>(machine.flipCount()), static_cast<double>(vga.refreshCount()),
-               static_cast<double>(machine.now()) / 1e6);
+  const std::uint64_t refresh = vga.refreshCount();
+  const hostkit::Steering::AtRefresh at = steering_->onRefresh(refresh);
+  rushing_ = at.rush;
+  tellProgress(machine);
   if (freezeNext_) {
     draw(vga.renderNow(), true);
     showPanels(machine);
@@ -277,7 +310,10 @@ void PageSession::onRefresh(platform::Machine& machine) {
   if (keepAnswer_) keepAnswer();
   if (!started_) {
     // The first picture, under the page's "click or press a key to start".
-    draw(vga.renderNow(), true);
+    const platform::Picture& picture = vga.renderNow();
+    steering_->shown(refresh, &picture);
+    draw(picture, true);
+    liveShown_ = true;
     showPanels(machine);
     if (historyChanged_) tellHistory();
     if (options_.fastRefreshes == 0) {
@@ -285,7 +321,7 @@ void PageSession::onRefresh(platform::Machine& machine) {
       // looked for.
       pageOfferStart();
       pageNextFrame();
-      scoutChapters();
+      lookForChapters();
       pageWaitForStart();
     }
     started_ = true;
@@ -296,37 +332,45 @@ void PageSession::onRefresh(platform::Machine& machine) {
   takePageKeys(machine);
   // With no chapter known ahead (a key answered the device prompt, which the
   // pre-run stopped at), they are looked for at once.
-  if (chaptersStale_ && options_.fastRefreshes == 0 &&
-      std::none_of(chapters_.begin(), chapters_.end(),
-                   [&](const hostkit::Chapter& c) { return c.refresh > playback_->refresh(); })) {
-    scoutChapters();
+  if (options_.fastRefreshes == 0 && !chapterAhead() &&
+      !steering_->chaptersAhead().current(*playback_)) {
+    lookForChapters();
   }
   takeCommands(machine);
   // A seek leaves this refresh for its moment.
-  if (seekAsked_) return;
-  // Half way to where the chapters were looked for, they are looked for
-  // further at the next pause.
-  if (playback_->refresh() + kChapterLookAhead / 2 > scoutedUntil_) chaptersStale_ = true;
-  if (runToFlip_ != 0 && playback_->flip() >= runToFlip_) {
-    runToFlip_ = 0;
-    tellPlayback();
-  }
-  const bool hold = paused_ && runToFlip_ == 0;
+  if (steering_->seekAsked()) return;
+  const bool hold = !steering_->goesOn();
+  tellPlayback();
   if (options_.fastRefreshes > 0 && !hold) {
     // The program ends in text mode, and the picture of its last refresh is
     // the one that stays on the page: text screens are rendered every time.
+    // The ring keeps what is drawn.
+    liveShown_ = false;
     const bool text = machine.bios().videoMode() == platform::Bios::kTextMode;
     if (text) vga.renderNow();
     if (++refreshesSinceFrame_ < options_.fastRefreshes) return;
     refreshesSinceFrame_ = 0;
-    draw(text ? vga.picture() : vga.renderNow(), false);
+    const platform::Picture& picture = text ? vga.picture() : vga.renderNow();
+    steering_->shown(refresh, &picture);
+    draw(picture, false);
     showPanels(machine);
     if (historyChanged_) tellHistory();
     handOverAudio();
     pageNextFrame();
     return;
   }
-  draw(vga.renderNow(), false);
+  // Every refresh goes into the ring (one the same as the refresh before
+  // shares its picture); on the way to a flip nothing is drawn or paced.
+  const platform::Picture& picture = vga.renderNow();
+  const bool same = liveShown_ && picture.width == shownWidth_ &&
+                    picture.miscOutput == shownMisc_ && picture.rgb == shownRgb_;
+  steering_->shown(refresh, same ? nullptr : &picture);
+  if (at.rush) {
+    liveShown_ = false;
+    return;
+  }
+  if (!same) draw(picture, false);
+  liveShown_ = true;
   showPanels(machine);
   if (historyChanged_) tellHistory();
   if (hold) {
@@ -350,7 +394,7 @@ void PageSession::onAudio(std::span<const std::int16_t> samples) {
   // Paced, what comes before the start is not played; under ?fast the page
   // only counts the samples (and checks them against the native program's).
   // Away from real time the page is silent.
-  if ((options_.fastRefreshes == 0 && !started_) || speed_ != 1) return;
+  if ((options_.fastRefreshes == 0 && !started_) || steering_->speedShift() != 0) return;
   audio_.insert(audio_.end(), samples.begin(), samples.end());
 }
 

@@ -1,20 +1,23 @@
 // One run of the emulated PC in the page, on a hostkit::Playback: the page's
 // keys into the playback (and so into the input history), its playback
-// commands (pause, step, seek, chapters, speed) to the playback, each
-// refresh that changed drawn, the run paced by the page's clock (or ?fast=N
-// refreshes a browser frame), the sound handed to the page, ?freeze=F, the
-// device prompt's answer kept, the machine's warnings printed (the page's
-// console), and the machine panels' view handed to the page at each refresh
-// shown while they are open.
+// commands (pause, steps, seeks, chapters, speed) to the hostkit::Steering
+// the window's keys use too, each refresh that changed drawn (or the picture
+// of the steering's ring stepped back to), the run paced by the page's clock
+// (or ?fast=N refreshes a browser frame), the sound handed to the page,
+// ?freeze=F, the device prompt's answer kept, the machine's warnings printed
+// (the page's console), and the machine panels' view handed to the page at
+// each refresh shown while they are open.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "hostkit/playback.h"
 #include "hostkit/printed_reports.h"
+#include "hostkit/steering.h"
 #include "platform/audio_sink.h"
 #include "web/page_options.h"
 
@@ -38,8 +41,8 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   PageSession(const PageOptions& options, std::filesystem::path answerFile, bool keepAnswer,
               int device);
 
-  // The playback the run goes on (before it runs).
-  void setPlayback(hostkit::Playback* playback) { playback_ = playback; }
+  // The playback the run goes on (before it runs), and the steering over it.
+  void setPlayback(hostkit::Playback* playback);
   // The machine panels' view (not owned; nullptr for none).
   void setView(PageView* view) { view_ = view; }
   // After the program has ended: the picture of its last refresh stays on
@@ -60,12 +63,16 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   void takePageKeys(platform::Machine& machine);
   void takeCommands(platform::Machine& machine);
   void command(platform::Machine& machine, std::string_view text);
-  void seekTo(hostkit::Moment moment);
   void holdPaused(platform::Machine& machine);
+  void showSteered(platform::Machine& machine);
+  void tellProgress(platform::Machine& machine);
   void tellPlayback();
   void tellHistory();
-  void scoutChapters();
-  void draw(const platform::Picture& picture, bool force);
+  void lookForChapters();
+  void tellChapters();
+  bool chapterAhead() const;
+  double speed() const;
+  bool draw(const platform::Picture& picture, bool force);
   void keepAnswer();
   void handOverAudio();
   void restartClock(platform::Machine& machine);
@@ -82,19 +89,13 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   bool started_ = false;
   std::uint64_t refreshesSinceFrame_ = 0;
 
-  // Steering: paused, one refresh to go (a step), the flip to run to (a
-  // step to the next picture), a seek asked, the speed.
-  bool paused_ = false;
-  bool step_ = false;
-  std::uint64_t runToFlip_ = 0;
-  bool seekAsked_ = false;
-  double speed_ = 1;
-  // The chapters of a headless pre-run with the history as it was; a key
-  // given since, or a chapter the run begins that they lack, makes them stale.
-  std::vector<hostkit::Chapter> chapters_;
-  std::uint64_t scoutedUntil_ = 0;  // the refresh they were looked for up to
-  bool chaptersStale_ = true;
+  std::unique_ptr<hostkit::Steering> steering_;
+  bool rushing_ = false;                // on to a flip, unseen and unpaced
+  std::uint64_t chapterLooksTold_ = 0;  // the steering's looks for the chapters ahead told
   bool historyChanged_ = true;
+  // What pagePlayback told last.
+  bool toldPaused_ = false;
+  double toldSpeed_ = 0;
 
   // The pacing clock: emulated nanoseconds `baseEmulatedNs` fell on the
   // page's millisecond `baseWallMs`.
@@ -102,6 +103,7 @@ class PageSession : public hostkit::LiveHooks, public platform::AudioSink {
   double baseWallMs_ = 0;
   std::vector<std::uint8_t> rgba_;
   std::vector<std::uint8_t> shownRgb_;  // the picture on the page
+  bool liveShown_ = false;              // it is the live refresh's before this one
   int shownWidth_ = 0;
   std::uint8_t shownMisc_ = 0;
   std::vector<std::int16_t> audio_;  // samples since the last pause point

@@ -318,7 +318,7 @@ constexpr int kToRingStart = -1;
 
 // One thing the viewer does to a steered run, and the refresh it leads to.
 struct Act {
-  enum Kind { PauseAt, Apply, Press } kind;
+  enum Kind { PauseAt, Apply, Press, SeekTo } kind;
   Control control = Control::PlayPause;  // Apply
   std::uint64_t atRefresh = 0;           // PauseAt: while playing (0: the first live refresh)
   int times = 1;  // Apply: applied this many times, each at a hold (kToRingStart: while
@@ -328,6 +328,7 @@ struct Act {
     Refresh,
     Start,
     Plus,
+    Flip,
     Seconds,
     NextFlip,
     PreviousFlip,
@@ -336,12 +337,14 @@ struct Act {
     Shown,
     None
   } expect = Refresh;
-  // Refresh: the refresh; Plus: refreshes; Seconds: seconds. Shown: any
+  // Refresh: the refresh; Plus: refreshes; Flip: the refresh that shows
+  // that flip; Seconds: seconds. Shown: any
   // refresh, its picture checked; None: nothing shown (playing on).
   std::int64_t value = 0;
   enum How { Any, FromRing, ByReplay } how = Any;
-  std::uint16_t code = 0;         // Press: a key for the program
-  const char* history = nullptr;  // the history then, as --keys, when checked
+  std::uint16_t code = 0;              // Press: a key for the program
+  const char* history = nullptr;       // the history then, as --keys, when checked
+  Moment moment = Moment::refresh(0);  // SeekTo: where to
 };
 
 Act pauseAt(std::uint64_t refresh, Act::Expect expect = Act::Refresh) {
@@ -356,6 +359,18 @@ Act press(std::uint16_t code, Act::How how, const char* history) {
   Act a{Act::Press, Control::PlayPause, 0, 1, Act::Plus, 0, how};
   a.code = code;
   a.history = history;
+  return a;
+}
+
+// A seek to a moment (a host's timeline), which leads to the refresh named.
+Act seekTo(Moment moment) {
+  Act a{Act::SeekTo,
+        Control::PlayPause,
+        0,
+        1,
+        moment.clock == Moment::Clock::Flip ? Act::Flip : Act::Refresh,
+        static_cast<std::int64_t>(moment.count)};
+  a.moment = moment;
   return a;
 }
 
@@ -395,6 +410,8 @@ struct Steered final : LiveHooks {
       if (a.kind == Act::Press) {
         steering->beforeKey();
         playback->press(a.code);
+      } else if (a.kind == Act::SeekTo) {
+        steering->seekTo(a.moment);
       } else if (a.times == kToRingStart) {
         while (steering->ring().has(steering->shownRefresh() - 1)) steering->apply(a.control);
       } else {
@@ -450,6 +467,8 @@ std::uint64_t expectedRefresh(const Act& act, std::uint64_t before, const FreshR
       return start->count;
     case Act::Plus:
       return static_cast<std::uint64_t>(static_cast<std::int64_t>(before) + act.value);
+    case Act::Flip:
+      return fresh.flipRefresh.at(static_cast<std::size_t>(act.value));
     case Act::Seconds: {
       const std::int64_t ns = platform::refreshStartNs(before) + act.value * 1'000'000'000;
       return shownAt(ns > 0 ? refreshAtNs(ns) : 0);
@@ -528,7 +547,10 @@ TEST(Steering, EachControlShowsTheFreshRunsPictureAtItsRefresh) {
         apply(C::NextChapter, Act::NextChapter), apply(C::ChapterStart, Act::ChapterBefore),
         apply(C::Step, Act::Plus, 1), apply(C::ChapterStart, Act::ChapterBefore),
         apply(C::PowerOn, Act::Refresh, 0), apply(C::Back, Act::Refresh, 0),
-        apply(C::StepBack, Act::Refresh, 1)}},
+        apply(C::StepBack, Act::Refresh, 1),
+        // The timeline's seeks: to a refresh, to a flip still to come, back
+        // to a flip shown.
+        seekTo(Moment::refresh(2500)), seekTo(Moment::flip(2600)), seekTo(Moment::flip(2400))}},
       {"after an ESC, and back before it",
        kSoundBlaster,
        "r3000:esc",

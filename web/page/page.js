@@ -48,6 +48,10 @@
     history: '',
     device: -1,
     link: null,
+    // The page's memory for the emulated PC's side at the last pause: the
+    // wasm memory, the heap in use, and what the ring of recent pictures
+    // holds of it (bytes).
+    memory: { total: 0, inUse: 0, ring: 0 },
     // The samples given since the live stretch began (a seek begins one).
     audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
              samples: 0, checksum: 2166136261, firstSample: 0 },
@@ -589,6 +593,9 @@
       state.paused = paused;
       state.speed = speed;
       showPlayback();
+    },
+    memory: (total, inUse, ring) => {
+      state.memory = { total, inUse, ring };
     },
     chapters: (text) => {
       const lines = text.split('\n').filter((l) => l);

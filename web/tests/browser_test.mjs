@@ -267,6 +267,14 @@ async function promptVisits() {
     const prompt = await canvasPicture(page);
     fs.writeFileSync(path.join(shots, 'prompt.web.png'), PNG.sync.write(prompt));
     check(waiting === 0 && prompt.width === 720, `prompt: shown in text mode on the first visit (${waiting} flips)`);
+    // Shift+. on a screen with no flips ends 5 s on (350 refreshes), held.
+    await page.keyboard.press(' ');
+    const paused = await held(page, 0);
+    await page.keyboard.press('>');
+    const limit = await held(page, 0, paused.refreshes + 350);
+    check(limit.flips === 0 && limit.history === '',
+          `prompt: Shift+. with no flip to come holds ${limit.refreshes - paused.refreshes} refreshes on`);
+    await page.keyboard.press(' ');
     await page.keyboard.press('7');  // not a device: ignored
     await page.keyboard.press('2');
     await page.waitForFunction(() => window.tarmelin.flips > 10, { timeout: 30000 });
@@ -771,9 +779,9 @@ function nativeAt(device, refresh, keys, wav) {
            samples: wav ? wavSamples(path.join(dir, 'sound.wav')) : null };
 }
 const look = (page) => page.evaluate(() => ({ ...window.tarmelin, audio: { ...window.tarmelin.audio } }));
-// Waits until the run is held on a refresh after `seeks` seeks.
+// Waits until the run is held on a refresh after `seeks` seeks (null: any).
 async function held(page, seeks, refresh) {
-  await page.waitForFunction((n, r) => window.tarmelin.paused && window.tarmelin.seeks === n &&
+  await page.waitForFunction((n, r) => window.tarmelin.paused && (n === null || window.tarmelin.seeks === n) &&
                                        (r === undefined || window.tarmelin.refreshes === r),
                              { timeout: 30000, polling: 20 }, seeks, refresh);
   return look(page);
@@ -809,17 +817,42 @@ async function playback() {
     await held(page, 0, paused.refreshes + 1);
     const stepped = await sameAsNative(page, '. steps one refresh');
     check(stepped.history === '', `playback: Space and . never reach the BIOS (keys "${stepped.history}")`);
-    // A key while paused enters the history at that refresh; a step back
-    // and forth replays it there.
+    // A key while paused enters the history at that refresh. , steps back
+    // among the pictures kept, with no replay (no seek), and . forward
+    // again, past the key and on beyond the ring's newest picture.
+    const r = paused.refreshes;
     await page.keyboard.press('n');
     await page.keyboard.press('.');
-    await held(page, 0, paused.refreshes + 2);
+    await held(page, 0, r + 2);
     await page.keyboard.press(',');
-    await held(page, 1, paused.refreshes + 1);
+    await held(page, 0, r + 1);
+    await sameAsNative(page, ', back one refresh, from the ring');
+    for (let i = 0; i < 3; ++i) await page.keyboard.press(',');
+    await held(page, 0, r - 2);
+    await sameAsNative(page, ', three more back, from the ring');
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('.');
+    await held(page, 0, r + 3);
+    await sameAsNative(page, '. five on: through the ring, past the key and one refresh beyond');
+    // Here a flip comes at every refresh: Shift+, and Shift+. step among
+    // the ring's pictures too.
+    await page.keyboard.press('<');
+    const flipBack = await held(page, 0, r + 2);
+    await sameAsNative(page, 'Shift+, to the picture before, from the ring');
+    await page.keyboard.press('>');
+    const flipOn = await held(page, 0, r + 3);
+    check(flipOn.flips === flipBack.flips + 1, `playback: Shift+. from the ring on to flip ${flipOn.flips}`);
+    // A key given at a picture of the ring: the run goes back there (a
+    // seek), and the key enters at that refresh; the key given later is gone.
+    for (let i = 0; i < 4; ++i) await page.keyboard.press(',');
+    await held(page, 0, r - 1);
+    await page.keyboard.press('n');
+    const keyed = await held(page, 1, r - 1);
+    check(keyed.history === `r${r - 1}:n`,
+          `playback: a key at refresh ${r - 1} of the ring enters there (keys "${keyed.history}")`);
     await page.keyboard.press('.');
     await page.keyboard.press('.');
-    await held(page, 1, paused.refreshes + 3);
-    await sameAsNative(page, ', back one refresh and two steps past a key');
+    await held(page, 1, r + 1);
+    await sameAsNative(page, 'a key at a picture of the ring, then two steps');
     await page.keyboard.press('ArrowRight');
     await held(page, 2);
     await sameAsNative(page, 'Right seeks 5 s ahead');
@@ -841,27 +874,33 @@ async function playback() {
     await page.waitForFunction((f) => window.tarmelin.paused && window.tarmelin.flips > f,
                                { timeout: 30000, polling: 20 }, before.flips);
     const onward = await sameAsNative(page, 'Shift+. to the next picture');
+    // The flip before may lie before the seek's landing (a replay) or after
+    // it (from the ring).
     await page.keyboard.press('<');
-    const previous = await held(page, 7);
+    await page.waitForFunction((f) => window.tarmelin.paused && window.tarmelin.flips < f,
+                               { timeout: 30000, polling: 20 }, onward.flips);
+    const previous = await look(page);
     check(previous.flips === onward.flips - 1 && previous.refreshes < onward.refreshes,
-          `playback: Shift+, goes back to the picture of flip ${previous.flips} from ${onward.flips}`);
+          `playback: Shift+, goes back to the picture of flip ${previous.flips} from ${onward.flips}` +
+          (previous.seeks === onward.seeks ? ', from the ring' : ', by replay'));
     await sameAsNative(page, 'Shift+, to the previous picture');
     // The buttons and the scrubber send the same commands.
     await page.click('#playback button[data-command="back"]');
-    await held(page, 8, previous.refreshes - 1);
+    const button = await held(page, null, previous.refreshes - 1);
+    await sameAsNative(page, 'the button for , back one refresh');
     await page.evaluate(() => {
       const scrubber = document.getElementById('scrubber');
       scrubber.value = '2500';
       scrubber.dispatchEvent(new Event('change'));
     });
-    await held(page, 9, 2500);
+    const scrubbed = await held(page, button.seeks + 1, 2500);
     await sameAsNative(page, 'the scrubber to refresh 2500');
 
     // The sound after a seek is a fresh run's from that sample on.
     await page.keyboard.press(' ');
     await sleep(700);
     await page.keyboard.press(' ');
-    const sound = await held(page, 9);
+    const sound = await held(page, scrubbed.seeks);
     const native = nativeAt(kDevice, sound.refreshes, sound.history, true).samples;
     const first = sound.audio.firstSample;
     const slice = native.subarray(first * 2, (first + sound.audio.samples) * 2);
@@ -873,7 +912,7 @@ async function playback() {
     // The link opens the same moment, with the same picture and history.
     await page.keyboard.press('n');
     await page.keyboard.press('.');
-    await held(page, 9, sound.refreshes + 1);
+    await held(page, scrubbed.seeks, sound.refreshes + 1);
     await page.click('#copy-link');
     await page.waitForFunction(() => window.tarmelin.link, { timeout: 5000 });
     const shown = await canvasPicture(page);
@@ -895,7 +934,7 @@ async function playback() {
     await page.keyboard.press(' ');
     await sleep(500);
     await page.keyboard.press(' ');
-    const fast = await held(page, 9);
+    const fast = await held(page, scrubbed.seeks);
     await page.keyboard.press('[');
     await page.waitForFunction(() => window.tarmelin.speed === 1, { timeout: 5000 });
     check(fast.refreshes > linked.refreshes && fast.audio.samples === linked.audio.samples,
@@ -904,7 +943,7 @@ async function playback() {
 
     // Home: power-on, and the first refresh shown.
     await page.keyboard.press('Home');
-    await held(page, 10);
+    await held(page, scrubbed.seeks + 1);
     await sameAsNative(page, 'Home to power-on');
   } finally {
     await context.close();
