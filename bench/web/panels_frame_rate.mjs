@@ -7,10 +7,16 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveSite, waitForState } from '../../web/tests/harness.mjs';
 
-const o = { site: null, seconds: '8', runs: '3' };
-for (let i = 2; i < process.argv.length; i += 2) o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+import {launchBrowser, serveSite, waitForState} from '../../web/tests/harness.mjs';
+
+const o = {
+  site: null,
+  seconds: '8',
+  runs: '3'
+};
+for (let i = 2; i < process.argv.length; i += 2)
+  o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!o.site) throw new Error('usage: panels_frame_rate.mjs --site DIR');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tarmelin-panels-bench-'));
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
@@ -25,7 +31,8 @@ async function newPage(open) {
   await page.evaluateOnNewDocument((keep) => {
     try {
       if (keep) localStorage.setItem('tarmelin.panels', '1');
-    } catch (e) {}
+    } catch (e) {
+    }
     // The browser's animation frames, counted from the start.
     window.benchFrames = 0;
     const tick = () => {
@@ -51,36 +58,44 @@ async function newPage(open) {
       },
     });
   }, open);
-  await page.setViewport({ width: 1600, height: 1000 });
-  return { context, page };
+  await page.setViewport({width: 1600, height: 1000});
+  return {context, page};
 }
 
 // Paced: pictures and frames a second over `seconds`, closed then open.
 async function paced() {
-  const { context, page } = await newPage(false);
+  const {context, page} = await newPage(false);
   page.on('pageerror', (e) => console.log(`page error: ${e.message}`));
   await page.goto(`${base}?device=3`);
   await waitForState(page, ['waiting'], 30000);
   await page.click('#stage');
-  await page.waitForFunction(() => window.tarmelin.flips > 400, { timeout: 60000 });
+  await page.waitForFunction(() => window.tarmelin.flips > 400, {timeout: 60000});
   const measure = async () => {
-    const look = () => page.evaluate(() => ({ pictures: window.tarmelin.pictures, frames: window.benchFrames,
-                                              views: window.tarmelin.panels.shown, t: performance.now(),
-                                              draws: window.benchDrawMs.length }));
+    const look = () => page.evaluate(() => ({
+                                       pictures: window.tarmelin.pictures,
+                                       frames: window.benchFrames,
+                                       views: window.tarmelin.panels.shown,
+                                       t: performance.now(),
+                                       draws: window.benchDrawMs.length
+                                     }));
     const a = await look();
     await new Promise((r) => setTimeout(r, Number(o.seconds) * 1000));
     const b = await look();
     const s = (b.t - a.t) / 1000;
     const drawMs = await page.evaluate((from) => window.benchDrawMs.slice(from), a.draws);
-    return { pictures: (b.pictures - a.pictures) / s, frames: (b.frames - a.frames) / s,
-             views: (b.views - a.views) / s, drawMs };
+    return {
+      pictures: (b.pictures - a.pictures) / s,
+      frames: (b.frames - a.frames) / s,
+      views: (b.views - a.views) / s,
+      drawMs
+    };
   };
   const closed = await measure();
   await page.keyboard.press('i');
   await new Promise((r) => setTimeout(r, 1000));
   const open = await measure();
   await context.close();
-  return { closed, open };
+  return {closed, open};
 }
 
 try {
@@ -90,9 +105,11 @@ try {
     const m = (key) => median(runs.map((run) => run[name][key]));
     const ms = runs.flatMap((run) => run[name].drawMs);
     const draw = ms.length ? `, a view drawn in ${median(ms).toFixed(2)} ms (median; ` +
-                             `${[...ms].sort((a, b) => a - b)[Math.floor(ms.length * 0.95)].toFixed(2)} ms at 95%)` : '';
-    console.log(`paced, panels ${name} (median of ${o.runs}): ${m('pictures').toFixed(1)} pictures/s, ` +
-                `${m('frames').toFixed(1)} animation frames/s, ${m('views').toFixed(1)} views/s${draw}`);
+            `${[...ms].sort((a, b) => a - b)[Math.floor(ms.length * 0.95)].toFixed(2)} ms at 95%)` :
+                             '';
+    console.log(
+        `paced, panels ${name} (median of ${o.runs}): ${m('pictures').toFixed(1)} pictures/s, ` +
+        `${m('frames').toFixed(1)} animation frames/s, ${m('views').toFixed(1)} views/s${draw}`);
   }
 } finally {
   await browser.close();

@@ -8,10 +8,16 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser, serveSite, waitForState } from '../../web/tests/harness.mjs';
 
-const o = { site: null, engine: 'chromium', runs: '3' };
-for (let i = 2; i < process.argv.length; i += 2) o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+import {launchBrowser, serveSite, waitForState} from '../../web/tests/harness.mjs';
+
+const o = {
+  site: null,
+  engine: 'chromium',
+  runs: '3'
+};
+for (let i = 2; i < process.argv.length; i += 2)
+  o[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 if (!o.site) throw new Error('usage: seek.mjs --site DIR [--engine chromium|firefox] [--runs N]');
 const kTargets = [['start', 100], ['middle', 7000], ['credits', 9222]];
 const kDevices = [['Sound Blaster', 3], ['no music', 0]];
@@ -28,13 +34,13 @@ const base = `http://127.0.0.1:${server.address().port}/`;
 try {
   for (const [deviceName, device] of kDevices) {
     const page = await browser.newPage();
-    await page.setViewport({ width: 960, height: 760 });
+    await page.setViewport({width: 960, height: 760});
     await page.goto(`${base}?device=${device}&keys=r9000:esc&at=r50`);
     await waitForState(page, ['waiting'], 60000);
     await page.click('#stage');
     await waitForState(page, ['running'], 10000);
     await page.keyboard.press(' ');
-    await page.waitForFunction(() => window.tarmelin.paused, { timeout: 10000 });
+    await page.waitForFunction(() => window.tarmelin.paused, {timeout: 10000});
     const seek = async (refresh) => {
       const seeks = await page.evaluate(() => window.tarmelin.seeks);
       await page.evaluate((r) => {
@@ -42,9 +48,11 @@ try {
         scrubber.value = String(r);
         scrubber.dispatchEvent(new Event('change'));
       }, refresh);
-      await page.waitForFunction((n) => window.tarmelin.seeks === n + 1 && window.tarmelin.paused,
-                                 { timeout: 60000, polling: 10 }, seeks);
-      return page.evaluate(() => ({ ms: window.tarmelin.lastSeekMs, refresh: window.tarmelin.refreshes }));
+      await page.waitForFunction(
+          (n) => window.tarmelin.seeks === n + 1 && window.tarmelin.paused,
+          {timeout: 60000, polling: 10}, seeks);
+      return page.evaluate(
+          () => ({ms: window.tarmelin.lastSeekMs, refresh: window.tarmelin.refreshes}));
     };
     for (const [name, refresh] of kTargets) {
       const times = [];
@@ -55,8 +63,10 @@ try {
         times.push(t.ms);
         landed = t.refresh;
       }
-      console.log(`${o.engine}, ${deviceName}: seek to the ${name} (refresh ${refresh}, shown ${landed}): ` +
-                  `median ${median(times).toFixed(0)} ms of ${times.map((t) => t.toFixed(0)).join(', ')}`);
+      console.log(
+          `${o.engine}, ${deviceName}: seek to the ${name} (refresh ${refresh}, shown ${
+              landed}): ` +
+          `median ${median(times).toFixed(0)} ms of ${times.map((t) => t.toFixed(0)).join(', ')}`);
     }
     await page.close();
   }

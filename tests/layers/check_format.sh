@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every C++ source of the tree is as clang-format (the root .clang-format)
-# writes it:   check_format.sh SOURCE_DIR
+# Every C++ and JavaScript source of the tree is as clang-format (the root
+# .clang-format) writes it:   check_format.sh SOURCE_DIR
 # Exits 77 (skipped) when clang-format is not installed.
 set -euo pipefail
 cd "$1"
@@ -9,9 +9,9 @@ if ! command -v clang-format >/dev/null; then
   exit 77
 fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.js' '*.mjs')
 else
-  mapfile -t files < <(find . -name '*.cpp' -o -name '*.h' | grep -v -e '/build' -e '/node_modules/')
+  mapfile -t files < <(find . -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.mjs' | grep -v -e '/build' -e '/node_modules/')
 fi
 existing=()
 for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done

@@ -63,8 +63,8 @@ class TarmelinOutput extends AudioWorkletProcessor {
     }
     this.sinceReport += left.length;
     if (this.sinceReport >= sampleRate / 4) {
-      this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.underruns,
-                              dropped: this.dropped });
+      this.port.postMessage(
+          {played: this.played, peak: this.peak, underruns: this.underruns, dropped: this.dropped});
       this.peak = 0;
       this.sinceReport = 0;
     }

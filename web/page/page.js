@@ -25,11 +25,11 @@
     refreshes: 0,
     pictures: 0,
     firstPictureMs: null,  // when the first picture was drawn, from the page's start
-    runs: 0,  // runs begun (play again begins another)
-    prompting: false,  // the device prompt waits for its answer
-    hidden: false,  // the tab is hidden: the run is paused
-    pauses: 0,  // pauses for a hidden tab
-    keysSent: 0,  // keys handed to the program
+    runs: 0,               // runs begun (play again begins another)
+    prompting: false,      // the device prompt waits for its answer
+    hidden: false,         // the tab is hidden: the run is paused
+    pauses: 0,             // pauses for a hidden tab
+    keysSent: 0,           // keys handed to the program
     status: null,
     error: null,
     emulatedMs: 0,  // the emulated time
@@ -51,10 +51,19 @@
     // The page's memory for the emulated PC's side at the last pause: the
     // wasm memory, the heap in use, and what the ring of recent pictures
     // holds of it (bytes).
-    memory: { total: 0, inUse: 0, ring: 0 },
+    memory: {total: 0, inUse: 0, ring: 0},
     // The samples given since the live stretch began (a seek begins one).
-    audio: { state: 'none', played: 0, peak: 0, maxPeak: 0, underruns: 0, dropped: 0,
-             samples: 0, checksum: 2166136261, firstSample: 0 },
+    audio: {
+      state: 'none',
+      played: 0,
+      peak: 0,
+      maxPeak: 0,
+      underruns: 0,
+      dropped: 0,
+      samples: 0,
+      checksum: 2166136261,
+      firstSample: 0
+    },
   });
 
   const stage = document.getElementById('stage');
@@ -134,7 +143,7 @@
     if (touch) return;
     touch = true;
     showKeys();
-  }, { passive: true });
+  }, {passive: true});
   playbackRow.addEventListener('click', (e) => {
     const button = e.target.closest('button[data-command]');
     if (!button) return;
@@ -158,7 +167,8 @@
   // Embedded, the bar's buttons and lines join the keys: one row in all.
   if (embed) {
     const row = document.getElementById('show-keys');
-    for (const id of ['fullscreen', 'play-again', 'notice', 'message']) row.appendChild(document.getElementById(id));
+    for (const id of ['fullscreen', 'play-again', 'notice', 'message'])
+      row.appendChild(document.getElementById(id));
   }
   function setPrompting(prompting) {
     state.prompting = prompting;
@@ -188,16 +198,18 @@
     }
     const told = () => {
       state.escLocked = escLocked;
-      notice(escLocked ? 'fullscreen: ESC goes to the show; hold ESC to leave fullscreen'
-                       : 'fullscreen: ESC leaves fullscreen; the finale is the "ESC finale" button');
+      notice(
+          escLocked ? 'fullscreen: ESC goes to the show; hold ESC to leave fullscreen' :
+                      'fullscreen: ESC leaves fullscreen; the finale is the "ESC finale" button');
       showKeys();
     };
     if (!lock) {
       told();
       return;
     }
-    navigator.keyboard.lock(['Escape']).then(() => (escLocked = true), () => (escLocked = false))
-      .then(told);
+    navigator.keyboard.lock(['Escape'])
+        .then(() => (escLocked = true), () => (escLocked = false))
+        .then(told);
   });
   document.getElementById('machine').addEventListener('click', (e) => {
     e.currentTarget.blur();
@@ -209,47 +221,46 @@
   });
 
   // ---- sound ----
-  let output = null;      // the AudioWorkletNode once it is ready
-  let pending = [];       // samples that came before it was
+  let output = null;  // the AudioWorkletNode once it is ready
+  let pending = [];   // samples that came before it was
   let context = null;
 
   function startSound() {
     if (fast) return Promise.resolve();
     try {
-      context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      context = new AudioContext({sampleRate: 48000, latencyHint: 'interactive'});
     } catch (e) {
       state.audio.state = 'unavailable';
       return Promise.resolve();
     }
     context.resume();
-    return context.audioWorklet
-      .addModule('audio_worklet.js')
-      .then(() => {
-        const node = new AudioWorkletNode(context, 'tarmelin-output', {
-          numberOfInputs: 0,
-          numberOfOutputs: 1,
-          outputChannelCount: [2],
+    return context.audioWorklet.addModule('audio_worklet.js')
+        .then(() => {
+          const node = new AudioWorkletNode(context, 'tarmelin-output', {
+            numberOfInputs: 0,
+            numberOfOutputs: 1,
+            outputChannelCount: [2],
+          });
+          node.port.onmessage = (e) => {
+            const a = state.audio;
+            a.played = e.data.played;
+            a.peak = e.data.peak;
+            a.maxPeak = Math.max(a.maxPeak, e.data.peak);
+            a.underruns = e.data.underruns;
+            a.dropped = e.data.dropped;
+            a.state = context.state;
+          };
+          node.connect(context.destination);
+          output = node;
+          for (const samples of pending) output.port.postMessage(samples, [samples.buffer]);
+          pending = [];
+          state.audio.state = context.state;
+          context.onstatechange = () => (state.audio.state = context.state);
+        })
+        .catch((e) => {
+          state.audio.state = 'unavailable';
+          console.warn('no sound:', e);
         });
-        node.port.onmessage = (e) => {
-          const a = state.audio;
-          a.played = e.data.played;
-          a.peak = e.data.peak;
-          a.maxPeak = Math.max(a.maxPeak, e.data.peak);
-          a.underruns = e.data.underruns;
-          a.dropped = e.data.dropped;
-          a.state = context.state;
-        };
-        node.connect(context.destination);
-        output = node;
-        for (const samples of pending) output.port.postMessage(samples, [samples.buffer]);
-        pending = [];
-        state.audio.state = context.state;
-        context.onstatechange = () => (state.audio.state = context.state);
-      })
-      .catch((e) => {
-        state.audio.state = 'unavailable';
-        console.warn('no sound:', e);
-      });
   }
 
   // Every sample the machine gave is counted into a checksum (FNV-1a over the
@@ -322,9 +333,23 @@
 
   // ---- keys ----
   const kNames = {
-    Escape: 'esc', Enter: 'enter', Backspace: 'backspace', Tab: 'tab',
-    ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right',
-    F1: 'f1', F2: 'f2', F3: 'f3', F4: 'f4', F5: 'f5', F6: 'f6', F7: 'f7', F8: 'f8', F9: 'f9',
+    Escape: 'esc',
+    Enter: 'enter',
+    Backspace: 'backspace',
+    Tab: 'tab',
+    ArrowUp: 'up',
+    ArrowDown: 'down',
+    ArrowLeft: 'left',
+    ArrowRight: 'right',
+    F1: 'f1',
+    F2: 'f2',
+    F3: 'f3',
+    F4: 'f4',
+    F5: 'f5',
+    F6: 'f6',
+    F7: 'f7',
+    F8: 'f8',
+    F9: 'f9',
     F10: 'f10',
   };
   const keys = [];
@@ -346,17 +371,27 @@
     if (e.ctrlKey || e.altKey || e.metaKey) return null;
     // Shift with . and , as the character typed (> and < on most layouts),
     // or as the key where the layout types something else.
-    const byKey = { '.': 'step', ',': 'back', '>': 'next-flip', '<': 'previous-flip' }[e.key];
+    const byKey = {'.': 'step', ',': 'back', '>': 'next-flip', '<': 'previous-flip'}[e.key];
     if (byKey) return byKey;
     if (e.code === 'Period') return e.shiftKey ? 'next-flip' : 'step';
     if (e.code === 'Comma') return e.shiftKey ? 'previous-flip' : 'back';
     if (e.shiftKey) return null;
-    return { ' ': 'pause', ArrowLeft: 'back-5s', ArrowRight: 'ahead-5s', PageUp: 'previous-chapter',
-             PageDown: 'next-chapter', Home: 'home', '[': 'slower', ']': 'faster' }[e.key] || null;
+    return {
+      ' ': 'pause',
+      ArrowLeft: 'back-5s',
+      ArrowRight: 'ahead-5s',
+      PageUp: 'previous-chapter',
+      PageDown: 'next-chapter',
+      Home: 'home',
+      '[': 'slower',
+      ']': 'faster'
+    }[e.key] ||
+        null;
   }
   // Keys that would move the page; they never do.
-  const kScrolling = new Set([' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp',
-                              'PageDown', 'Home', 'End']);
+  const kScrolling = new Set([
+    ' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home', 'End'
+  ]);
   window.addEventListener('keydown', (e) => {
     if ((e.altKey && e.key === 'Enter') || e.key === 'F11') {
       e.preventDefault();
@@ -397,7 +432,8 @@
     try {
       const v = window.localStorage.getItem(kStorageKey);
       if (v !== null && /^[0-4]$/.test(v)) return Number(v);
-    } catch (e) {}
+    } catch (e) {
+    }
     setPrompting(true);
     return -1;
   }
@@ -413,7 +449,8 @@
     e.preventDefault();
     try {
       window.localStorage.removeItem(kStorageKey);
-    } catch (err) {}
+    } catch (err) {
+    }
     location.reload();
   });
 
@@ -490,7 +527,8 @@
     const whole = Math.max(0, Math.floor(ms));
     const minutes = Math.floor(whole / 60000);
     const seconds = Math.floor(whole / 1000) % 60;
-    return `${minutes}:${String(seconds).padStart(2, '0')}.${String(whole % 1000).padStart(3, '0')}`;
+    return `${minutes}:${String(seconds).padStart(2, '0')}.${
+        String(whole % 1000).padStart(3, '0')}`;
   }
   function showMoment() {
     if (!scrubbing) {
@@ -503,7 +541,7 @@
     }
     document.getElementById('chapter-name').textContent = state.chapter;
     document.getElementById('moment').textContent =
-      `refresh ${state.refreshes} · flip ${state.flips} · ${clock(state.emulatedMs)}`;
+        `refresh ${state.refreshes} · flip ${state.flips} · ${clock(state.emulatedMs)}`;
   }
   function showChapters() {
     const end = scrubEnd();
@@ -518,8 +556,9 @@
     const pause = document.getElementById('pause');
     pause.textContent = state.paused ? '▶' : '❚❚';
     pause.title = state.paused ? 'play (Space)' : 'pause (Space)';
-    document.getElementById('speed').textContent = state.speed === 1 ? '' :
-      `${state.speed < 1 ? `1/${1 / state.speed}` : state.speed}× (muted)`;
+    document.getElementById('speed').textContent = state.speed === 1 ?
+        '' :
+        `${state.speed < 1 ? `1/${1 / state.speed}` : state.speed}× (muted)`;
   }
   scrubber.addEventListener('input', () => {
     scrubbing = true;
@@ -582,7 +621,7 @@
       a.samples = 0;
       a.checksum = 2166136261;
       a.firstSample = firstSample;
-      state.live = { refresh, flips, firstSample };
+      state.live = {refresh, flips, firstSample};
       if (afterSeek) {
         ++state.seeks;
         if (seekAskedMs !== null) state.lastSeekMs = performance.now() - seekAskedMs;
@@ -595,14 +634,14 @@
       showPlayback();
     },
     memory: (total, inUse, ring) => {
-      state.memory = { total, inUse, ring };
+      state.memory = {total, inUse, ring};
     },
     chapters: (text) => {
       const lines = text.split('\n').filter((l) => l);
       state.chaptersUntil = Number(lines.shift());
       state.chapters = lines.map((l) => {
         const [refresh, flip, ...name] = l.split(' ');
-        return { refresh: Number(refresh), flip: Number(flip), name: name.join(' ') };
+        return {refresh: Number(refresh), flip: Number(flip), name: name.join(' ')};
       });
       showChapters();
     },
@@ -648,8 +687,9 @@
     state.speed = 1;
     state.state = started || fast ? 'running' : 'loading';
     const error = module._malloc(512);
-    const status = await module.ccall('tarmelin_run', 'number', ['string', 'number', 'number'],
-                                      [query, error, 512], { async: true });
+    const status = await module.ccall(
+        'tarmelin_run', 'number', ['string', 'number', 'number'], [query, error, 512],
+        {async: true});
     if (status === kBadQuery) {
       fail(module.UTF8ToString(error));
     } else if (status === kFrozen) {
@@ -669,19 +709,19 @@
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     state.offline = 'installing';
     navigator.serviceWorker.register('service_worker.js')
-      .then(() => navigator.serviceWorker.ready)
-      .then(() => (state.offline = 'ready'))
-      .catch((e) => {
-        state.offline = 'unavailable';
-        console.warn('the page cannot be kept for offline visits:', e);
-      });
+        .then(() => navigator.serviceWorker.ready)
+        .then(() => (state.offline = 'ready'))
+        .catch((e) => {
+          state.offline = 'unavailable';
+          console.warn('the page cannot be kept for offline visits:', e);
+        });
   }
 
-  createTarmelin({ page, printErr: (text) => console.warn(text) })
-    .then((m) => {
-      module = m;
-      fast = module.ccall('tarmelin_fast_refreshes', 'number', ['string'], [query]) > 0;
-      return run();
-    })
-    .catch((e) => fail(`the page failed: ${e}`));
+  createTarmelin({page, printErr: (text) => console.warn(text)})
+      .then((m) => {
+        module = m;
+        fast = module.ccall('tarmelin_fast_refreshes', 'number', ['string'], [query]) > 0;
+        return run();
+      })
+      .catch((e) => fail(`the page failed: ${e}`));
 })();

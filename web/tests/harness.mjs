@@ -6,8 +6,12 @@ import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.png': 'image/png',
   '.webmanifest': 'application/manifest+json',
 };
 
@@ -27,7 +31,7 @@ export function serveSite(site) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'text/plain' });
+    res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'text/plain'});
     fs.createReadStream(file).pipe(res);
   });
   server.offline = false;
@@ -42,7 +46,8 @@ export function chromiumPath() {
 }
 
 export function firefoxPath() {
-  for (const p of [process.env.FIREFOX, '/usr/lib/firefox-esr/firefox-esr', '/usr/bin/firefox-esr']) {
+  for (const p
+           of [process.env.FIREFOX, '/usr/lib/firefox-esr/firefox-esr', '/usr/bin/firefox-esr']) {
     if (p && fs.existsSync(p)) return p;
   }
   throw new Error('no firefox-esr found (apt-get install firefox-esr)');
@@ -54,25 +59,33 @@ export function firefoxPath() {
 export function launchBrowser(profile, engine = 'chromium') {
   if (engine === 'firefox') {
     return puppeteer.launch({
-      browser: 'firefox', executablePath: firefoxPath(), headless: true,
+      browser: 'firefox',
+      executablePath: firefoxPath(),
+      headless: true,
       // A machine without a sound device leaves an AudioContext suspended
       // unless Firefox plays into its mock output.
-      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.block-webaudio': false,
-                           'media.cubeb.force_mock_context': true,
-                           'app.update.enabled': false,
-                           'browser.shell.checkDefaultBrowser': false },
+      extraPrefsFirefox: {
+        'media.autoplay.default': 0,
+        'media.autoplay.block-webaudio': false,
+        'media.cubeb.force_mock_context': true,
+        'app.update.enabled': false,
+        'browser.shell.checkDefaultBrowser': false
+      },
     });
   }
-  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-                '--autoplay-policy=no-user-gesture-required'];
+  const args = [
+    '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--autoplay-policy=no-user-gesture-required'
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: chromiumPath(), headless: true, args });
+  return puppeteer.launch({executablePath: chromiumPath(), headless: true, args});
 }
 
 // Waits until window.tarmelin.state is one of `states`; gives the state.
 export async function waitForState(page, states, timeoutMs) {
-  await page.waitForFunction((s) => window.tarmelin && s.includes(window.tarmelin.state),
-                             { timeout: timeoutMs, polling: 50 }, states);
+  await page.waitForFunction(
+      (s) => window.tarmelin && s.includes(window.tarmelin.state),
+      {timeout: timeoutMs, polling: 50}, states);
   return page.evaluate(() => window.tarmelin.state);
 }
