@@ -87,22 +87,25 @@ void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start
 
 void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
   // Each is written once (a seek back does not write it again), and what is
-  // left when the run ends was never written.
-  {
-    const auto [first, last] = paletteExports_.equal_range(flip);
-    for (auto it = first; it != last; ++it) {
-      writePaletteFile(it->second, machine.view().dac, "tarmelin flip " + std::to_string(flip));
-    }
-    paletteExports_.erase(first, last);
+  // left when the run ends was never taken. Each leaves the list before it
+  // is written: one that cannot be written is told once, as that.
+  auto takeOut = [flip](std::multimap<std::uint64_t, std::filesystem::path>& exports) {
+    std::vector<std::filesystem::path> files;
+    const auto [first, last] = exports.equal_range(flip);
+    for (auto it = first; it != last; ++it) files.push_back(it->second);
+    exports.erase(first, last);
+    return files;
+  };
+  for (const auto& file : takeOut(paletteExports_)) {
+    writePaletteFile(file, machine.view().dac, "tarmelin flip " + std::to_string(flip));
   }
-  const auto [first, last] = pageExports_.equal_range(flip);
-  if (first == last) return;
+  const std::vector<std::filesystem::path> pages = takeOut(pageExports_);
+  if (pages.empty()) return;
   const platform::MachineView view = machine.view();
   const std::optional<std::uint32_t> drawn = drawnPage_ ? drawnPage_() : std::nullopt;
   // Without the show's word, the other of the two pages.
   const std::uint32_t other = view.shownOffset == 0 ? kOtherPageOffset : 0;
-  for (auto it = first; it != last; ++it) exportPages(it->second, machine, drawn.value_or(other));
-  pageExports_.erase(first, last);
+  for (const auto& name : pages) exportPages(name, machine, drawn.value_or(other));
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
