@@ -65,6 +65,15 @@ Session::~Session() = default;
 
 void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start) {
   if (start.afterSeek) return;
+  // Flip numbers count from power-on: a stop at a flip that had returned
+  // before the start is an end before anything is shown.
+  if (options_.stopAfterFlips && options_.startAt && start.flip > *options_.stopAfterFlips) {
+    throw EndBeforeStart{"--stop-after-flips " + std::to_string(*options_.stopAfterFlips) +
+                         " comes before --start-at " + hostkit::formatMoment(*options_.startAt) +
+                         ", where " + std::to_string(start.flip) +
+                         " flips had returned (flip numbers count from power-on); nothing was "
+                         "shown or written"};
+  }
   // The first refresh reported is number 1: a run from power-on counts its
   // time from there, as a recording's first frame does.
   startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);
@@ -227,6 +236,11 @@ bool Session::onKeyWait(platform::Machine& machine) {
 void Session::finish() {
   progress_.done();
   if (dump_) dump_->commit();
+}
+
+void Session::discard() {
+  progress_.done();
+  if (dump_) dump_->discard();
 }
 
 }  // namespace tar::host

@@ -38,6 +38,12 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
+// Thrown from onLive when the run's end (--stop-after-flips) came before
+// its start (--start-at a refresh or a time): nothing is shown or written.
+struct EndBeforeStart {
+  std::string message;
+};
+
 // What a session works with besides the options, each made before it and
 // outliving it; null where the run has none.
 struct SessionParts {
@@ -72,6 +78,9 @@ class Session : public hostkit::LiveHooks {
 
   // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
+  // Removes the flip dump unwritten (the file that was there stays); ends
+  // the progress line. For a run that never showed anything.
+  void discard();
   // Throws HostFailure naming the first --screenshot the run ended before.
   void requireScreenshotsTaken() const;
 

@@ -3,6 +3,11 @@
 // power-on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/audio_sink.h"
 #include "platform/refresh_rate.h"
 #include "program_dir.h"
@@ -105,6 +110,33 @@ TEST_F(StartAt, AStartThatIsNeverReachedIsTold) {
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("before --start-at; nothing was shown or written"), std::string::npos)
       << r.err;
+
+  // With files asked for, none is put in place: the earlier ones stay, and
+  // the run has failed. The program's end before the start, and a stop at
+  // a flip that returned before a start given as a refresh or a time.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--keys", "0:esc", "--start-at", "r99999"}, 1, "before --start-at; nothing was shown"},
+      {{"--start-at", "r5000", "--stop-after-flips", "10"},
+       2,
+       "--stop-after-flips 10 comes before --start-at r5000, where "},
+      {{"--start-at", "1:05", "--stop-after-flips", "10"}, 2, "comes before --start-at r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+    ProgramDir files;
+    for (const char* name : {"d.bin", "a.wav"}) std::ofstream(files / name) << "earlier";
+    std::vector<std::string> args = {"--headless", "--dump-flips", "d.bin", "--wav", "a.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto failed = files.run(args);
+    EXPECT_EQ(failed.status, c.status) << failed.err;
+    EXPECT_NE(failed.err.find(c.says), std::string::npos) << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    for (const char* name : {"d.bin", "a.wav"}) EXPECT_EQ(readFile(files / name), "earlier");
+  }
 }
 
 }  // namespace
