@@ -16,6 +16,7 @@ namespace tar::host {
 namespace {
 
 constexpr std::size_t kWavHeader = 44;
+constexpr std::size_t kFlipRecord = 64000 + 768;  // a flip dump's record: the page, the DAC
 
 class StartAt : public testing::Test {
  protected:
@@ -102,6 +103,28 @@ TEST_F(StartAt, ARecordingFromTheStartHasItsFramesAndSound) {
   ASSERT_GE(sound.size(), compared * 2);
   EXPECT_TRUE(sound.compare(0, compared * 2, all, kWavHeader + first * 2, compared * 2) == 0)
       << "the recording's sound is not the run's from the start on";
+}
+
+TEST_F(StartAt, AKeyOfARefreshComesWithTimeWhileTheProgramWaits) {
+  // The device prompt waits from the first refreshes on: a key of a later
+  // refresh answers it, in a run from power-on as in one replayed to a start.
+  ProgramDir dir(false);
+  const std::vector<std::string> run = {"--headless",         "--keys", "r40:1",
+                                        "--stop-after-flips", "60",     "--dump-flips"};
+  auto args = run;
+  args.push_back("all.bin");
+  const auto all = dir.run(args);
+  ASSERT_EQ(all.status, 0) << all.err;
+  std::filesystem::remove(dir / "intro.cfg");
+  args = run;
+  args.insert(args.end(), {"part.bin", "--start-at", "50"});
+  const auto part = dir.run(args);
+  ASSERT_EQ(part.status, 0) << part.err;
+  const std::string whole = readFile(dir / "all.bin");
+  const std::string tail = readFile(dir / "part.bin");
+  ASSERT_EQ(whole.size(), 60 * kFlipRecord);
+  EXPECT_TRUE(whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0);
+  EXPECT_EQ(tail.size(), 10 * kFlipRecord);
 }
 
 TEST_F(StartAt, AStartThatIsNeverReachedIsTold) {
