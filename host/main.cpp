@@ -336,7 +336,7 @@ class Run {
     } catch (const platform::ProcessExit& exit) {
       outcome.status = exit.status;
       outcome.exited = true;
-      if (!playback_->live()) {
+      if (!session_->wentLive()) {
         std::cerr << "tarmelin: the program ended at refresh " << playback_->refresh()
                   << ", before --start-at; nothing was shown or written\n";
         // The files asked for are not there: a failure, whatever the

@@ -74,6 +74,7 @@ void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start
                          " flips had returned (flip numbers count from power-on); nothing was "
                          "shown or written"};
   }
+  wentLive_ = true;
   // The first refresh reported is number 1: a run from power-on counts its
   // time from there, as a recording's first frame does.
   startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);

@@ -76,6 +76,8 @@ class Session : public hostkit::LiveHooks {
   void onWarning(std::string_view text) override { reports_.onWarning(text); }
   void onErrorOutput(std::string_view utf8) override { reports_.onErrorOutput(utf8); }
 
+  // Whether the run has gone live at its start (--start-at, else power-on).
+  bool wentLive() const { return wentLive_; }
   // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
   // Removes the flip dump unwritten (the file that was there stays); ends
@@ -108,6 +110,7 @@ class Session : public hostkit::LiveHooks {
   std::int64_t startNs_ = 0;  // emulated time of the start, which --duration counts from
   ProgressLine progress_;
   bool stopAtRefresh_ = false;
+  bool wentLive_ = false;
 };
 
 }  // namespace tar::host
