@@ -351,6 +351,8 @@ class Run {
     } catch (const host::EndRun& end) {
       outcome.status = end.status;
       outcome.signal = end.signal;
+      // A signal in the replay to the start: no file was begun.
+      outcome.nothingShown = !session_->wentLive();
     } catch (const platform::NoMoreInput&) {
       finishing(outcome, [&] { session_->finish(); });  // the progress line ends before the message
       std::cerr << "tarmelin: the program waits for a key, and in a headless run none can come; "

@@ -129,6 +129,12 @@ void Session::writePicture(const std::filesystem::path& file, const platform::Pi
   }
 }
 
+void Session::onReplayRefresh() {
+  if (signals_) {
+    if (const int signal = signals_->received()) throw EndRun{128 + signal, signal};
+  }
+}
+
 void Session::onRefresh(platform::Machine& machine) {
   auto& vga = machine.vga();
   // The refresh that began at power-on is not reported: the first one here

@@ -69,6 +69,8 @@ class Session : public hostkit::LiveHooks {
   // pending, and --duration and the recording's sound count from there.
   void onLive(platform::Machine& machine, const hostkit::LiveStart& start) override;
 
+  // A signal that asks for an end is heard while the run replays too.
+  void onReplayRefresh() override;
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;

@@ -282,7 +282,10 @@ void Playback::onRefresh(platform::Machine& machine) {
   queued_.clear();
   if (due) pressHeld();
   if (!live_) {
-    if (!targetRefresh_ || refresh < *targetRefresh_) return;
+    if (!targetRefresh_ || refresh < *targetRefresh_) {
+      if (liveHooks_ != nullptr) liveHooks_->onReplayRefresh();
+      return;
+    }
     goLive();
   }
   if (liveHooks_ == nullptr) return;
