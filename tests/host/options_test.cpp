@@ -151,6 +151,8 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--duration", "nan"}, "above 0 and up to 1000000"},
       {{"--window-size", "1x1"}, "from 2 to 16384"},
       {{"--screenshot", "3:x.jpg"}, "x.jpg: screenshots are PNG files"},
+      {{"--screenshot", "3:shots/.PNG"}, "shots/.PNG: the name is only an ending"},
+      {{"--export-palette", "3:.gpl"}, ".gpl: the name is only an ending"},
       // A headless run writing for every flip or refresh needs an end.
       {{"--headless", "--dump-flips", "d.bin"},
        "--dump-flips in a run without a window needs an end"},
