@@ -200,9 +200,16 @@ std::unique_ptr<host::Recorder> startRecorder(const host::Options& options,
 // How the program's run came to an end.
 struct Outcome {
   int status = 0;
-  bool exited = false;  // the program ended itself (DOS exit)
-  int signal = 0;       // the signal that ended it, or 0
+  bool exited = false;        // the program ended itself (DOS exit)
+  int signal = 0;             // the signal that ended it, or 0
+  bool nothingShown = false;  // it ended before --start-at: no output is put in place
 };
+
+// Whether the options ask for any file to be written.
+bool writesFiles(const host::Options& o) {
+  return !o.dumpFlips.empty() || !o.wav.empty() || !o.record.empty() || !o.pngDir.empty() ||
+         !o.screenshots.empty() || !o.paletteExports.empty() || !o.pageExports.empty();
+}
 
 // One run of the program with everything the options ask for: the outputs,
 // the window and the sound sinks, wired to the machine when made (in the
@@ -243,10 +250,14 @@ class Run {
     // Ended from outside (say at the device prompt): the file the program
     // created for the answer goes when nothing was written into it.
     if (!outcome.exited) machine_.dos().abandonUnwrittenFiles();
-    if (outcome.exited && recorder_) holdLastScreen(outcome);
+    if (outcome.exited && recorder_ && !outcome.nothingShown) holdLastScreen(outcome);
     machine_.setHostHooks(nullptr);
     machine_.setAudioSink(nullptr);
-    finishOutputs(outcome);
+    if (outcome.nothingShown) {
+      discardOutputs();
+    } else {
+      finishOutputs(outcome);
+    }
     tellTheEnd(outcome);
     if (window_ && outcome.exited) {
       try {
@@ -325,13 +336,23 @@ class Run {
     } catch (const platform::ProcessExit& exit) {
       outcome.status = exit.status;
       outcome.exited = true;
-      if (!playback_->live()) {
+      if (!session_->wentLive()) {
         std::cerr << "tarmelin: the program ended at refresh " << playback_->refresh()
                   << ", before --start-at; nothing was shown or written\n";
+        // The files asked for are not there: a failure, whatever the
+        // program's own status.
+        outcome.nothingShown = true;
+        if (writesFiles(options_)) outcome.status = 1;
       }
+    } catch (const host::EndBeforeStart& end) {
+      std::cerr << "tarmelin: " << end.message << "\n";
+      outcome.status = 2;
+      outcome.nothingShown = true;
     } catch (const host::EndRun& end) {
       outcome.status = end.status;
       outcome.signal = end.signal;
+      // A signal in the replay to the start: no file was begun.
+      outcome.nothingShown = !session_->wentLive();
     } catch (const platform::NoMoreInput&) {
       finishing(outcome, [&] { session_->finish(); });  // the progress line ends before the message
       std::cerr << "tarmelin: the program waits for a key, and in a headless run none can come; "
@@ -382,6 +403,17 @@ class Run {
     finishing(outcome, [&] {
       if (wav_) wav_->finish();
     });
+  }
+
+  // A run that showed nothing puts no output in place: each file that was
+  // there stays as it was.
+  void discardOutputs() {
+    session_->discard();
+    if (recorder_) {
+      recorder_->finish();
+      recording_->discard();
+    }
+    if (wav_) wav_->discard();
   }
 
   void tellTheEnd(const Outcome& outcome) const {

@@ -60,6 +60,11 @@ OptionValue<Screenshot> parsePaletteExportValue(std::string_view text) {
     return {std::nullopt, "--export-palette: \"" + std::string(text) + "\" is not F:FILE.gpl"};
   }
   const std::string ext = platform::lowerCase(value->file.extension().string());
+  if (const std::string name = platform::lowerCase(value->file.filename().string());
+      name == ".gpl" || name == ".pal") {
+    return {std::nullopt, "--export-palette: " + value->file.string() +
+                              ": the name is only an ending; give it a name before the ending"};
+  }
   if (ext != ".gpl" && ext != ".pal") {
     return {std::nullopt, "--export-palette: " + value->file.string() +
                               ": give the name an ending of .gpl (GIMP) or .pal (JASC)"};
@@ -85,6 +90,10 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
             "--screenshot: \"" + std::string(text) + "\" is not F:FILE.png nor rN:FILE.png"};
   }
   std::filesystem::path file(text.substr(colon + 1));
+  if (platform::lowerCase(file.filename().string()) == ".png") {
+    return {std::nullopt, "--screenshot: " + file.string() +
+                              ": the name is only an ending; give it a name before the ending"};
+  }
   if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
                               ": screenshots are PNG files; give the name an ending of .png"};

@@ -281,6 +281,13 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& args, Option
       o.pageExports.push_back(valueOrThrow(parsePagesExportValue(text)));
       notBeforeStart("--export-pages", text, o.pageExports.back().flip);
     }
+    // An empty name would be taken as none given, and the run would write
+    // nothing while it ends as if it had.
+    for (const auto& [flag, empty] :
+         {std::pair{"--dump-flips", o.dumpFlips.empty()}, std::pair{"--wav", o.wav.empty()},
+          std::pair{"--png-dir", o.pngDir.empty()}}) {
+      if (empty && app.count(flag)) throw BadArgument{std::string(flag) + ": the name is empty"};
+    }
     if (o.pngDir.empty() != (o.pngEvery == 0)) {
       throw BadArgument{"--png-dir and --png-every go together"};
     }

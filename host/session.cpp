@@ -65,6 +65,16 @@ Session::~Session() = default;
 
 void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start) {
   if (start.afterSeek) return;
+  // Flip numbers count from power-on: a stop at a flip that had returned
+  // before the start is an end before anything is shown.
+  if (options_.stopAfterFlips && options_.startAt && start.flip > *options_.stopAfterFlips) {
+    throw EndBeforeStart{"--stop-after-flips " + std::to_string(*options_.stopAfterFlips) +
+                         " comes before --start-at " + hostkit::formatMoment(*options_.startAt) +
+                         ", where " + std::to_string(start.flip) +
+                         " flips had returned (flip numbers count from power-on); nothing was "
+                         "shown or written"};
+  }
+  wentLive_ = true;
   // The first refresh reported is number 1: a run from power-on counts its
   // time from there, as a recording's first frame does.
   startNs_ = platform::refreshStartNs(std::max<std::uint64_t>(start.refresh, 1) - 1);
@@ -87,22 +97,25 @@ void Session::onLive(platform::Machine& machine, const hostkit::LiveStart& start
 
 void Session::exportAt(platform::Machine& machine, std::uint64_t flip) {
   // Each is written once (a seek back does not write it again), and what is
-  // left when the run ends was never written.
-  {
-    const auto [first, last] = paletteExports_.equal_range(flip);
-    for (auto it = first; it != last; ++it) {
-      writePaletteFile(it->second, machine.view().dac, "tarmelin flip " + std::to_string(flip));
-    }
-    paletteExports_.erase(first, last);
+  // left when the run ends was never taken. Each leaves the list before it
+  // is written: one that cannot be written is told once, as that.
+  auto takeOut = [flip](std::multimap<std::uint64_t, std::filesystem::path>& exports) {
+    std::vector<std::filesystem::path> files;
+    const auto [first, last] = exports.equal_range(flip);
+    for (auto it = first; it != last; ++it) files.push_back(it->second);
+    exports.erase(first, last);
+    return files;
+  };
+  for (const auto& file : takeOut(paletteExports_)) {
+    writePaletteFile(file, machine.view().dac, "tarmelin flip " + std::to_string(flip));
   }
-  const auto [first, last] = pageExports_.equal_range(flip);
-  if (first == last) return;
+  const std::vector<std::filesystem::path> pages = takeOut(pageExports_);
+  if (pages.empty()) return;
   const platform::MachineView view = machine.view();
   const std::optional<std::uint32_t> drawn = drawnPage_ ? drawnPage_() : std::nullopt;
   // Without the show's word, the other of the two pages.
   const std::uint32_t other = view.shownOffset == 0 ? kOtherPageOffset : 0;
-  for (auto it = first; it != last; ++it) exportPages(it->second, machine, drawn.value_or(other));
-  pageExports_.erase(first, last);
+  for (const auto& name : pages) exportPages(name, machine, drawn.value_or(other));
 }
 
 void Session::writePicture(const std::filesystem::path& file, const platform::Picture& picture) {
@@ -113,6 +126,12 @@ void Session::writePicture(const std::filesystem::path& file, const platform::Pi
   } else {
     writePng(file, nativeImage(picture),
              hostkit::pixelsPerUnitFor4by3({picture.width, picture.height}));
+  }
+}
+
+void Session::onReplayRefresh() {
+  if (signals_) {
+    if (const int signal = signals_->received()) throw EndRun{128 + signal, signal};
   }
 }
 
@@ -224,6 +243,11 @@ bool Session::onKeyWait(platform::Machine& machine) {
 void Session::finish() {
   progress_.done();
   if (dump_) dump_->commit();
+}
+
+void Session::discard() {
+  progress_.done();
+  if (dump_) dump_->discard();
 }
 
 }  // namespace tar::host

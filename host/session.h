@@ -38,6 +38,12 @@ struct EndRun {
   int signal = 0;  // the signal that ended it (then status is 128 + signal), or 0
 };
 
+// Thrown from onLive when the run's end (--stop-after-flips) came before
+// its start (--start-at a refresh or a time): nothing is shown or written.
+struct EndBeforeStart {
+  std::string message;
+};
+
 // What a session works with besides the options, each made before it and
 // outliving it; null where the run has none.
 struct SessionParts {
@@ -63,6 +69,8 @@ class Session : public hostkit::LiveHooks {
   // pending, and --duration and the recording's sound count from there.
   void onLive(platform::Machine& machine, const hostkit::LiveStart& start) override;
 
+  // A signal that asks for an end is heard while the run replays too.
+  void onReplayRefresh() override;
   void onRefresh(platform::Machine& machine) override;
   void onFlip(platform::Machine& machine, std::uint32_t pageOffset) override;
   bool onKeyWait(platform::Machine& machine) override;
@@ -70,8 +78,13 @@ class Session : public hostkit::LiveHooks {
   void onWarning(std::string_view text) override { reports_.onWarning(text); }
   void onErrorOutput(std::string_view utf8) override { reports_.onErrorOutput(utf8); }
 
+  // Whether the run has gone live at its start (--start-at, else power-on).
+  bool wentLive() const { return wentLive_; }
   // Puts the flip dump in place; ends the progress line. Throws HostFailure.
   void finish();
+  // Removes the flip dump unwritten (the file that was there stays); ends
+  // the progress line. For a run that never showed anything.
+  void discard();
   // Throws HostFailure naming the first --screenshot the run ended before.
   void requireScreenshotsTaken() const;
 
@@ -99,6 +112,7 @@ class Session : public hostkit::LiveHooks {
   std::int64_t startNs_ = 0;  // emulated time of the start, which --duration counts from
   ProgressLine progress_;
   bool stopAtRefresh_ = false;
+  bool wentLive_ = false;
 };
 
 }  // namespace tar::host

@@ -282,7 +282,10 @@ void Playback::onRefresh(platform::Machine& machine) {
   queued_.clear();
   if (due) pressHeld();
   if (!live_) {
-    if (!targetRefresh_ || refresh < *targetRefresh_) return;
+    if (!targetRefresh_ || refresh < *targetRefresh_) {
+      if (liveHooks_ != nullptr) liveHooks_->onReplayRefresh();
+      return;
+    }
     goLive();
   }
   if (liveHooks_ == nullptr) return;
@@ -323,19 +326,20 @@ bool Playback::onKeyWait(platform::Machine& machine) {
   if (unwinding_) return false;
   // Keys held back by a full buffer come first, in a replay as live.
   if (pressHeld()) return true;
+  // A key of a refresh still to come comes with time, in a replay as live.
+  const bool keyAhead = std::any_of(history_.begin(), history_.end(),
+                                    [](const Key& k) { return !k.enteredAt && k.key.refresh; });
   if (!live_) {
-    // While a key of a refresh is still to come, or the start is a refresh
-    // (it comes with time), the replay goes on; a flip that cannot come
-    // without a key the history lacks makes this the live moment.
-    const bool keyAhead = std::any_of(history_.begin(), history_.end(),
-                                      [](const Key& k) { return !k.enteredAt && k.key.refresh; });
+    // While such a key is to come, or the start is a refresh (it comes with
+    // time), the replay goes on; a flip that cannot come without a key the
+    // history lacks makes this the live moment.
     if (keyAhead || targetRefresh_) return true;
     goLive();
   }
-  if (liveHooks_ == nullptr) return false;
+  if (liveHooks_ == nullptr) return keyAhead;
   const bool goOn = liveHooks_->onKeyWait(machine);
   afterLiveCall();
-  return goOn;
+  return goOn || keyAhead;
 }
 
 void Playback::onConsoleOutput(std::string_view utf8) {

@@ -49,13 +49,17 @@ struct LiveStart {
 };
 
 // What the host hears from a playback: the machine's hooks, but only for
-// the live stretches of the run (never while it replays), and each stretch's
-// beginning.
+// the live stretches of the run (never while it replays), each stretch's
+// beginning, and a bare tick for each refresh replayed.
 class LiveHooks : public platform::HostHooks {
  public:
   // Before any other call of the stretch. At refresh 0 it comes before the
   // program runs; otherwise right before onRefresh of that refresh.
   virtual void onLive(platform::Machine&, const LiveStart&) {}
+  // At each refresh the run replays unseen, towards the start or a seek's
+  // moment, so that the host can end a long replay (a signal) by throwing;
+  // nothing of the run is to be read or changed here.
+  virtual void onReplayRefresh() {}
 };
 
 class Playback final : private platform::HostHooks, private platform::AudioSink {

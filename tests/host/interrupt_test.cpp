@@ -194,6 +194,31 @@ TEST(Interrupt, ACaptureEndedByASignalLeavesCompleteFiles) {
   }
 }
 
+// A start far into the run is replayed for a long while before anything is
+// written: a signal there ends the run at once, and the file that was there
+// stays as it was.
+TEST(Interrupt, ASignalWhileTheRunReplaysToItsStartEndsItLeavingTheEarlierFile) {
+  if (!fs::exists(builtTarmelin()) || !fs::exists(builtProgramFile()))
+    GTEST_SKIP() << "tarmelin or tarmelin.exe is not built";
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(nameOf(signal));
+    ProgramDir dir;
+    std::ofstream(dir / "a.wav") << "earlier";
+    Process run({builtTarmelin().string(), "--headless", "--start-at", "9999:00", "--duration", "1",
+                 "--wav", "a.wav"},
+                dir.path());
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(run.running()) << run.errorsSoFar();
+    ::kill(-run.pid(), signal);
+    const ProcessResult r = run.wait(10);
+    ASSERT_FALSE(r.timedOut) << "the replay did not hear the signal";
+    expectEndedBy(r, signal);
+    EXPECT_EQ(readFile(dir / "a.wav"), "earlier");
+    expectNothingLeftIn(dir);
+  }
+}
+
 // An encoder that never reads, or ends before the recording does: the run
 // ends within seconds (on the first Ctrl+C when it would wait), the WAV
 // beside it is finished, the encoder and what it started are gone, the

@@ -130,6 +130,9 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--record", "x.mp4", "--record-size", "16256x16256"}, "more than ffmpeg takes"},
       {{"--record", "x.mp4", "--record-size", "16384x16130"}, "16384x16128 at most"},
       {{"--record", ""}, "--record: the name of the video file is empty"},
+      {{"--dump-flips", "", "--stop-after-flips", "3"}, "--dump-flips: the name is empty"},
+      {{"--wav", "", "--stop-after-flips", "3"}, "--wav: the name is empty"},
+      {{"--png-dir", "", "--png-every", "2"}, "--png-dir: the name is empty"},
       {{"--screenshot", "a.png"}, "F:FILE.png"},
       {{"--screenshot", "3:"}, "F:FILE.png"},
       {{"--png-dir", "p"}, "go together"},
@@ -148,6 +151,8 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--duration", "nan"}, "above 0 and up to 1000000"},
       {{"--window-size", "1x1"}, "from 2 to 16384"},
       {{"--screenshot", "3:x.jpg"}, "x.jpg: screenshots are PNG files"},
+      {{"--screenshot", "3:shots/.PNG"}, "shots/.PNG: the name is only an ending"},
+      {{"--export-palette", "3:.gpl"}, ".gpl: the name is only an ending"},
       // A headless run writing for every flip or refresh needs an end.
       {{"--headless", "--dump-flips", "d.bin"},
        "--dump-flips in a run without a window needs an end"},

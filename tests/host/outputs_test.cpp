@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "program_dir.h"
@@ -192,6 +193,17 @@ TEST_F(Outputs, AFailingWriteIsToldOnceAndAFullDiskNamed) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string said = "tarmelin: /dev/full: write failed (the disk is full)\n";
     EXPECT_EQ(r.err, said);
+  }
+  // A picture or an export at a flip, into a folder that is not there.
+  for (const auto& [option, value, file] :
+       {std::tuple{"--screenshot", "5:none/a.png", "none/a.png"},
+        std::tuple{"--export-palette", "5:none/a.gpl", "none/a.gpl"},
+        std::tuple{"--export-pages", "5:none/pg", "none/pg-shown.png"}}) {
+    SCOPED_TRACE(option);
+    ProgramDir dir(true, 1);
+    const auto r = dir.run({"--headless", "--stop-after-flips", "10", option, value}, 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, std::string("tarmelin: ") + file + ": cannot be created (no such folder)\n");
   }
 }
 

@@ -3,6 +3,11 @@
 // power-on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "platform/audio_sink.h"
 #include "platform/refresh_rate.h"
 #include "program_dir.h"
@@ -11,6 +16,7 @@ namespace tar::host {
 namespace {
 
 constexpr std::size_t kWavHeader = 44;
+constexpr std::size_t kFlipRecord = 64000 + 768;  // a flip dump's record: the page, the DAC
 
 class StartAt : public testing::Test {
  protected:
@@ -99,12 +105,61 @@ TEST_F(StartAt, ARecordingFromTheStartHasItsFramesAndSound) {
       << "the recording's sound is not the run's from the start on";
 }
 
+TEST_F(StartAt, AKeyOfARefreshComesWithTimeWhileTheProgramWaits) {
+  // The device prompt waits from the first refreshes on: a key of a later
+  // refresh answers it, in a run from power-on as in one replayed to a start.
+  ProgramDir dir(false);
+  const std::vector<std::string> run = {"--headless",         "--keys", "r40:1",
+                                        "--stop-after-flips", "60",     "--dump-flips"};
+  auto args = run;
+  args.push_back("all.bin");
+  const auto all = dir.run(args);
+  ASSERT_EQ(all.status, 0) << all.err;
+  std::filesystem::remove(dir / "intro.cfg");
+  args = run;
+  args.insert(args.end(), {"part.bin", "--start-at", "50"});
+  const auto part = dir.run(args);
+  ASSERT_EQ(part.status, 0) << part.err;
+  const std::string whole = readFile(dir / "all.bin");
+  const std::string tail = readFile(dir / "part.bin");
+  ASSERT_EQ(whole.size(), 60 * kFlipRecord);
+  EXPECT_TRUE(whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0);
+  EXPECT_EQ(tail.size(), 10 * kFlipRecord);
+}
+
 TEST_F(StartAt, AStartThatIsNeverReachedIsTold) {
   ProgramDir dir;
   const auto r = dir.run({"--headless", "--keys", "0:esc", "--start-at", "r99999"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("before --start-at; nothing was shown or written"), std::string::npos)
       << r.err;
+
+  // With files asked for, none is put in place: the earlier ones stay, and
+  // the run has failed. The program's end before the start, and a stop at
+  // a flip that returned before a start given as a refresh or a time.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--keys", "0:esc", "--start-at", "r99999"}, 1, "before --start-at; nothing was shown"},
+      {{"--start-at", "r5000", "--stop-after-flips", "10"},
+       2,
+       "--stop-after-flips 10 comes before --start-at r5000, where "},
+      {{"--start-at", "1:05", "--stop-after-flips", "10"}, 2, "comes before --start-at r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+    ProgramDir files;
+    for (const char* name : {"d.bin", "a.wav"}) std::ofstream(files / name) << "earlier";
+    std::vector<std::string> args = {"--headless", "--dump-flips", "d.bin", "--wav", "a.wav"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto failed = files.run(args);
+    EXPECT_EQ(failed.status, c.status) << failed.err;
+    EXPECT_NE(failed.err.find(c.says), std::string::npos) << failed.err;
+    EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+    for (const char* name : {"d.bin", "a.wav"}) EXPECT_EQ(readFile(files / name), "earlier");
+  }
 }
 
 }  // namespace
