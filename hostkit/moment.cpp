@@ -54,10 +54,15 @@ MomentResult parseMoment(std::string_view text) {
   auto fail = [&](const std::string& why) {
     return MomentResult{std::nullopt, "\"" + std::string(text) + "\" " + why};
   };
+  auto within = [&](Moment moment) {
+    if (moment.count <= kFurthestMoment) return MomentResult{moment, {}};
+    return fail("lies beyond the furthest moment, r" + std::to_string(kFurthestMoment) +
+                " or flip " + std::to_string(kFurthestMoment) + " (about four hours in)");
+  };
   if (text.empty()) return fail(std::string("is no moment: give ") + kForms);
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
-    if (const auto moment = parseFlipOrRefresh(text)) return {moment, {}};
+    if (const auto moment = parseFlipOrRefresh(text)) return within(*moment);
     return fail(std::string("is no moment: give ") + kForms);
   }
   // m:ss[.mmm]
@@ -85,7 +90,7 @@ MomentResult parseMoment(std::string_view text) {
     for (std::size_t i = fraction.size(); i < 3; ++i) millis *= 10;
   }
   const std::uint64_t totalMs = (*wholeNumber(minutes) * 60 + seconds) * 1000 + millis;
-  return {Moment::refresh(refreshAtNs(static_cast<std::int64_t>(totalMs) * 1'000'000)), {}};
+  return within(Moment::refresh(refreshAtNs(static_cast<std::int64_t>(totalMs) * 1'000'000)));
 }
 
 }  // namespace tar::hostkit

@@ -35,9 +35,14 @@ struct MomentResult {
   std::string error;  // set when there is no moment
 };
 
+// The furthest refresh or flip a run can be started at or sought to:
+// about four hours into the show (its passes repeat every half minute),
+// which a replay reaches in well under a minute natively.
+inline constexpr std::uint64_t kFurthestMoment = 1'000'000;
+
 // A moment as `--start-at` and the page's `?at=` take it: a refresh
 // "r1234", a flip "1234", or an emulated time "m:ss" or "m:ss.mmm" (the
-// refresh shown then: refreshAtNs).
+// refresh shown then: refreshAtNs); none beyond kFurthestMoment.
 MomentResult parseMoment(std::string_view text);
 
 }  // namespace tar::hostkit

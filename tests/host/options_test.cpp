@@ -180,6 +180,11 @@ TEST(Options, BadArgumentsEndWithStatus2AndOneMessage) {
       {{"--start-at", "1:75"}, "seconds go from 00 to 59"},
       {{"--start-at", "1:05.1234"}, "1 to 3 digits of a second"},
       {{"--start-at", ":05"}, "minutes are 1 to 6 digits"},
+      // Four hours in at the most: further is a replay of minutes or days.
+      {{"--start-at", "r1000001"}, "\"r1000001\" lies beyond the furthest moment, r1000000"},
+      {{"--start-at", "18446744073709551615"}, "lies beyond the furthest moment"},
+      {{"--start-at", "999999:59"}, "lies beyond the furthest moment"},
+      {{"--start-at", "237:49"}, "lies beyond the furthest moment"},
       {{"--start-at", "900", "--screenshot", "899:a.png"},
        "--screenshot 899:a.png: 899 comes before --start-at 900"},
       {{"--start-at", "0:10", "--screenshot", "r699:a.png"}, "r699 comes before --start-at r700"},

@@ -22,6 +22,8 @@ TEST(Moment, RefreshesFlipsAndTimesParse) {
       {"1:05.5", Moment::refresh(refreshAtNs(65'500'000'000))},
       {"1:05.050", Moment::refresh(refreshAtNs(65'050'000'000))},
       {"100:00", Moment::refresh(refreshAtNs(6'000'000'000'000))},
+      {"r1000000", Moment::refresh(kFurthestMoment)},  // the furthest there is
+      {"237:48", Moment::refresh(refreshAtNs(14'268'000'000'000))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
