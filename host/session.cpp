@@ -133,6 +133,7 @@ void Session::onReplayRefresh() {
   if (signals_) {
     if (const int signal = signals_->received()) throw EndRun{128 + signal, signal};
   }
+  if (window_) window_->whileReplaying();
 }
 
 void Session::onRefresh(platform::Machine& machine) {

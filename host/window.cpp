@@ -245,11 +245,33 @@ bool Window::pollEvents(platform::Machine* machine, bool closeReturns) {
         break;
     }
   }
+  endIfDisplayLost();
+  if (closed_ && !closeReturns) throw EndRun{0};
+  return key;
+}
+
+void Window::endIfDisplayLost() const {
   if (displayLoss_ && displayLoss_->lost()) {
     throw HostFailure{"the display was lost (its X server ended, or the connection to it broke)"};
   }
-  if (closed_ && !closeReturns) throw EndRun{0};
-  return key;
+}
+
+void Window::whileReplaying() {
+  const std::int64_t now = monotonicNs();
+  if (now < nextReplayAnswerNs_) return;
+  nextReplayAnswerNs_ = now + 100'000'000;
+  SDL_PumpEvents();
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) closed_ = true;
+  SDL_Event events[16];
+  const int n = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE &&
+        events[i].window.windowID == SDL_GetWindowID(window_.get())) {
+      closed_ = true;
+    }
+  }
+  endIfDisplayLost();
+  if (closed_) throw EndRun{0};
 }
 
 void Window::setPlayback(hostkit::Playback* playback) {

@@ -61,6 +61,10 @@ class Window {
   // The program waits for a key: handle events. Always true (keys come from
   // the window).
   bool waitForKey(platform::Machine& machine);
+  // While the run replays unseen to a moment (a start far in): a few times
+  // a second, the window answers the desktop, and a close (or Ctrl+C)
+  // ends the run; other events wait for the live run.
+  void whileReplaying();
   // After the program has ended: keep its last screen up until a key, a
   // close or ten seconds.
   void linger(platform::Machine& machine);
@@ -97,6 +101,8 @@ class Window {
   // (other than the host's own F12 and Alt+Enter), throws EndRun on a close unless `closeReturns`.
   bool pollEvents(platform::Machine* machine, bool closeReturns);
   void giveKey(platform::Machine& machine, std::uint16_t code);
+  // Throws the failure of a lost display.
+  void endIfDisplayLost() const;
   // The host's playback keys (never given to the program); true when `sym`
   // is one of them.
   bool playbackKey(SDL_Keycode sym, Uint16 mod);
@@ -142,6 +148,7 @@ class Window {
   int windowedWidth_ = 0, windowedHeight_ = 0;  // pixels, before Alt+Enter made it fullscreen
   bool closed_ = false;
   std::int64_t lastShowWall_ = 0;
+  std::int64_t nextReplayAnswerNs_ = 0;  // wall time
   std::filesystem::path picturesFolder_ = ".";
   const MenuMessages* messages_ = nullptr;
   std::uint64_t messagesShown_ = 0;

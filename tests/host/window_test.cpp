@@ -639,15 +639,20 @@ TEST_F(WindowTest, KeepsToTheWallClock) {
 }
 
 TEST_F(WindowTest, CtrlCEndsAtOnce) {
-  std::string window;
-  auto tarmelin = startWithWindow(window);
-  ASSERT_TRUE(tarmelin);
-  ::kill(tarmelin->pid(), SIGINT);
-  const auto start = std::chrono::steady_clock::now();
-  const auto r = tarmelin->wait(5);
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  // Playing, and replaying unseen to a start far in (some 25 s of work).
+  for (const auto& args : {std::vector<std::string>{},
+                           std::vector<std::string>{"--keys", "0:0", "--start-at", "r1000000"}}) {
+    SCOPED_TRACE(args.empty() ? "playing" : "replaying");
+    std::string window;
+    auto tarmelin = startWithWindow(window, args);
+    ASSERT_TRUE(tarmelin);
+    ::kill(tarmelin->pid(), SIGINT);
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = tarmelin->wait(5);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  }
 }
 
 // The terminal closed, or the display lost (its X server ended): the run
