@@ -204,7 +204,7 @@ TEST(Interrupt, ASignalWhileTheRunReplaysToItsStartEndsItLeavingTheEarlierFile) 
     SCOPED_TRACE(nameOf(signal));
     ProgramDir dir;
     std::ofstream(dir / "a.wav") << "earlier";
-    Process run({builtTarmelin().string(), "--headless", "--start-at", "9999:00", "--duration", "1",
+    Process run({builtTarmelin().string(), "--headless", "--start-at", "200:00", "--duration", "1",
                  "--wav", "a.wav"},
                 dir.path());
     ASSERT_TRUE(run.started());
