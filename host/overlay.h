@@ -67,9 +67,4 @@ class OverlayShowing {
   std::int64_t seekUntilNs_ = 0;
 };
 
-// Refreshes the bar looks ahead of the run for the chapters to come
-// (hostkit::RunChapters). About two minutes: the show's passes repeat, each
-// half a minute.
-inline constexpr std::uint64_t kOverlayChapterLookAhead = 8'000;
-
 }  // namespace tar::host

@@ -154,7 +154,6 @@ class Window {
   std::uint64_t messagesShown_ = 0;
   std::string title_;
   OverlayShowing overlayShowing_;
-  hostkit::RunChapters runChapters_{kOverlayChapterLookAhead};
   std::shared_ptr<const OverlayImage> overlay_;  // as handed to the presenter
   PlaybackFacts overlayFacts_;                   // what it shows
   bool holding_ = false;                         // paused since the last refresh played

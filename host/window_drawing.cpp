@@ -67,9 +67,11 @@ void Window::updateOverlay(platform::Machine& machine) {
   }
   PlaybackFacts facts = playbackFacts();
   if (steering_) {
-    runChapters_.update(steering_->playback());
-    facts.chapters = runChapters_.chapters();
-    facts.endRefresh = runChapters_.endRefresh(facts.refresh);
+    // The same chapters the step to the next one finds: one pre-run serves both.
+    hostkit::RunChapters& ahead = steering_->chaptersAhead();
+    ahead.update(steering_->playback());
+    facts.chapters = ahead.chapters();
+    facts.endRefresh = ahead.endRefresh(facts.refresh);
   } else {
     facts.endRefresh = std::max<std::uint64_t>(facts.refresh, 1);
   }

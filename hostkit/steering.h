@@ -43,9 +43,10 @@ class Steering {
   // A step to the next flip ends here when no flip comes (the device
   // prompt, a text screen): this many refreshes on (5 s).
   static constexpr std::uint64_t kFlipStepLimit = 350;
-  // The next chapter is looked for this many refreshes ahead (about four
-  // minutes: longer than any part of the show).
-  static constexpr std::uint64_t kChapterLookAhead = 16'000;
+  // The chapters ahead are looked for this many refreshes ahead (about two
+  // minutes: the show's passes repeat, each half a minute); the step to
+  // the next chapter looks further when none is known there.
+  static constexpr std::uint64_t kChapterLookAhead = 8'000;
 
   explicit Steering(Playback& playback, std::size_t ringRefreshes = kRingRefreshes);
 
