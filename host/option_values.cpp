@@ -52,6 +52,14 @@ std::optional<Screenshot> parseFlipAndFile(std::string_view text) {
   }
   return Screenshot{flip, std::filesystem::path(text.substr(colon + 1))};
 }
+
+// The message for a file name that is only its ending (".png"), which the
+// file system reads as a hidden name without one.
+std::string onlyAnEnding(std::string_view flag, const std::filesystem::path& file) {
+  return std::string(flag) + ": " + file.string() +
+         ": the name is only an ending; give it a name before the ending";
+}
+
 }  // namespace
 
 OptionValue<Screenshot> parsePaletteExportValue(std::string_view text) {
@@ -62,8 +70,7 @@ OptionValue<Screenshot> parsePaletteExportValue(std::string_view text) {
   const std::string ext = platform::lowerCase(value->file.extension().string());
   if (const std::string name = platform::lowerCase(value->file.filename().string());
       name == ".gpl" || name == ".pal") {
-    return {std::nullopt, "--export-palette: " + value->file.string() +
-                              ": the name is only an ending; give it a name before the ending"};
+    return {std::nullopt, onlyAnEnding("--export-palette", value->file)};
   }
   if (ext != ".gpl" && ext != ".pal") {
     return {std::nullopt, "--export-palette: " + value->file.string() +
@@ -91,8 +98,7 @@ OptionValue<Screenshot> parseScreenshotValue(std::string_view text) {
   }
   std::filesystem::path file(text.substr(colon + 1));
   if (platform::lowerCase(file.filename().string()) == ".png") {
-    return {std::nullopt, "--screenshot: " + file.string() +
-                              ": the name is only an ending; give it a name before the ending"};
+    return {std::nullopt, onlyAnEnding("--screenshot", file)};
   }
   if (platform::lowerCase(file.extension().string()) != ".png") {
     return {std::nullopt, "--screenshot: " + file.string() +
